@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace velor {
+
+// One text per item: "2" yes/true, "1" no/false, empty unanswered. Items 1-100 live in table
+// Answer, items 101-175 in B2, in a field named by the item number.
+namespace answers {
+
+inline constexpr int kItemCount = 175;
+inline constexpr int kLastAnswerTableItem = 100;
+
+inline const QString kYes = QStringLiteral("2");
+inline const QString kNo = QStringLiteral("1");
+
+inline bool isValidItem(int item) { return item >= 1 && item <= kItemCount; }
+inline QString tableOf(int item) { return item <= kLastAnswerTableItem ? QStringLiteral("Answer") : QStringLiteral("B2"); }
+inline QString fieldOf(int item) { return QString::number(item); }
+inline bool isUnanswered(const QString& stored) { return stored.isEmpty(); }
+
+// Paper answer sheets are keyed with the opposite digits: 1 yes, 2 no, 0 unanswered.
+inline QString storedFromSheetDigit(const QString& digit)
+{
+    if (digit == u"1")
+        return kYes;
+    if (digit == u"2")
+        return kNo;
+    return QString();
+}
+inline QString sheetDigitFromStored(const QString& stored)
+{
+    if (stored == kYes)
+        return QStringLiteral("1");
+    if (stored == kNo)
+        return QStringLiteral("2");
+    return QStringLiteral("0");
+}
+
+// Answer workbooks hold 1 for yes and 2 for no; anything else is unanswered.
+QString storedFromWorkbookValue(const QString& cell);
+
+} // namespace answers
+} // namespace velor

@@ -1,0 +1,389 @@
+#include "storage/database.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace velor {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velor-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString describe(const QSqlError& error)
+{
+    return error.text().trimmed();
+}
+
+} // namespace
+
+QString quoteIdentifier(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+Database::Database(QString path, QString connection)
+    : m_path(std::move(path)), m_connection(std::move(connection))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    m_db.setDatabaseName(m_path);
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+}
+
+Database::~Database()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        if (error)
+            *error = QStringLiteral("فايل پايگاه داده پيدا نشد: %1").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database(path, nextConnectionName()));
+    if (!db->configure(error))
+        return nullptr;
+    return db;
+}
+
+std::unique_ptr<Database> Database::create(const QString& path, QString* error)
+{
+    if (QFileInfo::exists(path)) {
+        if (error)
+            *error = QStringLiteral("فايل از قبل وجود دارد: %1").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database(path, nextConnectionName()));
+    if (!db->configure(error))
+        return nullptr;
+    return db;
+}
+
+bool Database::configure(QString* error)
+{
+    const QString unreadable = QStringLiteral("فايل پايگاه داده خوانده نمي شود: %1").arg(QDir::toNativeSeparators(m_path));
+    if (!m_db.open()) {
+        if (error)
+            *error = unreadable + u'\n' + describe(m_db.lastError());
+        return false;
+    }
+    // SQLite opens anything lazily; reading the schema is what proves the file is a database.
+    // DELETE journal and FULL sync: once closed, the main file alone is the whole database.
+    for (const char* sql : {"PRAGMA schema_version", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {
+        QSqlQuery query(m_db);
+        if (!query.exec(QString::fromLatin1(sql))) {
+            if (error)
+                *error = unreadable + u'\n' + describe(query.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Database::hasTable(const QString& table)
+{
+    return !columns(table).isEmpty();
+}
+
+QStringList Database::columns(const QString& table)
+{
+    const QString key = table.toLower();
+    auto it = m_columns.constFind(key);
+    if (it != m_columns.constEnd())
+        return *it;
+    QStringList names;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    query.addBindValue(table);
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString();
+    }
+    if (!names.isEmpty())
+        m_columns.insert(key, names);
+    return names;
+}
+
+QString Database::column(const QString& table, const QString& name)
+{
+    for (const QString& c : columns(table)) {
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return QString();
+}
+
+bool Database::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(sql)) {
+        m_lastError = describe(query.lastError());
+        return false;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_lastError = describe(query.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Database::transaction()
+{
+    if (m_db.transaction())
+        return true;
+    m_lastError = describe(m_db.lastError());
+    return false;
+}
+
+bool Database::commit()
+{
+    if (m_db.commit())
+        return true;
+    m_lastError = describe(m_db.lastError());
+    return false;
+}
+
+bool Database::rollback()
+{
+    if (m_db.rollback())
+        return true;
+    m_lastError = describe(m_db.lastError());
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+TableView::TableView(Database& db, QString table) : m_db(db), m_table(std::move(table))
+{
+    m_columns = m_db.columns(m_table);
+    reread();
+}
+
+int TableView::indexOf(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TableView::whereClause(QVariantList& values) const
+{
+    if (m_filterField.isEmpty())
+        return QString();
+    values << m_filterValue;
+    return QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(m_filterField));
+}
+
+bool TableView::load(const QString& order, std::optional<qint64> afterRowid, bool descending)
+{
+    m_hasRow = false;
+    m_isNew = false;
+    m_values.assign(size_t(m_columns.size()), QVariant());
+    m_dirty.assign(size_t(m_columns.size()), false);
+    if (m_columns.isEmpty()) {
+        m_lastError = QStringLiteral("no such table: %1").arg(m_table);
+        return false;
+    }
+    QVariantList values;
+    QString where = whereClause(values);
+    if (afterRowid) {
+        where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        where += descending ? QStringLiteral("rowid < ?") : QStringLiteral("rowid > ?");
+        values << *afterRowid;
+    }
+    QSqlQuery query(m_db.handle());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT rowid, * FROM %1%2 ORDER BY rowid %3 LIMIT 1")
+                      .arg(quoteIdentifier(m_table), where, order));
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    if (!query.next())
+        return true;
+    m_rowid = query.value(0).toLongLong();
+    for (int i = 0; i < m_columns.size(); ++i)
+        m_values[size_t(i)] = query.value(i + 1);
+    m_hasRow = true;
+    return true;
+}
+
+bool TableView::reread()
+{
+    m_columns = m_db.columns(m_table);
+    m_filterField.clear();
+    m_filterValue.clear();
+    return load(QStringLiteral("ASC"), std::nullopt, false);
+}
+
+bool TableView::filter(const QString& field, const QString& value)
+{
+    const int index = indexOf(field);
+    if (index < 0) {
+        m_lastError = QStringLiteral("no such field: %1").arg(field);
+        m_hasRow = false;
+        return false;
+    }
+    m_filterField = m_columns[index];
+    m_filterValue = value;
+    return load(QStringLiteral("ASC"), std::nullopt, false);
+}
+
+qint64 TableView::count()
+{
+    QVariantList values;
+    const QString where = whereClause(values);
+    QSqlQuery query(m_db.handle());
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1%2").arg(quoteIdentifier(m_table), where));
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec() || !query.next()) {
+        m_lastError = query.lastError().text();
+        return 0;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool TableView::moveFirst()
+{
+    return load(QStringLiteral("ASC"), std::nullopt, false);
+}
+
+bool TableView::moveLast()
+{
+    return load(QStringLiteral("DESC"), std::nullopt, true);
+}
+
+bool TableView::moveNext()
+{
+    if (!m_hasRow || m_isNew)
+        return false;
+    const qint64 from = m_rowid;
+    if (!load(QStringLiteral("ASC"), from, false))
+        return false;
+    return m_hasRow;
+}
+
+void TableView::addNew()
+{
+    m_values.assign(size_t(m_columns.size()), QVariant());
+    m_dirty.assign(size_t(m_columns.size()), false);
+    m_hasRow = true;
+    m_isNew = true;
+    m_rowid = 0;
+}
+
+QVariant TableView::value(const QString& field) const
+{
+    const int index = indexOf(field);
+    if (!m_hasRow || index < 0)
+        return QVariant();
+    return m_values[size_t(index)];
+}
+
+QString TableView::text(const QString& field) const
+{
+    const QVariant v = value(field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool TableView::setValue(const QString& field, const QVariant& value)
+{
+    const int index = indexOf(field);
+    if (!m_hasRow || index < 0) {
+        m_lastError = QStringLiteral("no current row or no such field: %1").arg(field);
+        return false;
+    }
+    m_values[size_t(index)] = value;
+    m_dirty[size_t(index)] = true;
+    return true;
+}
+
+bool TableView::commit()
+{
+    if (!m_hasRow) {
+        m_lastError = QStringLiteral("no current row");
+        return false;
+    }
+    QStringList names;
+    QVariantList values;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_dirty[size_t(i)]) {
+            names << quoteIdentifier(m_columns[i]);
+            values << m_values[size_t(i)];
+        }
+    }
+    QSqlQuery query(m_db.handle());
+    if (m_isNew) {
+        if (names.isEmpty()) {
+            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table)));
+        } else {
+            QStringList marks(names.size(), QStringLiteral("?"));
+            query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quoteIdentifier(m_table), names.join(u','), marks.join(u',')));
+        }
+    } else {
+        if (names.isEmpty())
+            return true;
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                          .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, "))));
+        values << m_rowid;
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    if (m_isNew) {
+        m_rowid = query.lastInsertId().toLongLong();
+        m_isNew = false;
+    }
+    m_dirty.assign(m_dirty.size(), false);
+    return true;
+}
+
+bool TableView::remove()
+{
+    if (m_isNew) {
+        // A row that was never stored is simply dropped.
+        m_hasRow = false;
+        m_isNew = false;
+        return true;
+    }
+    if (!m_hasRow) {
+        m_lastError = QStringLiteral("no current row");
+        return false;
+    }
+    QSqlQuery query(m_db.handle());
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table)));
+    query.addBindValue(m_rowid);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    m_hasRow = false;
+    return true;
+}
+
+} // namespace velor

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velor {
+
+// One open SQLite database file. Each instance has its own connection, so windows and tools can
+// hold several at once; the file is never created here (see Installer).
+class Database {
+public:
+    // Opens an existing file. Fails, with a Persian message naming the file, when it is missing
+    // or is not a database.
+    static std::unique_ptr<Database> open(const QString& path, QString* error);
+    // Creates a new, empty database file at path; used by the installer only.
+    static std::unique_ptr<Database> create(const QString& path, QString* error);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QSqlDatabase& handle() { return m_db; }
+    const QString& path() const { return m_path; }
+
+    bool hasTable(const QString& table);
+    // Column names of a table as declared, in order; empty for an unknown table.
+    QStringList columns(const QString& table);
+    // The declared spelling of a column, matched without regard to case; empty when unknown.
+    QString column(const QString& table, const QString& name);
+    void forgetSchema() { m_columns.clear(); }
+
+    // Runs one statement with bound values; false on error (see lastError()).
+    bool exec(const QString& sql, const QVariantList& values = {});
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& error) { m_lastError = error; }
+
+private:
+    Database(QString path, QString connection);
+    bool configure(QString* error);
+
+    QString m_path;
+    QString m_connection;
+    QSqlDatabase m_db;
+    QHash<QString, QStringList> m_columns;
+    QString m_lastError;
+};
+
+// Double quotes around an identifier, so "1", "Group" and "Date" name columns.
+QString quoteIdentifier(const QString& name);
+
+// A view on one table: the operations every window works with. Rows are visited in table order
+// (the order they were added); a filter selects rows whose field equals a text exactly.
+class TableView {
+public:
+    TableView(Database& db, QString table);
+
+    const QString& table() const { return m_table; }
+
+    // Drops the filter and any row added and not committed; the current row becomes the first.
+    bool reread();
+    // Keeps the rows whose field equals value as text (so "007" is not "7"); the current row
+    // becomes the first match. The filter stays until replaced or re-read.
+    bool filter(const QString& field, const QString& value);
+    void clearFilter() { m_filterField.clear(); }
+
+    // Rows the view shows (after the filter).
+    qint64 count();
+    bool hasRow() const { return m_hasRow; }
+    bool moveFirst();
+    bool moveLast();
+    bool moveNext();
+
+    // Starts a new row; it becomes the current row and is stored by commit().
+    void addNew();
+    bool isNewRow() const { return m_isNew; }
+
+    QVariant value(const QString& field) const;
+    // The field as text; NULL reads as the empty text.
+    QString text(const QString& field) const;
+    // False when the table has no such field or there is no current row.
+    bool setValue(const QString& field, const QVariant& value);
+    // Stores the current row's changes (inserting a new row).
+    bool commit();
+    // Deletes the current row; the view then has no current row until it moves.
+    bool remove();
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    bool load(const QString& order, std::optional<qint64> afterRowid, bool descending);
+    QString whereClause(QVariantList& values) const;
+    int indexOf(const QString& field) const;
+
+    Database& m_db;
+    QString m_table;
+    QStringList m_columns;
+    QString m_filterField;
+    QString m_filterValue;
+    bool m_hasRow = false;
+    bool m_isNew = false;
+    qint64 m_rowid = 0;
+    std::vector<QVariant> m_values;
+    std::vector<bool> m_dirty;
+    QString m_lastError;
+};
+
+} // namespace velor

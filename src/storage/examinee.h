@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velor {
+
+// An examinee code is a non-empty text of decimal digits, compared as text: "007" and "7" are
+// two different examinees.
+inline bool isExamineeCode(const QString& code)
+{
+    if (code.isEmpty())
+        return false;
+    for (QChar c : code) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// The examinee vocabularies, exactly as stored in IDE. The list position of the inpatient text
+// is the inpatient category used by the corrections.
+namespace vocab {
+inline const QString kMale = QStringLiteral("مرد");
+inline const QString kFemale = QStringLiteral("زن");
+
+inline QStringList genders() { return {kMale, kFemale}; }
+inline QStringList maritalStatuses()
+{
+    return {QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"), QStringLiteral("بيوه")};
+}
+inline QStringList educations()
+{
+    return {QStringLiteral("كمتر از سوم راهنمايي"), QStringLiteral("سوم راهنمايي"), QStringLiteral("ديپلم ناقص"),
+            QStringLiteral("ديپلم"),               QStringLiteral("فوق ديپلم"),    QStringLiteral("ليسانس"),
+            QStringLiteral("فوق ليسانس و بالاتر")};
+}
+inline QStringList inpatientStatuses()
+{
+    return {QStringLiteral("غير بستري"), QStringLiteral("بستري کمتر از يک هفته"),
+            QStringLiteral("بستري بين يک تا چهار هفته"), QStringLiteral("بستري بيش از چهار هفته")};
+}
+inline QStringList groups() { return {"A", "B", "C", "D", "E", "F", "G"}; }
+
+// 0..3 for the four inpatient texts, -1 for anything else (including the empty text).
+inline int inpatientCategory(const QString& status) { return int(inpatientStatuses().indexOf(status)); }
+} // namespace vocab
+
+} // namespace velor

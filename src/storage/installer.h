@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velor {
+
+struct InventoryContent;
+
+struct InstallReport {
+    QStringList created; // program-folder paths made now
+    QStringList kept;    // already there, left exactly as they were
+    QStringList errors;
+    bool ok() const { return errors.isEmpty(); }
+};
+
+// Lays out a program folder: the five database files filled from the inventory content, the skin
+// list and skin files, and the backup folder. Only what is missing is created; an existing file is
+// never opened for writing, so examinees survive any number of installs. Each database is built
+// under a temporary name and renamed into place, so an interrupted install leaves no half file.
+InstallReport installMissing(const QString& folder, const InventoryContent& content);
+
+// Replaces the inventory content of an existing installation (item texts, norm tables and
+// paragraphs) with the given content, leaving every examinee row alone.
+InstallReport refreshContent(const QString& folder, const InventoryContent& content);
+
+} // namespace velor

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velor {
+
+// The database files of a program folder.
+enum class DbFile { Main, Settings, Norms, Library, Staging };
+
+struct TableSchema {
+    QString name;
+    QString keyColumn;        // INTEGER PRIMARY KEY assigned by the database ("ID", or "id")
+    QStringList textColumns;  // every other column is TEXT …
+    QStringList realColumns;  // … except these, which must sort as numbers
+    QStringList indexed;      // columns looked up by exact value
+};
+
+namespace schema {
+
+QString fileName(DbFile file); // "DBVELOR.mdb", "velordd.adz", "dasm.skn", "Them.skn", "Logo.skn"
+QList<DbFile> allFiles();
+const QList<TableSchema>& tablesOf(DbFile file);
+const TableSchema* table(DbFile file, const QString& name);
+
+QString createTableSql(const TableSchema& table);
+QStringList createIndexSql(const TableSchema& table);
+
+// Field names of the answer items of one table ("1".."100" or "101".."175").
+QStringList itemColumns(int first, int last);
+
+inline const QString kSkinFolder = QStringLiteral("skin");
+inline const QString kSkinList = QStringLiteral("skin/skin.txt");
+inline const QString kBackupFolder = QStringLiteral("Back");
+inline const QString kLogoPicture = QStringLiteral("VELOR-Logo.jpg");
+inline constexpr int kSkinCount = 48;
+
+} // namespace schema
+} // namespace velor
