@@ -1,12 +1,25 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
+#include "cli/score_output.h"
+#include "content/content_check.h"
 #include "content/inventory_content.h"
+#include "interpretation/systemic.h"
 #include "registry/persian_calendar.h"
+#include "scoring/scoring_session.h"
+#include "storage/database.h"
+#include "storage/examinee_store.h"
 #include "storage/installer.h"
 #include "storage/program_folder.h"
+#include "storage/schema.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace velor;
 
@@ -28,6 +41,14 @@ commands:
   install                          create whatever is missing of the program folder
   refresh-content                  replace item texts, norms and paragraphs of an installation
                                    with the built-in content; examinee rows are not touched
+  check-data [--data DIR]          check the inventory content (built in, or the data folder DIR)
+                                   and the installed program folder
+  show-data --json                 the scoring data in use: key, norms, fixed tables, paragraphs
+  score CODE [--json]              quick-score one examinee and store the final scores
+  score-answers --answers A --gender G --age N --marital M --education E --inpatient I [--json]
+                                   quick-score a protocol given here; nothing is stored.
+                                   A: 175 characters, "0" for unanswered, otherwise the stored answer
+  batch-score [--csv FILE]         score every examinee and store the final scores, in one transaction
 
 The program folder is the folder of velor-cli unless --program-folder or VELOR_HOME says otherwise.
 )";
@@ -81,6 +102,377 @@ int refresh(const QString& folder)
     return report(refreshContent(folder, InventoryContent::builtIn()), QStringLiteral("refreshed"));
 }
 
+bool hasFlag(const QStringList& args, const QString& flag)
+{
+    return args.contains(flag);
+}
+
+std::unique_ptr<Database> openIfPresent(const QString& folder, DbFile file)
+{
+    const QString path = programPath(folder, schema::fileName(file));
+    if (!QFileInfo::exists(path))
+        return nullptr;
+    QString error;
+    return Database::open(path, &error);
+}
+
+std::unique_ptr<Database> openRequired(const QString& folder, DbFile file)
+{
+    QString error;
+    auto db = Database::open(programPath(folder, schema::fileName(file)), &error);
+    if (!db)
+        err(error);
+    return db;
+}
+
+// Norms of the installation when there is one, otherwise the built-in content.
+std::optional<ScoringData> scoringData(Database* norms)
+{
+    const InventoryContent& content = InventoryContent::builtIn();
+    if (!norms)
+        return ScoringData::fromContent(content);
+    QString error;
+    auto data = ScoringData::fromNormsDatabase(content, *norms, &error);
+    if (!data)
+        err(error);
+    return data;
+}
+
+// Paragraphs of the installed library when there is one, otherwise the built-in content.
+std::function<std::optional<QString>(const QString&)> paragraphSource(Database* library)
+{
+    if (!library) {
+        return [](const QString& code) -> std::optional<QString> {
+            const QString text = InventoryContent::builtIn().paragraph(code);
+            return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        };
+    }
+    return [library](const QString& code) -> std::optional<QString> {
+        TableView taff(*library, QStringLiteral("Taff"));
+        taff.filter(QStringLiteral("code"), code);
+        return taff.hasRow() ? std::optional<QString>(taff.text(QStringLiteral("Topp"))) : std::nullopt;
+    };
+}
+
+ScoredProtocol finish(const ScoreSheet& sheet, const ProfileRecord& record, const RecordingSink& sink,
+                      Database* library)
+{
+    ScoredProtocol p;
+    p.sheet = &sheet;
+    p.record = record;
+    p.codes = computeCodeTypes(codeTypeInputFor(record));
+    InterpretationInput in = interpretationInputFor(record, p.codes);
+    in.paragraph = paragraphSource(library);
+    p.interpretation = BuildSystemicInterpretation(in);
+    p.messages = sink.messages;
+    return p;
+}
+
+int printScore(const ScoredProtocol& p, bool json)
+{
+    if (json)
+        print(stdout, QString::fromUtf8(QJsonDocument(scoreJson(p)).toJson(QJsonDocument::Compact)) + u'\n');
+    else
+        print(stdout, scoreText(p));
+    return 0;
+}
+
+int checkData(const QStringList& args, const QString& folder)
+{
+    InventoryContent content;
+    QStringList loadErrors;
+    const QString dataFolder = option(args, "--data", InventoryContent::builtInFolder());
+    CheckReport report;
+    if (InventoryContent::load(dataFolder, &content, &loadErrors))
+        report = checkContent(content);
+    report.failures += loadErrors;
+    report.merge(checkInstalledContent(folder));
+    for (const QString& line : report.passed)
+        out(QStringLiteral("ok: ") + line);
+    for (const QString& line : report.failures)
+        out(QStringLiteral("FAILED: ") + line);
+    out(report.ok() ? QStringLiteral("content and installation are sound")
+                    : QStringLiteral("%1 problem(s) found").arg(report.failures.size()));
+    return report.ok() ? 0 : 1;
+}
+
+QJsonValue jsonNumber(const std::optional<Decimal>& v)
+{
+    return v ? QJsonValue(v->toDouble()) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray bandsJson(const QList<Band>& bands, const QString& valueKey)
+{
+    QJsonArray rows;
+    for (const Band& b : bands)
+        rows.append(QJsonObject{{"low", b.low}, {"high", b.high}, {valueKey, b.value.toDouble()}});
+    return rows;
+}
+
+int showData(const QString& folder)
+{
+    const InventoryContent& content = InventoryContent::builtIn();
+    auto norms = openIfPresent(folder, DbFile::Norms);
+    auto library = openIfPresent(folder, DbFile::Library);
+
+    QJsonArray key;
+    for (const KeyEntry& e : content.key)
+        key.append(QJsonObject{{"scale", e.scale}, {"item", e.item}, {"keyed", e.keyed}, {"weight", e.weight}});
+
+    QJsonObject normsJson;
+    for (const auto& [name, table, contentTable] :
+         {std::tuple{"male", "BRMail", &content.maleNorms}, {"female", "BRFemail", &content.femaleNorms}}) {
+        QList<QPair<QString, NormLookup::Row>> rows;
+        QString error;
+        if (norms) {
+            if (!ScoringData::readNormRows(*norms, table, &rows, &error)) {
+                err(error);
+                return 1;
+            }
+        } else {
+            rows = ScoringData::normRows(*contentTable);
+        }
+        QJsonObject byRaw;
+        for (const auto& [code, row] : rows) {
+            QJsonObject columns;
+            for (const Scale& s : catalogue::scales())
+                columns.insert(s.normColumn, jsonNumber(row[size_t(s.position)]));
+            if (!byRaw.contains(code))
+                byRaw.insert(code, columns);
+        }
+        normsJson.insert(name, byRaw);
+    }
+
+    const ScoringTables& t = content.tables;
+    QJsonObject fractions, increments;
+    for (int g = 0; g < 3; ++g) {
+        fractions.insert(QString::number(g), QJsonObject{{"group1", t.adFractions[size_t(g)][0].toDouble()},
+                                                         {"group2", t.adFractions[size_t(g)][1].toDouble()}});
+    }
+    for (int c = 0; c < 2; ++c) {
+        const auto& row = t.inpatientIncrements[size_t(c)];
+        increments.insert(QString::number(c + 1), QJsonObject{{"SS", row[0].toDouble()},
+                                                              {"CC", row[1].toDouble()},
+                                                              {"PP", row[2].toDouble()}});
+    }
+    QJsonObject paragraphs;
+    const auto paragraph = paragraphSource(library.get());
+    for (const auto& [code, text] : content.paragraphs)
+        paragraphs.insert(code, paragraph(code).value_or(QString()));
+
+    const QJsonObject data{
+        {"key", key},
+        {"norms", normsJson},
+        {"xTable", bandsJson(t.xTable, "br")},
+        {"disclosure1", bandsJson(t.disclosure1, "amount")},
+        {"disclosure2", bandsJson(t.disclosure2, "amount")},
+        {"adFractions", fractions},
+        {"inpatientIncrements", increments},
+        {"denialComplaintIncrement", t.denialComplaintIncrement.toDouble()},
+        {"desirabilityDebasementDivisor", t.desirabilityDebasementDivisor.toDouble()},
+        {"paragraphs", paragraphs},
+    };
+    print(stdout, QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact)) + u'\n');
+    return 0;
+}
+
+int scoreAnswers(const QStringList& args, const QString& folder)
+{
+    const QString answers = option(args, "--answers");
+    if (answers.size() != 175) {
+        err(QStringLiteral("velor-cli: --answers needs 175 characters, one per item (\"0\" for unanswered)"));
+        return 2;
+    }
+    ExamineeRecord record;
+    for (int i = 0; i < 175; ++i)
+        record.answers[size_t(i)] = answers[i] == u'0' ? QString() : QString(answers[i]);
+    record.person.gender = option(args, "--gender");
+    record.person.age = option(args, "--age");
+    record.person.marital = option(args, "--marital");
+    record.person.education = option(args, "--education");
+    record.person.inpatient = option(args, "--inpatient");
+
+    auto norms = openIfPresent(folder, DbFile::Norms);
+    auto library = openIfPresent(folder, DbFile::Library);
+    const std::optional<ScoringData> data = scoringData(norms.get());
+    if (!data)
+        return 1;
+    ScoreSheet sheet;
+    RecordingSink sink;
+    loadIntoSheet(sheet, record);
+    if (!sheet.unansweredList.isEmpty()) {
+        sink.show(Message::waiting(Message::selfClosingCaption(),
+                                   QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf +
+                                       sheet.unansweredList,
+                                   MessageIcon::Exclamation));
+    }
+    const ProfileRecord profile = runAllCommands(sheet, *data, sink);
+    return printScore(finish(sheet, profile, sink, library.get()), hasFlag(args, "--json"));
+}
+
+int score(const QStringList& args, const QString& folder)
+{
+    if (args.size() < 3)
+        return usage();
+    auto main = openRequired(folder, DbFile::Main);
+    auto norms = openRequired(folder, DbFile::Norms);
+    auto library = openRequired(folder, DbFile::Library);
+    if (!main || !norms || !library)
+        return 1;
+    const std::optional<ScoringData> data = scoringData(norms.get());
+    if (!data)
+        return 1;
+    RecordingSink sink;
+    ScoringSession session(*main, *data, sink);
+    bool stored = false;
+    const std::optional<ProfileRecord> record = session.quickScore(args[2], &stored);
+    if (!record) {
+        err(sink.messages.isEmpty() ? QStringLiteral("velor-cli: no examinee") : sink.messages.last().text);
+        return 1;
+    }
+    const int status = printScore(finish(session.sheet, *record, sink, library.get()), hasFlag(args, "--json"));
+    if (!stored) {
+        err(QStringLiteral("نمرات نهايي ذخيره نشد: ") + main->lastError());
+        return 1;
+    }
+    return status;
+}
+
+QString csvField(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString oneLine(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+}
+
+int batchScore(const QStringList& args, const QString& folder)
+{
+    auto main = openRequired(folder, DbFile::Main);
+    auto norms = openRequired(folder, DbFile::Norms);
+    if (!main || !norms)
+        return 1;
+    const std::optional<ScoringData> data = scoringData(norms.get());
+    if (!data)
+        return 1;
+
+    const QString csvPath = option(args, "--csv");
+    QSaveFile csv(csvPath);
+    if (!csvPath.isEmpty()) {
+        if (!csv.open(QIODevice::WriteOnly)) {
+            err(QStringLiteral("velor-cli: cannot write %1").arg(csvPath));
+            return 1;
+        }
+        QStringList header = {"Code", "FName", "LName", "Jens", "Sen", "Taahol", "Tahsil", "admition", "Group",
+                              "Date", "unanswered"};
+        for (const Scale& s : catalogue::scales())
+            header << "raw " + s.code;
+        header << "raw V";
+        for (const Scale& s : catalogue::scales())
+            header << "BR " + s.code;
+        header << "verdict" << "personality code" << "syndrome code" << "messages";
+        for (QString& h : header)
+            h = csvField(h);
+        csv.write("\xEF\xBB\xBF"); // so spreadsheet programs read the Persian text as UTF-8
+        csv.write((header.join(u',') + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    QStringList columns;
+    for (const auto& [column, value] : scoring::finalScoreRow(ScoreSheet()))
+        columns << column;
+    qint64 total = 0;
+    {
+        TableView ide(*main, QStringLiteral("IDE"));
+        total = ide.count();
+    }
+    const bool progress = isatty(fileno(stderr));
+    qint64 done = 0;
+    qint64 waiting = 0;
+    QString error;
+    if (!main->transaction()) {
+        err(main->lastError());
+        return 1;
+    }
+    bool ok = true;
+    {
+        FinalScoreWriter writer(*main, columns);
+        ok = forEachExaminee(
+            *main,
+            [&](const ExamineeRecord& record) {
+                ScoreSheet sheet;
+                RecordingSink sink;
+                loadIntoSheet(sheet, record);
+                if (!sheet.unansweredList.isEmpty()) {
+                    sink.show(Message::waiting(Message::selfClosingCaption(),
+                                               QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf +
+                                                   sheet.unansweredList,
+                                               MessageIcon::Exclamation));
+                }
+                const ProfileRecord profile = runAllCommands(sheet, *data, sink);
+                QStringList values;
+                for (const auto& [column, value] : scoring::finalScoreRow(sheet))
+                    values << value;
+                if (!writer.save(record.person.code, values, &error))
+                    return false;
+
+                QStringList report;
+                for (const Message& m : sink.messages) {
+                    if (m.isSelfClosing())
+                        continue;
+                    ++waiting;
+                    report << QStringLiteral("[%1] %2").arg(m.caption, oneLine(m.text).trimmed());
+                    if (csvPath.isEmpty())
+                        out(QStringLiteral("%1\t%2\t%3").arg(record.person.code, m.caption, oneLine(m.text).trimmed()));
+                }
+                if (!csvPath.isEmpty()) {
+                    const Demographics& p = record.person;
+                    QStringList row = {p.code,     p.firstName, p.lastName,  p.gender,
+                                       p.age,      p.marital,   p.education, p.inpatient,
+                                       p.group,    p.date,      QString::number(sheet.unanswered)};
+                    for (const ScoreValue& v : sheet.raw)
+                        row << textOf(v);
+                    row << textOf(sheet.rawV);
+                    for (const QString& finalText : profile.finalBR)
+                        row << finalText;
+                    const CodeTypes codes = computeCodeTypes(codeTypeInputFor(profile));
+                    row << profile.verdict << codes.personalityLine << codes.syndromeLine << report.join(" | ");
+                    for (QString& f : row)
+                        f = csvField(f);
+                    csv.write((row.join(u',') + QStringLiteral("\r\n")).toUtf8());
+                }
+                ++done;
+                if (progress && (done % 1000 == 0 || done == total)) {
+                    const int width = 40;
+                    const int filled = total > 0 ? int(width * done / total) : width;
+                    print(stderr, QStringLiteral("\r[%1%2] %3/%4")
+                                      .arg(QString(filled, u'#'), QString(width - filled, u' '))
+                                      .arg(done)
+                                      .arg(total));
+                }
+                return true;
+            },
+            &error);
+    }
+    if (progress)
+        print(stderr, QStringLiteral("\n"));
+    if (!ok || !error.isEmpty() || !main->commit()) {
+        main->rollback();
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") +
+            (error.isEmpty() ? main->lastError() : error));
+        return 1;
+    }
+    if (!csvPath.isEmpty() && !csv.commit()) {
+        err(QStringLiteral("velor-cli: cannot write %1").arg(csvPath));
+        return 1;
+    }
+    out(QStringLiteral("scored %1 examinees; %2 messages that would wait for a user").arg(done).arg(waiting));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,5 +490,15 @@ int main(int argc, char** argv)
         return install(folder);
     if (command == u"refresh-content")
         return refresh(folder);
+    if (command == u"check-data")
+        return checkData(args, folder);
+    if (command == u"show-data")
+        return showData(folder);
+    if (command == u"score")
+        return score(args, folder);
+    if (command == u"score-answers")
+        return scoreAnswers(args, folder);
+    if (command == u"batch-score")
+        return batchScore(args, folder);
     return usage();
 }

@@ -5,6 +5,21 @@
 
 namespace velor {
 
+// An examinee's details as stored in IDE (and as the scoring window's choice boxes show them).
+struct Demographics {
+    QString code;
+    QString firstName;
+    QString lastName;
+    QString age;
+    QString date;
+    QString time;
+    QString group;
+    QString marital;
+    QString gender;
+    QString education;
+    QString inpatient;
+};
+
 // An examinee code is a non-empty text of decimal digits, compared as text: "007" and "7" are
 // two different examinees.
 inline bool isExamineeCode(const QString& code)

@@ -1,0 +1,252 @@
+#include "maintenance/backup.h"
+
+#include "storage/database.h"
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <filesystem>
+#include <system_error>
+
+namespace velor::backup {
+
+namespace {
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool copyBlocks(QFile& in, QIODevice& out, const QString& destination, QString* error, const CopyHooks& hooks)
+{
+    QByteArray block;
+    qint64 left = in.size();
+    while (left > 0) {
+        if (hooks.beforeBlock)
+            hooks.beforeBlock();
+        const qint64 size = std::min(left, kBlockSize);
+        block = in.read(size);
+        if (block.size() != size) {
+            *error = QStringLiteral("خواندن فايل %1 ممکن نشد: %2").arg(native(in.fileName()), in.errorString());
+            return false;
+        }
+        if (out.write(block) != size) {
+            *error = QStringLiteral("نوشتن در فايل %1 ممکن نشد: %2").arg(native(destination), out.errorString());
+            return false;
+        }
+        left -= size;
+        if (hooks.afterBlock)
+            hooks.afterBlock(size);
+    }
+    return true;
+}
+
+bool openSource(QFile& in, QString* error)
+{
+    if (in.open(QIODevice::ReadOnly))
+        return true;
+    *error = QStringLiteral("فايل %1 باز نشد: %2").arg(native(in.fileName()), in.errorString());
+    return false;
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    const QString ca = fa.canonicalFilePath();
+    const QString cb = fb.canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+// Journal files belong to the database file they sit beside; after a restore they would be applied
+// to the wrong file.
+void removeCompanions(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+} // namespace
+
+CopyHooks keepResponsive()
+{
+    CopyHooks hooks;
+    hooks.beforeBlock = [] { QCoreApplication::processEvents(); };
+    return hooks;
+}
+
+bool copyInBlocks(const QString& source, const QString& destination, QString* error, const CopyHooks& hooks)
+{
+    QString ignored;
+    QString& why = error ? *error : ignored;
+    if (sameFile(source, destination) && QFileInfo::exists(destination)) {
+        why = QStringLiteral("فايل مبدأ و مقصد يکي است: %1").arg(native(source));
+        return false;
+    }
+    QFile in(source);
+    if (!openSource(in, &why))
+        return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly)) {
+        why = QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(destination), out.errorString());
+        return false;
+    }
+    if (!copyBlocks(in, out, destination, &why, hooks)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        why = QStringLiteral("فايل %1 ذخيره نشد: %2").arg(native(destination), out.errorString());
+        return false;
+    }
+    return true;
+}
+
+QStringList openConnectionsTo(const QString& path)
+{
+    QStringList names;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        const QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen() && sameFile(db.databaseName(), path))
+            names << name;
+    }
+    return names;
+}
+
+namespace {
+
+// Why the file is not a VELOR main database, as a short Persian phrase; empty when it is one.
+QString reasonNotMainDatabase(const QString& path)
+{
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return QStringLiteral("باز نمي شود: %1").arg(probe.errorString());
+    // Every SQLite file starts with this header; anything else is not a database at all.
+    if (!probe.read(16).startsWith("SQLite format 3"))
+        return QStringLiteral("فايل پايگاه داده نيست");
+    probe.close();
+
+    QString reason;
+    const QString connection = QStringLiteral("velor-restore-check");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            reason = QStringLiteral("پايگاه داده باز نمي شود");
+        } else {
+            QSqlQuery check(db);
+            if (!check.exec(QStringLiteral("PRAGMA integrity_check")) || !check.next() ||
+                check.value(0).toString() != QStringLiteral("ok")) {
+                reason = QStringLiteral("فايل آسيب ديده است");
+            } else {
+                QStringList missing;
+                for (const char* table : {"IDE", "Answer", "B2"}) {
+                    QSqlQuery query(db);
+                    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
+                                                 "lower(name) = lower(?)"));
+                    query.addBindValue(QString::fromLatin1(table));
+                    if (!query.exec() || !query.next() || query.value(0).toInt() == 0)
+                        missing << QString::fromLatin1(table);
+                }
+                if (!missing.isEmpty())
+                    reason = QStringLiteral("جدول %1 را ندارد").arg(missing.join(QStringLiteral("، ")));
+            }
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return reason;
+}
+
+QString notMainDatabase(const QString& path, const QString& reason)
+{
+    return QStringLiteral("فايل %1 نسخه پشتيبان پايگاه داده VELOR نيست (%2).").arg(native(path), reason);
+}
+
+} // namespace
+
+QString mainDatabaseProblem(const QString& path)
+{
+    const QString reason = reasonNotMainDatabase(path);
+    return reason.isEmpty() ? QString() : notMainDatabase(path, reason);
+}
+
+bool backupMainDatabase(const QString& folder, const QString& destination, QString* error, const CopyHooks& hooks)
+{
+    const QString main = programPath(folder, schema::fileName(DbFile::Main));
+    if (!openConnectionsTo(main).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("پايگاه داده هنوز در حال استفاده است. همه پنجره ها را ببنديد و دوباره امتحان کنيد.");
+        return false;
+    }
+    return copyInBlocks(main, destination, error, hooks);
+}
+
+RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder, const CopyHooks& hooks)
+{
+    const QString main = programPath(folder, schema::fileName(DbFile::Main));
+    if (!openConnectionsTo(main).isEmpty())
+        return {RestoreOutcome::Busy,
+                QStringLiteral("پايگاه داده هنوز در حال استفاده است. همه پنجره ها را ببنديد و دوباره امتحان کنيد.")};
+    if (sameFile(backupFile, main))
+        return {RestoreOutcome::NotMainDatabase, QStringLiteral("فايل انتخاب شده خود پايگاه داده فعلي است.")};
+
+    const QString staging = main + QStringLiteral(".restoring");
+    QFile::remove(staging);
+    {
+        QFile in(backupFile);
+        QString error;
+        if (!openSource(in, &error))
+            return {RestoreOutcome::CopyFailed, error};
+        QFile out(staging);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return {RestoreOutcome::CopyFailed,
+                    QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(staging), out.errorString())};
+        const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush();
+        out.close();
+        if (!copied || out.error() != QFileDevice::NoError) {
+            QFile::remove(staging);
+            return {RestoreOutcome::CopyFailed, error.isEmpty() ? out.errorString() : error};
+        }
+    }
+    // Checked on the copy, so exactly the bytes that will become the database are the ones judged.
+    removeCompanions(staging);
+    const QString reason = reasonNotMainDatabase(staging);
+    removeCompanions(staging);
+    if (!reason.isEmpty()) {
+        QFile::remove(staging);
+        return {RestoreOutcome::NotMainDatabase, notMainDatabase(backupFile, reason)};
+    }
+    removeCompanions(main);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(staging.toStdU16String()), std::filesystem::path(main.toStdU16String()),
+                            ec);
+    if (ec) {
+        QFile::remove(staging);
+        return {RestoreOutcome::CopyFailed,
+                QStringLiteral("جايگزيني %1 ممکن نشد: %2").arg(native(main), QString::fromStdString(ec.message()))};
+    }
+    return {RestoreOutcome::Restored, QString()};
+}
+
+QString clockText(const QTime& time)
+{
+    return QStringLiteral("%1.%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString proposedBackupName(const QString& dateText, const QString& clock)
+{
+    return QStringLiteral("VELOR") + QStringLiteral("در تاريخ") + dateText + QStringLiteral(" ساعت)") + clock +
+           QStringLiteral(")") + QStringLiteral(".mdbB");
+}
+
+} // namespace velor::backup

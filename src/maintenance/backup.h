@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+
+namespace velor::backup {
+
+// Copies go in blocks of this many bytes, the last block holding the remainder.
+inline constexpr qint64 kBlockSize = 4048;
+
+struct CopyHooks {
+    // Called before each block; the windows let the user interface process its events here.
+    std::function<void()> beforeBlock;
+    // Called with the size of each block once it is written.
+    std::function<void(qint64)> afterBlock;
+};
+
+// The default hooks of the windows: pending events are processed before every block.
+CopyHooks keepResponsive();
+
+// Copies source to destination byte for byte, in blocks. The destination is written under a
+// temporary name beside it and takes its place only when the copy is complete, so a failed copy
+// leaves an existing destination as it was. On failure, *error holds a Persian description.
+bool copyInBlocks(const QString& source, const QString& destination, QString* error, const CopyHooks& hooks = {});
+
+// Connections of this process that still have the file open. A database file is copied only when
+// there are none, so that no half-written page ends up in a copy.
+QStringList openConnectionsTo(const QString& path);
+
+// Why the file at path is not a VELOR main database (not an SQLite file, fails its integrity check,
+// lacks IDE, Answer or B2); empty when it is one. The file is opened only for reading.
+QString mainDatabaseProblem(const QString& path);
+
+enum class RestoreOutcome { Restored, NotMainDatabase, CopyFailed, Busy };
+
+struct RestoreResult {
+    RestoreOutcome outcome = RestoreOutcome::CopyFailed;
+    QString detail; // Persian description of what went wrong
+};
+
+// Puts a backup back as DBVELOR.mdb of the program folder: the backup is copied to a temporary file
+// in the folder, that copy is checked to be a VELOR main database, and only then is it renamed over
+// DBVELOR.mdb. Anything else leaves DBVELOR.mdb untouched.
+RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder,
+                                  const CopyHooks& hooks = keepResponsive());
+
+// Backs up DBVELOR.mdb of the program folder to destination.
+bool backupMainDatabase(const QString& folder, const QString& destination, QString* error,
+                        const CopyHooks& hooks = keepResponsive());
+
+// "9.05": hour without a leading zero, minutes with two digits.
+QString clockText(const QTime& time);
+// The proposed backup name: "VELOR" "در تاريخ" date " ساعت)" clock ")" ".mdbB".
+QString proposedBackupName(const QString& dateText, const QString& clockText);
+
+} // namespace velor::backup

@@ -1,0 +1,78 @@
+#include "scoring/profile_step.h"
+
+namespace velor::scoring {
+
+namespace cat = catalogue;
+
+namespace {
+
+// Blanks (not line ends) at either end are ignored when the notes are judged.
+QString trimBlanks(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace
+
+QString verdictOf(const QString& notes)
+{
+    if (notes.isEmpty())
+        return verdicts::kValid;
+    if (trimBlanks(notes) == QStringLiteral("نمره مقياس روايي يک مي باشد.") + kCrLf)
+        return verdicts::kValidityOne;
+    return verdicts::kInvalid;
+}
+
+ProfileRecord profileRecord(ScoreSheet& sheet, MessageSink& sink)
+{
+    const ScoreVector& finals = sheet.stage(Stage::BRN);
+    bool anyPattern = false;
+    for (int p = cat::P1; p <= cat::P8B; ++p)
+        anyPattern = anyPattern || numberOf(finals[size_t(p)]) >= Decimal::fromInt(60);
+    if (!anyPattern) {
+        const QString text = QStringLiteral("نمرات نهايي براي اين مقياسها کمتر از 60 بوده و گزارش نامعتبر تلقي مي شود");
+        sink.show(Message::timed(QStringLiteral("هشدار"), text + u' ', 1000));
+        sheet.notes += text + kCrLf;
+    }
+
+    const Demographics& person = sheet.person;
+    ProfileRecord record;
+    record.code = person.code;
+    for (int p = 0; p < cat::kScaleCount; ++p) {
+        record.finalBR[size_t(p)] = textOf(finals[size_t(p)]);
+        record.raw[size_t(p)] = textOf(sheet.raw[size_t(p)]);
+    }
+    record.details = {person.code,   person.firstName + u' ' + person.lastName,
+                      person.age,    person.marital,
+                      person.gender, person.education,
+                      person.group,  person.inpatient,
+                      textOf(sheet.rawV), person.date};
+    record.unanswered = sheet.unanswered;
+    record.verdict = verdictOf(sheet.notes);
+    if (record.verdict == verdicts::kInvalid)
+        record.notes = sheet.notes;
+    record.rawX = textOf(sheet.raw[cat::X]);
+    return record;
+}
+
+FinalScoreRow finalScoreRow(const ScoreSheet& sheet)
+{
+    const Demographics& p = sheet.person;
+    FinalScoreRow row = {
+        {"Code", p.code},       {"Group", p.group},       {"Fname", p.firstName},
+        {"Lname", p.lastName},  {"JENS", p.gender},       {"SEN", p.age},
+        {"taahol", p.marital},  {"TAHSIL", p.education},  {"BESTARI", p.inpatient},
+        {"BEDONEPASOKH", QString::number(sheet.unanswered)},
+    };
+    for (const Scale& s : cat::scales())
+        row.append({s.finalColumn, textOf(sheet.stage(Stage::BRN)[size_t(s.position)])});
+    return row;
+}
+
+} // namespace velor::scoring

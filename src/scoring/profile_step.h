@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/messages.h"
+#include "scoring/score_sheet.h"
+#include "storage/examinee_store.h"
+
+#include <QString>
+#include <array>
+
+namespace velor {
+
+// What the profile page receives from the scoring: final and raw values by scale position, the
+// examinee's details, and the validity verdict.
+struct ProfileRecord {
+    QString code;
+    std::array<QString, catalogue::kScaleCount> finalBR; // brn
+    std::array<QString, catalogue::kScaleCount> raw;     // brnk
+    // lblSID 0..9: code, name, age, marital status, gender, education, group, inpatient status, raw V, date.
+    std::array<QString, 10> details;
+    int unanswered = 0;
+    QString verdict;
+    QString notes; // only when the verdict is the invalid one
+    QString rawX;  // the scoring window's X field, read by the interpretation
+};
+
+namespace verdicts {
+inline const QString kValid = QStringLiteral("گزارش معتبر مي باشد");
+inline const QString kValidityOne = QStringLiteral("نمره مقياس روايي يک مي باشد");
+inline const QString kInvalid = QStringLiteral("گزارش نامعتبر مي باشد");
+} // namespace verdicts
+
+namespace scoring {
+
+// The verdict the notes give.
+QString verdictOf(const QString& notes);
+
+// The profile command up to storing: the personality-pattern warning and note, then the record
+// with its verdict.
+ProfileRecord profileRecord(ScoreSheet& sheet, MessageSink& sink);
+
+// The nahaee row of the sheet: demographics, unanswered count and the 27 final base rates, all text.
+FinalScoreRow finalScoreRow(const ScoreSheet& sheet);
+
+} // namespace scoring
+} // namespace velor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "common/decimal.h"
+#include "content/inventory_content.h"
+#include "scoring/scale_catalogue.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace velor {
+
+class Database;
+
+// A norm table as the conversion reads it: the first row whose Code equals a raw score's text.
+class NormLookup {
+public:
+    using Row = std::array<std::optional<Decimal>, catalogue::kScaleCount>; // by scale position
+    void addRow(const QString& code, const Row& row);
+    // The row for a raw score text; nullptr when the table has none.
+    const Row* find(const QString& rawText) const;
+    // Fast path for whole, non-negative raw scores.
+    const Row* find(std::int64_t raw) const;
+    int rowCount() const { return m_count; }
+
+private:
+    std::vector<std::optional<Row>> m_byNumber; // rows whose Code is a plain number ("0", "12")
+    QHash<QString, Row> m_other;                // any other Code text
+    int m_count = 0;
+};
+
+// Everything the scoring commands read besides the examinee: the key, both norm tables and the
+// fixed tables. The key and tables are built into the program; the norms come from dasm.skn.
+struct ScoringData {
+    struct CompiledKeyEntry {
+        int item;      // 0-based
+        int target;    // scale position, or kValidityTarget
+        int answer;    // 2 for keyed true, 1 for keyed false
+        int weight;
+    };
+    static constexpr int kValidityTarget = -1;
+
+    std::vector<CompiledKeyEntry> key;
+    NormLookup male;
+    NormLookup female;
+    ScoringTables tables;
+
+    // Norms from the given tables of a content folder (for tests and the command line without a folder).
+    static ScoringData fromContent(const InventoryContent& content);
+    // The rows of a norm table of dasm.skn in table order: Code text and the value of each scale.
+    static bool readNormRows(Database& norms, const QString& table, QList<QPair<QString, NormLookup::Row>>* rows,
+                             QString* error);
+    // The rows of a norm table of the content, the same way.
+    static QList<QPair<QString, NormLookup::Row>> normRows(const NormTable& table);
+    // Norms from the BRMail and BRFemail tables of an open dasm.skn.
+    static std::optional<ScoringData> fromNormsDatabase(const InventoryContent& content, Database& norms,
+                                                        QString* error);
+};
+
+} // namespace velor
