@@ -1,3 +1,10 @@
+#include "content/inventory_content.h"
+#include "storage/database.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -47,6 +54,132 @@ TEST(CliInstall, CreatesOnlyWhatIsMissing)
     const CliRun second = runCli({"--program-folder", dir.path(), "install"});
     ASSERT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.out.contains(": 0 created")) << second.out.toStdString();
+}
+
+// A program folder laid out by the command line itself.
+class CliFolder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(runCli({"--program-folder", dir.path(), "install"}).exitCode, 0); }
+    CliRun cli(QStringList args) { return runCli(QStringList{"--program-folder", dir.path()} + args); }
+    QTemporaryDir dir;
+};
+
+// Yes to every item keyed true on 2B, D and CC, no to all others.
+QString depressedAnswers()
+{
+    QString answers(175, u'1');
+    for (const velor::KeyEntry& e : velor::InventoryContent::builtIn().key) {
+        if ((e.scale == "2B" || e.scale == "D" || e.scale == "CC") && e.keyed)
+            answers[e.item - 1] = u'2';
+    }
+    return answers;
+}
+
+QJsonObject json(const CliRun& run)
+{
+    return QJsonDocument::fromJson(run.out.toUtf8()).object();
+}
+
+TEST_F(CliFolder, ScoreAnswersReportsEveryStageAsJson)
+{
+    QString answers = depressedAnswers();
+    answers[4] = u'0';
+    const CliRun run = cli({"score-answers", "--answers", answers, "--gender", "زن", "--age", "40", "--marital",
+                            "متأهل", "--education", "ديپلم", "--inpatient", "غير بستري", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject o = json(run);
+    EXPECT_EQ(o["unanswered"].toInt(), 1);
+    EXPECT_EQ(o["unansweredList"].toString(), " 5  ");
+    const QJsonObject stages = o["stages"].toObject();
+    for (const char* stage : {"BRA", "BRx", "BR12X", "BRad", "BRI", "BRdc", "BRdd", "BRN"})
+        EXPECT_EQ(stages[stage].toArray().size(), 27) << stage;
+    EXPECT_GT(stages["BRN"].toArray()[25].toDouble(), 84); // CC
+    EXPECT_EQ(o["raw"].toObject()["V"].toDouble(), 0);
+    EXPECT_TRUE(o["personalityCode"].toString().contains("2B"));
+    EXPECT_TRUE(o["interpretation"].toString().contains("\r\n"));
+    const QJsonArray messages = o["messages"].toArray();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages[0].toObject()["kind"].toString(), "waiting"); // the unanswered list
+    EXPECT_TRUE(o["xParts"].toObject().contains("total"));
+
+    // A gender with a trailing blank is not male, and nothing was stored.
+    const CliRun padded = cli({"score-answers", "--answers", answers, "--gender", "مرد ", "--age", "40", "--json"});
+    const CliRun female = cli({"score-answers", "--answers", answers, "--gender", "زن", "--age", "40", "--json"});
+    EXPECT_EQ(json(padded)["stages"].toObject()["BRA"], json(female)["stages"].toObject()["BRA"]);
+    EXPECT_EQ(cli({"score-answers", "--answers", "12"}).exitCode, 2);
+}
+
+TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
+{
+    {
+        QString error;
+        auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+        ASSERT_TRUE(db);
+        for (const char* code : {"007", "8"}) {
+            ASSERT_TRUE(db->exec("INSERT INTO IDE (Code, FName, LName, Jens, Sen, Taahol, Tahsil, admition, \"Group\") "
+                                 "VALUES (?, 'سارا', 'احمدي', 'زن', '35', 'مجرد', 'ديپلم', 'غير بستري', 'B')",
+                                 {QString(code)}));
+            QVariantList values{QString(code)};
+            QStringList names{"Code"}, marks{"?"};
+            for (int i = 1; i <= 100; ++i) {
+                names << QString("\"%1\"").arg(i);
+                marks << "?";
+                values << QString(depressedAnswers()[i - 1]);
+            }
+            ASSERT_TRUE(db->exec(QString("INSERT INTO Answer (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
+            values = {QString(code)};
+            names = {"Code"};
+            marks = {"?"};
+            for (int i = 101; i <= 175; ++i) {
+                names << QString("\"%1\"").arg(i);
+                marks << "?";
+                values << QString(depressedAnswers()[i - 1]);
+            }
+            ASSERT_TRUE(db->exec(QString("INSERT INTO B2 (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
+        }
+    }
+    const CliRun one = cli({"score", "007", "--json"});
+    ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(json(one)["verdict"].toString(), "گزارش معتبر مي باشد");
+    EXPECT_EQ(cli({"score", "7"}).exitCode, 1); // 007 is not 7
+
+    const QString csvPath = dir.filePath("scores.csv");
+    const CliRun batch = cli({"batch-score", "--csv", csvPath});
+    ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
+    EXPECT_TRUE(batch.out.contains("scored 2 examinees"));
+    QFile csv(csvPath);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].startsWith("\"007\",\"سارا\""));
+
+    QString error;
+    auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+    velor::TableView scores(*db, "nahaee");
+    EXPECT_EQ(scores.count(), 2); // the row of 007 was updated, not added again
+    scores.filter("Code", "007");
+    EXPECT_EQ(scores.text("CC"), QString::number(json(one)["stages"].toObject()["BRN"].toArray()[25].toInt()));
+}
+
+TEST_F(CliFolder, ShowDataAndCheckData)
+{
+    const CliRun show = cli({"show-data", "--json"});
+    ASSERT_EQ(show.exitCode, 0);
+    const QJsonObject data = json(show);
+    EXPECT_EQ(data["key"].toArray().size(), 440);
+    EXPECT_EQ(data["xTable"].toArray().size(), 30);
+    EXPECT_EQ(data["norms"].toObject()["male"].toObject().size(), 34);
+    EXPECT_TRUE(data["norms"].toObject()["female"].toObject()["0"].toObject().contains("2a"));
+    EXPECT_EQ(data["paragraphs"].toObject().size(), 24);
+
+    const CliRun sound = cli({"check-data"});
+    EXPECT_EQ(sound.exitCode, 0) << sound.out.toStdString();
+    QFile::remove(dir.filePath("Them.skn"));
+    const CliRun broken = cli({"check-data"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.out.contains("Them.skn")) << broken.out.toStdString();
 }
 
 } // namespace
