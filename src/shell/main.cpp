@@ -1,40 +1,37 @@
-// The VELOR program: checks its program folder, then shows its window.
+// The VELOR program: the start-up routine, then the main window's run.
 #include "common/version.h"
-#include "storage/installation.h"
+#include "shell/fonts.h"
+#include "shell/screen_messages.h"
+#include "shell/services.h"
+#include "shell/shell.h"
 #include "storage/program_folder.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QVBoxLayout>
-#include <QWidget>
 
 using namespace velor;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     QApplication::setLayoutDirection(Qt::RightToLeft);
-    const QString folder = resolveProgramFolder(QCoreApplication::arguments());
+    // The program ends by its own exit path (exit window, backup window), never because a window
+    // happened to be the last one open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    shell::installApplicationFont();
 
-    // The program never creates its databases; a broken installation is reported and ends the run.
-    const QStringList problems = installationProblems(folder);
-    if (!problems.isEmpty()) {
-        QMessageBox::critical(nullptr, QStringLiteral("خطا"),
-                              QStringLiteral("برنامه نمي تواند اجرا شود:\n\n") + problems.join(u'\n'));
+    shell::ScreenMessages messages;
+    shell::ScreenDialogs dialogs;
+    shell::Services services;
+    services.folder = resolveProgramFolder(QCoreApplication::arguments());
+    services.messages = &messages;
+    services.dialogs = &dialogs;
+    services.openUrl = shell::openInBrowser;
+
+    shell::Shell run(services);
+    QObject::connect(&run, &shell::Shell::ended, &app, [](int code) { QCoreApplication::exit(code); },
+                     Qt::QueuedConnection);
+    if (!run.start())
         return 1;
-    }
-
-    QWidget window;
-    window.setWindowTitle(QString::fromLatin1(kProgramTitle));
-    auto* layout = new QVBoxLayout(&window);
-    auto* title = new QLabel(versionText(), &window);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(24);
-    title->setFont(font);
-    layout->addWidget(title);
-    window.resize(480, 240);
-    window.show();
     return app.exec();
 }

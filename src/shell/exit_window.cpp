@@ -1,0 +1,175 @@
+#include "shell/exit_window.h"
+
+#include "shell/pictures.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace velor::shell {
+
+namespace {
+
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+QLabel* picture(const char* name, const QPixmap& pixmap, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setPixmap(pixmap);
+    label->setCursor(Qt::PointingHandCursor);
+    label->setMouseTracking(true);
+    return label;
+}
+
+} // namespace
+
+const QString& ExitWindow::firstCaption()
+{
+    static const QString text = QStringLiteral(" تهيه نسخه پشتيبان");
+    return text;
+}
+
+const QString& ExitWindow::secondCaption()
+{
+    static const QString text = QStringLiteral("پشتيبان گيري");
+    return text;
+}
+
+ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("exitpro"));
+    // Borderless and not in the task bar.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(firstCaption());
+    setFixedSize(px(4395), px(3330));
+    move(px(5000), px(1500));
+    setAutoFillBackground(true);
+    QPalette teal = palette();
+    teal.setColor(QPalette::Window, QColor(0x00, 0xc0, 0xc0));
+    teal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(teal);
+    setMouseTracking(true);
+
+    auto* question = new QLabel(QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), this);
+    question->setObjectName(QStringLiteral("lblQuestion"));
+    question->setAlignment(Qt::AlignCenter);
+    question->setWordWrap(true);
+    QFont bold = font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.1);
+    question->setFont(bold);
+    question->setGeometry(10, 16, width() - 20, 50);
+
+    m_check1 = new QCheckBox(firstCaption(), this);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    m_check1->setChecked(false);
+    m_check1->setGeometry(20, 74, width() - 40, 30);
+
+    const QSize size(76, 76);
+    const int top = 118;
+    // Confirm on the right, cancel on the left.
+    m_k1 = picture("k1", confirmPicture(size, false), this);
+    m_k2 = picture("k2", confirmPicture(size, true), this);
+    m_c1 = picture("c1", cancelPicture(size, false), this);
+    m_c2 = picture("c2", cancelPicture(size, true), this);
+    const QRect right(width() - 40 - size.width(), top, size.width(), size.height());
+    const QRect left(40, top, size.width(), size.height());
+    m_k1->setGeometry(right);
+    m_k2->setGeometry(right);
+    m_c1->setGeometry(left);
+    m_c2->setGeometry(left);
+    m_k1->setToolTip(QStringLiteral("خروج"));
+    m_k2->setToolTip(QStringLiteral("خروج"));
+    m_c1->setToolTip(QStringLiteral("انصراف"));
+    m_c2->setToolTip(QStringLiteral("انصراف"));
+    for (QLabel* label : {m_k1, m_k2, m_c1, m_c2})
+        label->installEventFilter(this);
+    showNormalPictures();
+
+    // The hidden button that takes Esc: leaving, as confirm does.
+    auto* command1 = new QPushButton(this);
+    command1->setObjectName(QStringLiteral("Command1"));
+    command1->hide();
+    connect(command1, &QPushButton::clicked, this, &ExitWindow::confirm);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, command1, &QPushButton::click);
+
+    m_captionTimer.setObjectName(QStringLiteral("captionTimer"));
+    m_captionTimer.setInterval(500);
+    connect(&m_captionTimer, &QTimer::timeout, this, &ExitWindow::animateCaption);
+    m_captionTimer.start();
+}
+
+void ExitWindow::showNormalPictures()
+{
+    m_k1->show();
+    m_c1->show();
+    m_k2->hide();
+    m_c2->hide();
+}
+
+void ExitWindow::confirm()
+{
+    m_captionTimer.stop();
+    emit confirmed(m_check1->isChecked());
+}
+
+void ExitWindow::animateCaption()
+{
+    // The caption alternates and the backup box shows it, so the box draws the eye.
+    QString caption = windowTitle();
+    if (caption.size() < 2)
+        caption = firstCaption();
+    else
+        caption = caption == firstCaption() ? secondCaption() : firstCaption();
+    setWindowTitle(caption);
+    m_check1->setText(caption);
+}
+
+bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Enter:
+    case QEvent::MouseMove:
+        if (watched == m_k1) {
+            m_k1->hide();
+            m_k2->show();
+        } else if (watched == m_c1) {
+            m_c1->hide();
+            m_c2->show();
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_k2 || watched == m_k1) {
+            confirm();
+            return true;
+        }
+        if (watched == m_c2 || watched == m_c1) {
+            m_captionTimer.stop();
+            emit cancelled();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExitWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    showNormalPictures();
+    QWidget::mouseMoveEvent(event);
+}
+
+} // namespace velor::shell

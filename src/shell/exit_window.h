@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace velor::shell {
+
+// exitpro: asks whether to leave, with a box to make a backup on the way out.
+class ExitWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExitWindow(QWidget* parent = nullptr);
+
+    static const QString& firstCaption();  // " تهيه نسخه پشتيبان"
+    static const QString& secondCaption(); // "پشتيبان گيري"
+
+signals:
+    // Confirm or Esc; withBackup when the backup box is ticked.
+    void confirmed(bool withBackup);
+    void cancelled();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void showNormalPictures();
+    void confirm();
+    void animateCaption();
+
+    QLabel* m_k1;
+    QLabel* m_k2;
+    QLabel* m_c1;
+    QLabel* m_c2;
+    QCheckBox* m_check1;
+    QTimer m_captionTimer;
+};
+
+} // namespace velor::shell

@@ -1,0 +1,788 @@
+#include "shell/main_window.h"
+
+#include "common/digits.h"
+#include "common/version.h"
+#include "content/inventory_content.h"
+#include "maintenance/version_check.h"
+#include "shell/about_window.h"
+#include "shell/number_filter.h"
+#include "shell/pictures.h"
+#include "shell/shell_rules.h"
+#include "shell/skin.h"
+#include "storage/database.h"
+#include "storage/installation.h"
+#include "storage/program_folder.h"
+#include "storage/repairs.h"
+#include "storage/schema.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velor::shell {
+
+namespace {
+
+// Window sizes are given in twips: 15 twips make one pixel at 96 dpi.
+int px(int twips)
+{
+    return (twips + 7) / 15;
+}
+
+constexpr int kWindowWidth = 10980;
+constexpr int kWindowHeight = 8340;
+constexpr int kContentRight = 552; // the menu column starts here
+
+// The hints of the hint bar, by menu button.
+const QList<QPair<const char*, QString>>& hints()
+{
+    static const QList<QPair<const char*, QString>> list = {
+        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد")},
+        {"Command2", QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
+        {"Command3", QStringLiteral(" جهت نمره گذاري ، محاسبات و ترسيم پروفابل روي اين دکمه کليک کنيد")},
+        {"Command4", QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
+        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
+    };
+    return list;
+}
+
+// Labels written with their colon first read correctly only in a left-to-right line.
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* box(const char* name, QWidget* parent)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("Frm1"));
+    setWindowTitle(QStringLiteral("VELOR"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    // Fixed single border, no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(px(kWindowWidth), px(kWindowHeight));
+    setLayoutDirection(Qt::RightToLeft);
+    setMouseTracking(true);
+    m_versionTimer.setObjectName(QStringLiteral("versionTimer"));
+    m_versionTimer.setSingleShot(true);
+    m_versionTimer.setInterval(10000);
+    connect(&m_versionTimer, &QTimer::timeout, this, &MainWindow::runVersionCheck);
+    buildWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    unload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void MainWindow::buildWindow()
+{
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("lblClinic"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont titleFont = font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.9);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setGeometry(12, 8, kContentRight - 24, 52);
+
+    // The version, at the left below the title.
+    auto* versionRow = new QWidget(this);
+    versionRow->setObjectName(QStringLiteral("versionRow"));
+    auto* versionLayout = new QHBoxLayout(versionRow);
+    versionLayout->setContentsMargins(0, 0, 0, 0);
+    auto* versionCaption = new QLabel(QStringLiteral("ورژن نرم افزار شما"), versionRow);
+    versionCaption->setObjectName(QStringLiteral("lblVersionCaption"));
+    auto* version = new QLabel(versionText(), versionRow);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setLayoutDirection(Qt::LeftToRight);
+    QFont bold = font();
+    bold.setBold(true);
+    version->setFont(bold);
+    versionLayout->addStretch();
+    versionLayout->addWidget(versionCaption);
+    versionLayout->addWidget(version);
+    versionRow->setGeometry(16, 62, 300, 30);
+
+    buildLinks();
+    buildMenu();
+
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("lblHint"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_hint->setFrameShape(QFrame::StyledPanel);
+    m_hint->setMargin(4);
+    m_hint->setGeometry(10, px(kWindowHeight) - 58, px(kWindowWidth) - 20, 50);
+    m_hint->hide();
+
+    m_txtmosh = new QLabel(this);
+    m_txtmosh->setObjectName(QStringLiteral("Txtmosh"));
+    m_txtmosh->hide();
+
+    // The registration panel (Frame10) is filled in by the registration window; until then the
+    // panel reset has something to hide and the code label something to show.
+    m_frame10 = new QGroupBox(this);
+    m_frame10->setObjectName(QStringLiteral("Frame10"));
+    m_codeLabel = fieldLabel(QStringLiteral(":کد"), m_frame10);
+    m_codeLabel->setObjectName(QStringLiteral("lblCodeWord"));
+    m_frame10->setGeometry(px(1200), px(780), px(6975), px(2895));
+    m_frame10->hide();
+
+    m_frame3 = new QGroupBox(QStringLiteral("آپديت جديد نرم افزار"), this);
+    m_frame3->setObjectName(QStringLiteral("Frame3"));
+    auto* updateLayout = new QVBoxLayout(m_frame3);
+    auto* advice = new QLabel(QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), m_frame3);
+    advice->setWordWrap(true);
+    auto* command18 = button("Command18", QStringLiteral("بستن"), m_frame3);
+    connect(command18, &QPushButton::clicked, m_frame3, &QWidget::hide);
+    updateLayout->addWidget(advice);
+    updateLayout->addWidget(command18, 0, Qt::AlignLeft);
+    m_frame3->setGeometry(16, 400, 300, 100);
+    m_frame3->hide();
+
+    buildSettingsMenu();
+    buildThemePanel();
+    buildClinicPanel();
+    buildItemEditor();
+}
+
+void MainWindow::buildLinks()
+{
+    auto* picture1 = new QLabel(this);
+    picture1->setObjectName(QStringLiteral("Picture1"));
+    picture1->setGeometry(24, 100, kContentRight - 48, 150);
+    picture1->setPixmap(bannerPicture(picture1->size()));
+    picture1->setCursor(Qt::PointingHandCursor);
+    picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    picture1->installEventFilter(this);
+
+    auto* invitation = new QLabel(
+        QStringLiteral("براي اطلاع از بروزرساني ها و نسخه هاي جديد برنامه، عضو کانال ما شويد."), this);
+    invitation->setObjectName(QStringLiteral("lblChannel"));
+    invitation->setWordWrap(true);
+    invitation->setAlignment(Qt::AlignCenter);
+    invitation->setGeometry(24, 262, kContentRight - 48, 30);
+
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("linkRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* channel = button("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
+    auto* list = button("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
+    auto* help = button("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
+    help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
+    for (QPushButton* b : {channel, list, help}) {
+        b->setMinimumHeight(32);
+        layout->addWidget(b);
+    }
+    row->setGeometry(60, 298, kContentRight - 120, 36);
+
+    const auto open = [this](const QUrl& url) {
+        if (m_services.openUrl)
+            m_services.openUrl(url);
+    };
+    connect(channel, &QPushButton::clicked, this, [this, open] { open(m_services.web.channel); });
+    connect(list, &QPushButton::clicked, this, [this, open] { open(m_services.web.programList); });
+    connect(help, &QPushButton::clicked, this, [this, open] { open(m_services.web.discussion); });
+}
+
+QPushButton* MainWindow::menuButton(const char* name, const QString& caption)
+{
+    auto* b = button(name, caption, m_menuPanel);
+    b->setMinimumHeight(38);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_menuPanel->layout()->addWidget(b);
+    return b;
+}
+
+void MainWindow::buildMenu()
+{
+    m_menuPanel = new QFrame(this);
+    m_menuPanel->setObjectName(QStringLiteral("menuPanel"));
+    static_cast<QFrame*>(m_menuPanel)->setFrameShape(QFrame::StyledPanel);
+    m_menuPanel->setMouseTracking(true);
+    m_menuPanel->installEventFilter(this);
+    auto* layout = new QVBoxLayout(m_menuPanel);
+    layout->setSpacing(7);
+    layout->setContentsMargins(10, 12, 10, 12);
+    m_menuPanel->setGeometry(kContentRight + 8, 8, px(kWindowWidth) - kContentRight - 16, 476);
+
+    m_command1 = menuButton("Command1", QStringLiteral("ثبت نام آزمودني"));
+    auto* command2 = menuButton("Command2", QStringLiteral("اجراي تست"));
+    auto* command3 = menuButton("Command3", QStringLiteral("کليد گذاري"));
+    m_command4 = menuButton("Command4", QStringLiteral("نمايش کد آزمودني"));
+    auto* command11 = menuButton("Command11", QStringLiteral("پاسخنامه"));
+    auto* command5 = menuButton("Command5", QStringLiteral("فايل آزمودني"));
+    auto* command9 = menuButton("Command9", QStringLiteral("تنظيمات"));
+    auto* command12 = menuButton("Command12", QStringLiteral("درباره ما"));
+    auto* command17 = menuButton("Command17", QStringLiteral("بروز رساني"));
+    auto* command6 = menuButton("Command6", QStringLiteral("خروج"));
+    layout->addStretch();
+    command6->setShortcut(QKeySequence(Qt::Key_Escape));
+
+    for (const auto& [name, hint] : hints()) {
+        auto* b = m_menuPanel->findChild<QPushButton*>(QLatin1String(name));
+        b->installEventFilter(this);
+        m_hintButtons << b;
+    }
+
+    // Windows that are not part of this release yet still have their place in the menu.
+    connect(m_command1, &QPushButton::clicked, this, [this] {
+        panelReset();
+        notYetAvailable();
+    });
+    connect(command2, &QPushButton::clicked, this, &MainWindow::startTest);
+    connect(command3, &QPushButton::clicked, this, &MainWindow::openScoring);
+    connect(m_command4, &QPushButton::clicked, this, &MainWindow::openLookup);
+    for (QPushButton* b : {command11, command5, command17}) {
+        connect(b, &QPushButton::clicked, this, [this] {
+            panelReset();
+            notYetAvailable();
+        });
+    }
+    connect(command9, &QPushButton::clicked, this, &MainWindow::openSettingsMenu);
+    connect(command12, &QPushButton::clicked, this, &MainWindow::openAbout);
+    connect(command6, &QPushButton::clicked, this, &MainWindow::requestExit);
+}
+
+void MainWindow::placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips)
+{
+    // The panels keep their places but grow where Persian text needs more room than they had,
+    // without running into the menu column.
+    const QSize hint = panel->sizeHint();
+    const int width = std::max(px(widthTwips), hint.width());
+    const int height = std::max(px(heightTwips), hint.height());
+    const int left = std::max(4, std::min(px(leftTwips), kContentRight - width));
+    const int top = std::max(4, std::min(px(topTwips), px(kWindowHeight) - 8 - height));
+    panel->setGeometry(left, top, width, height);
+}
+
+void MainWindow::buildSettingsMenu()
+{
+    m_frame8 = new QGroupBox(QStringLiteral("تنظيمات"), this);
+    m_frame8->setObjectName(QStringLiteral("Frame8"));
+    auto* layout = new QHBoxLayout(m_frame8);
+
+    auto* buttons = new QVBoxLayout;
+    auto* command68 = button("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
+    auto* command67 = button("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
+    auto* command66 = button("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
+    auto* command65 = button("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
+    auto* command69 = button("Command69", QStringLiteral("خروج"), m_frame8);
+    for (QPushButton* b : {command68, command67, command66, command65, command69})
+        buttons->addWidget(b);
+    buttons->addStretch();
+
+    auto* logoColumn = new QVBoxLayout;
+    m_picture2 = new QLabel(m_frame8);
+    m_picture2->setObjectName(QStringLiteral("Picture2"));
+    m_picture2->setFixedSize(px(2880), px(1815));
+    m_picture2->setScaledContents(true);
+    m_picture2->setFrameShape(QFrame::Box);
+    auto* flagCaption = new QLabel(QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), m_frame8);
+    m_check1 = new QCheckBox(QStringLiteral("آرم را نمايش ندهد"), m_frame8);
+    m_check1->setObjectName(QStringLiteral("Check1"));
+    logoColumn->addWidget(m_picture2, 0, Qt::AlignHCenter);
+    logoColumn->addWidget(flagCaption);
+    logoColumn->addWidget(m_check1);
+    logoColumn->addStretch();
+
+    layout->addLayout(buttons);
+    layout->addLayout(logoColumn);
+    placePanel(m_frame8, 3015, 3780, 5235, 3375);
+    m_frame8->hide();
+
+    connect(command68, &QPushButton::clicked, this, &MainWindow::openThemePanel);
+    connect(command67, &QPushButton::clicked, this, &MainWindow::openClinicPanel);
+    connect(command66, &QPushButton::clicked, this, &MainWindow::openItemEditor);
+    connect(command65, &QPushButton::clicked, this, &MainWindow::chooseLogo);
+    connect(command69, &QPushButton::clicked, this, &MainWindow::panelReset);
+    connect(m_check1, &QCheckBox::toggled, this, &MainWindow::showLogoToggled);
+}
+
+void MainWindow::buildThemePanel()
+{
+    m_frame6 = new QGroupBox(QStringLiteral("تغيير تم برنامه"), this);
+    m_frame6->setObjectName(QStringLiteral("Frame6"));
+    auto* layout = new QGridLayout(m_frame6);
+    m_txtthema = box("Txtthema", m_frame6);
+    m_txtthema->setAlignment(Qt::AlignCenter);
+    NumberOnlyFilter::install(m_txtthema, *m_services.messages);
+    auto* back = button("Comdtback", QStringLiteral("قبلي"), m_frame6);
+    auto* next = button("Comdtnext", QStringLiteral("بعدي"), m_frame6);
+    auto* command46 = button("Command46", QStringLiteral("خروج"), m_frame6);
+    layout->addWidget(back, 0, 0);
+    layout->addWidget(m_txtthema, 0, 1);
+    layout->addWidget(next, 0, 2);
+    layout->addWidget(command46, 1, 0, 1, 3, Qt::AlignHCenter);
+    placePanel(m_frame6, 3015, 1080, 3690, 2415);
+    m_frame6->hide();
+
+    connect(m_txtthema, &QLineEdit::textChanged, this, &MainWindow::themeTextChanged);
+    connect(back, &QPushButton::clicked, this, [this] { stepTheme(-1); });
+    connect(next, &QPushButton::clicked, this, [this] { stepTheme(+1); });
+    connect(command46, &QPushButton::clicked, m_frame6, &QWidget::hide);
+}
+
+void MainWindow::buildClinicPanel()
+{
+    m_frame9 = new QGroupBox(QStringLiteral(" مشخصات کلينيک"), this);
+    m_frame9->setObjectName(QStringLiteral("Frame9"));
+    auto* layout = new QGridLayout(m_frame9);
+    layout->setVerticalSpacing(5);
+    const QList<std::tuple<const char*, const char*, QString>> rows = {
+        {"Text31", "Name", QStringLiteral(":نام كلينيك ")},
+        {"Text30", "Adress", QStringLiteral(" :آدرس")},
+        {"Text24", "T1", QStringLiteral(":ايميل")},
+        {"Text29", "T2", QStringLiteral(" :تلگرام")},
+        {"Text27", "T3", QStringLiteral(":اينستاگرام")},
+        {"Text14", "T4", QStringLiteral(" :سايت")},
+        {"Text28", "T5", QStringLiteral(":تويتر")},
+        {"Text33", "T6", QStringLiteral(" :تلفن")},
+        {"Text2", "T7", QStringLiteral(" :كد آزمودني")},
+    };
+    int row = 0;
+    for (const auto& [name, field, caption] : rows) {
+        QLineEdit* e = box(name, m_frame9);
+        e->setMinimumWidth(280);
+        QLabel* label = fieldLabel(caption, m_frame9);
+        label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        layout->addWidget(label, row, 0);
+        layout->addWidget(e, row, 1);
+        m_clinicBoxes.append({QLatin1String(field), e});
+        ++row;
+    }
+    m_text31 = m_clinicBoxes[0].second;
+    m_text30 = m_clinicBoxes[1].second;
+    m_text2 = m_clinicBoxes[8].second;
+    auto* buttons = new QHBoxLayout;
+    auto* save = button("Command64", QStringLiteral("ذخيره "), m_frame9);
+    auto* cancel = button("Command7", QStringLiteral("انصراف"), m_frame9);
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    layout->addLayout(buttons, row, 0, 1, 2);
+    placePanel(m_frame9, 1515, 540, 6725, 4890);
+    m_frame9->hide();
+
+    connect(m_text31, &QLineEdit::textChanged, m_title, &QLabel::setText);
+    connect(m_text2, &QLineEdit::textChanged, this, [this](const QString& word) {
+        m_command4->setText(QStringLiteral("نمايش ") + word);
+        m_codeLabel->setText(QStringLiteral(":") + word);
+        emit codeWordChanged(word);
+    });
+    connect(save, &QPushButton::clicked, this, &MainWindow::saveClinicDetails);
+    connect(cancel, &QPushButton::clicked, this, &MainWindow::cancelClinicDetails);
+}
+
+void MainWindow::buildItemEditor()
+{
+    m_frame1 = new QGroupBox(QStringLiteral("ويرايش سوالات"), this);
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* layout = new QGridLayout(m_frame1);
+    auto* numberLabel = fieldLabel(QStringLiteral(": شماره سوال  "), m_frame1);
+    m_text22 = box("Text22", m_frame1);
+    m_text22->setAlignment(Qt::AlignCenter);
+    m_text22->setMaximumWidth(70);
+    NumberOnlyFilter::install(m_text22, *m_services.messages);
+    auto* back = button("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
+    auto* next = button("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
+    m_text23 = new QPlainTextEdit(m_frame1);
+    m_text23->setObjectName(QStringLiteral("Text23"));
+    m_text23->setMinimumHeight(80);
+    auto* save = button("Command16", QStringLiteral("ذخيره "), m_frame1);
+    auto* close = button("Command15", QStringLiteral("بستن"), m_frame1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(numberLabel);
+    top->addWidget(m_text22);
+    top->addStretch();
+    top->addWidget(back);
+    top->addWidget(next);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(save);
+    bottom->addWidget(close);
+    bottom->addStretch();
+    layout->addLayout(top, 0, 0);
+    layout->addWidget(m_text23, 1, 0);
+    layout->addLayout(bottom, 2, 0);
+    placePanel(m_frame1, 990, 765, 7230, 2970);
+    m_frame1->hide();
+
+    connect(m_text22, &QLineEdit::textChanged, this, &MainWindow::itemNumberChanged);
+    connect(back, &QPushButton::clicked, this, [this] { stepItem(-1); });
+    connect(next, &QPushButton::clicked, this, [this] { stepItem(+1); });
+    connect(save, &QPushButton::clicked, this, &MainWindow::saveItemText);
+    connect(close, &QPushButton::clicked, this, &MainWindow::closeItemEditor);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool MainWindow::load(QString* error)
+{
+    // Step 3: the version label is built with the window.
+    // Step 4: the views. A missing file, table or skin list ends the start-up here, before
+    // anything has been changed.
+    const QStringList problems = installationProblems(m_services.folder);
+    if (!problems.isEmpty()) {
+        *error = problems.join(u'\n');
+        return false;
+    }
+    if (!openViews(error)) {
+        unload();
+        return false;
+    }
+    fillClinicBoxes();
+    fillShowLogo();
+
+    // Step 5: the skin.
+    bool listed = false;
+    m_skinNumber = readSkinNumber(m_services.folder, &listed);
+    if (!listed) {
+        *error = QStringLiteral("فايل فهرست پوسته ها پيدا نشد: %1")
+                     .arg(QDir::toNativeSeparators(programPath(m_services.folder, schema::kSkinList)));
+        unload();
+        return false;
+    }
+    applySkin(this, m_services.folder, m_skinNumber);
+
+    // Step 6: the Taf column; failures are left for a later start.
+    if (upgradeTafColumn(*m_main)) {
+        m_adodc2->reread();
+        m_adodc5->reread();
+    }
+
+    // Step 7: the contact block.
+    rebuildContactBlock();
+
+    // Step 8: the version check, once, ten seconds from now.
+    m_versionTimer.start();
+
+    // Step 9: the logo; a missing or unreadable picture leaves the boxes empty.
+    loadLogo();
+
+    // Step 10: items 77 and 78 back in their places.
+    const InventoryContent& content = InventoryContent::builtIn();
+    if (!content.itemText(77).isEmpty() && !content.itemText(78).isEmpty())
+        repairItemOrder(*m_main, content.itemText(77), content.itemText(78));
+    m_adodc12->reread();
+    return true;
+}
+
+bool MainWindow::openViews(QString* error)
+{
+    const auto open = [&](DbFile file) {
+        return Database::open(programPath(m_services.folder, schema::fileName(file)), error);
+    };
+    m_settings = open(DbFile::Settings);
+    if (!m_settings)
+        return false;
+    m_main = open(DbFile::Main);
+    if (!m_main)
+        return false;
+    m_norms = open(DbFile::Norms);
+    if (!m_norms)
+        return false;
+    m_adodc1 = std::make_unique<TableView>(*m_settings, QStringLiteral("Theme"));
+    m_adodc12 = std::make_unique<TableView>(*m_main, QStringLiteral("QUS"));
+    m_adodc2 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
+    m_adodc3 = std::make_unique<TableView>(*m_main, QStringLiteral("Answer"));
+    m_adodc4 = std::make_unique<TableView>(*m_main, QStringLiteral("Answer"));
+    m_adodc5 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
+    m_adodc6 = std::make_unique<TableView>(*m_main, QStringLiteral("B2"));
+    m_adodc7 = std::make_unique<TableView>(*m_norms, QStringLiteral("Test"));
+    return true;
+}
+
+void MainWindow::unload()
+{
+    m_versionTimer.stop();
+    for (auto* view : {&m_adodc1, &m_adodc12, &m_adodc2, &m_adodc3, &m_adodc4, &m_adodc5, &m_adodc6, &m_adodc7})
+        view->reset();
+    m_main.reset();
+    m_settings.reset();
+    m_norms.reset();
+}
+
+void MainWindow::fillClinicBoxes()
+{
+    for (const auto& [field, e] : m_clinicBoxes)
+        e->setText(m_adodc1 ? m_adodc1->text(field) : QString());
+    // The title and the code-word captions follow the boxes.
+    m_title->setText(m_text31->text());
+}
+
+void MainWindow::fillShowLogo()
+{
+    const bool set = m_adodc7 && flagIsSet(m_adodc7->text(QStringLiteral("Ch2")));
+    const QSignalBlocker block(m_check1);
+    m_check1->setChecked(set);
+    m_check1->setText(set ? QStringLiteral("آرم را نمايش دهد") : QStringLiteral("آرم را نمايش ندهد"));
+}
+
+void MainWindow::rebuildContactBlock()
+{
+    QStringList values;
+    for (const char* field : {"T1", "T2", "T3", "T4", "T5", "T6"})
+        values << (m_adodc1 ? m_adodc1->text(QLatin1String(field)) : QString());
+    m_contactBlock = velor::shell::contactBlock(values);
+    m_txtmosh->setText(m_contactBlock);
+}
+
+void MainWindow::loadLogo()
+{
+    m_image1 = QPixmap();
+    const QString path = programPath(m_services.folder, schema::kLogoPicture);
+    if (QFileInfo::exists(path))
+        m_image1.load(path);
+    m_picture2->setPixmap(m_image1);
+}
+
+void MainWindow::reapplySkin()
+{
+    bool ok = false;
+    const QString number = readSkinNumber(m_services.folder, &ok);
+    if (ok && applySkin(this, m_services.folder, number))
+        m_skinNumber = number;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What other windows read
+
+QString MainWindow::clinicName() const
+{
+    return m_text31->text();
+}
+
+QString MainWindow::clinicAddress() const
+{
+    return m_text30->text();
+}
+
+QString MainWindow::contactBlock() const
+{
+    return m_contactBlock;
+}
+
+QString MainWindow::codeWord() const
+{
+    return m_text2->text();
+}
+
+QString MainWindow::codeLabelText() const
+{
+    return m_codeLabel->text();
+}
+
+QPixmap MainWindow::logo() const
+{
+    return m_picture2->pixmap();
+}
+
+bool MainWindow::showLogo() const
+{
+    return m_check1->isChecked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menu
+
+void MainWindow::panelReset()
+{
+    for (QWidget* panel : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6), m_frame10,
+                           static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
+        panel->hide();
+    m_command1->setEnabled(true);
+    if (m_adodc2 && m_adodc2->count() > 0)
+        m_adodc2->reread();
+}
+
+void MainWindow::notYetAvailable()
+{
+    m_services.messages->show(Message::selfClosing(QStringLiteral("اين بخش در نسخه بعدي فعال مي شود"), 2000));
+}
+
+void MainWindow::startTest()
+{
+    panelReset();
+    if (!m_adodc3 || m_adodc3->count() == 0)
+        return;
+    const std::optional<QString> answer =
+        m_services.dialogs->askText(this, QStringLiteral("Enter Code "), QStringLiteral(" Plese Insert Code "));
+    const QString code = normalizeDigits(answer.value_or(QString()));
+    if (code.isEmpty()) {
+        m_services.messages->show(Message::selfClosing(QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")));
+        return;
+    }
+    m_adodc5->reread();
+    m_adodc5->filter(QStringLiteral("code"), code);
+    if (!m_adodc5->hasRow()) {
+        m_services.messages->show(Message::selfClosing(QStringLiteral("فردي با اين مشخصات وجود ندارد")));
+        return;
+    }
+    // The examinee's answer rows exist before the test window writes into them.
+    for (TableView* view : {m_adodc6.get(), m_adodc4.get()}) {
+        view->reread();
+        view->filter(QStringLiteral("code"), code);
+        if (!view->hasRow()) {
+            view->addNew();
+            view->setValue(QStringLiteral("Code"), code);
+            view->commit();
+            view->filter(QStringLiteral("code"), code);
+        }
+    }
+    notYetAvailable();
+}
+
+void MainWindow::openScoring()
+{
+    if (!m_adodc2 || m_adodc2->count() == 0)
+        return;
+    panelReset();
+    notYetAvailable();
+}
+
+void MainWindow::openLookup()
+{
+    if (!m_adodc3 || m_adodc3->count() == 0)
+        return;
+    panelReset();
+    notYetAvailable();
+}
+
+void MainWindow::openSettingsMenu()
+{
+    panelReset();
+    m_frame8->show();
+    m_frame8->raise();
+}
+
+void MainWindow::openAbout()
+{
+    panelReset();
+    auto* about = new AboutWindow(this);
+    about->setAttribute(Qt::WA_DeleteOnClose);
+    about->open();
+}
+
+void MainWindow::requestExit()
+{
+    panelReset();
+    m_leaving = true;
+    emit exitRequested();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_leaving) {
+        if (m_adodc2)
+            m_adodc2->reread();
+        panelReset();
+        m_leaving = true;
+        emit exitRequested();
+    }
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hint bar and banner
+
+void MainWindow::showHint(const QString& hint)
+{
+    m_hint->setText(hint);
+    m_hint->show();
+    m_hint->raise();
+}
+
+void MainWindow::hideHint()
+{
+    m_hint->clear();
+    m_hint->hide();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter) {
+        for (const auto& [name, hint] : hints()) {
+            if (watched->objectName() == QLatin1String(name)) {
+                showHint(hint);
+                return false;
+            }
+        }
+    }
+    if (watched == m_menuPanel && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+        hideHint();
+    if (watched->objectName() == QLatin1String("Picture1") && event->type() == QEvent::MouseButtonRelease) {
+        for (const QUrl& url : m_services.web.bannerPages) {
+            if (m_services.openUrl)
+                m_services.openUrl(url);
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    hideHint();
+    QWidget::mouseMoveEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Version check
+
+void MainWindow::runVersionCheck()
+{
+    m_versionTimer.stop();
+    if (!m_versionCheck) {
+        m_versionCheck = new update::VersionCheck(this);
+        connect(m_versionCheck, &update::VersionCheck::finished, this, [this](bool newer) {
+            if (newer) {
+                m_frame3->show();
+                m_frame3->raise();
+            }
+            emit versionCheckFinished(newer);
+        });
+    }
+    m_versionCheck->start(m_services.web.versionFile, packedVersion());
+}
+
+} // namespace velor::shell

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "shell/services.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velor {
+class Database;
+class TableView;
+namespace update {
+class VersionCheck;
+}
+} // namespace velor
+
+namespace velor::shell {
+
+// Frm1: the main window with its menu, the settings panels and the start-up version check. It stays
+// loaded for the whole run; other windows read the clinic details, the logo and the code word from it.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(const Services& services, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The window's load step (start-up steps 3 to 10). False, with a Persian description, when a
+    // database file, a table or the skin list is missing; nothing is half-loaded then.
+    bool load(QString* error);
+    // Closes every view and database connection; the window is about to go.
+    void unload();
+    bool isLoaded() const { return m_main != nullptr; }
+
+    // Hides every panel, enables the registration button and drops a registration row not saved.
+    void panelReset();
+
+    // What other windows read from the main window.
+    QString clinicName() const;
+    QString clinicAddress() const;
+    QString contactBlock() const;
+    QString codeWord() const;
+    QString codeLabelText() const; // ":" + code word, beside code boxes
+    QPixmap logo() const;
+    bool showLogo() const;
+    QString skinNumber() const { return m_skinNumber; }
+
+    // The IDE view of the registration panel (Adodc2).
+    TableView* registrationView() const { return m_adodc2.get(); }
+    const QTimer& versionTimer() const { return m_versionTimer; }
+
+public slots:
+    // What the version timer runs: fetches the version file and shows Frame3 when it is newer.
+    void runVersionCheck();
+
+signals:
+    // The user asked to leave: Command6, Esc or the window's close button.
+    void exitRequested();
+    void versionCheckFinished(bool newer);
+    void codeWordChanged(const QString& word);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenu();
+    void buildLinks();
+    void buildSettingsMenu();
+    void buildThemePanel();
+    void buildClinicPanel();
+    void buildItemEditor();
+    void placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips);
+    QPushButton* menuButton(const char* name, const QString& caption);
+
+    bool openViews(QString* error);
+    void fillClinicBoxes();
+    void fillShowLogo();
+    void rebuildContactBlock();
+    void loadLogo();
+    void reapplySkin();
+
+    void notYetAvailable();
+    void showHint(const QString& hint);
+    void hideHint();
+
+    // Menu
+    void startTest();
+    void openScoring();
+    void openLookup();
+    void openSettingsMenu();
+    void openAbout();
+    void requestExit();
+
+    // Settings tools
+    void openThemePanel();
+    void themeTextChanged(const QString& text);
+    void stepTheme(int delta);
+    void openClinicPanel();
+    void saveClinicDetails();
+    void cancelClinicDetails();
+    void openItemEditor();
+    void itemNumberChanged(const QString& text);
+    void stepItem(int delta);
+    void saveItemText();
+    void closeItemEditor();
+    void chooseLogo();
+    void showLogoToggled(bool checked);
+
+    Services m_services;
+    bool m_leaving = false;
+
+    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_settings;
+    std::unique_ptr<Database> m_norms;
+    std::unique_ptr<TableView> m_adodc1;  // Theme of velordd.adz: clinic details
+    std::unique_ptr<TableView> m_adodc12; // QUS: item texts
+    std::unique_ptr<TableView> m_adodc2;  // IDE: the registration panel's new row
+    std::unique_ptr<TableView> m_adodc3;  // Answer: record counts, registration
+    std::unique_ptr<TableView> m_adodc4;  // Answer: rows created when a test starts
+    std::unique_ptr<TableView> m_adodc5;  // IDE: code lookups
+    std::unique_ptr<TableView> m_adodc6;  // B2
+    std::unique_ptr<TableView> m_adodc7;  // Test of dasm.skn: show-logo flag
+
+    QString m_skinNumber;
+    QString m_contactBlock;
+    QPixmap m_image1; // the stored logo as loaded
+    QImage m_image2;  // the last picture chosen in this run
+    QTimer m_versionTimer;
+    update::VersionCheck* m_versionCheck = nullptr;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
+    QLabel* m_txtmosh = nullptr;
+    QWidget* m_menuPanel = nullptr;
+    QList<QPushButton*> m_hintButtons;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QGroupBox* m_frame3 = nullptr;
+    QWidget* m_frame10 = nullptr;
+    QLabel* m_codeLabel = nullptr;
+
+    QGroupBox* m_frame8 = nullptr;
+    QLabel* m_picture2 = nullptr;
+    QCheckBox* m_check1 = nullptr;
+
+    QGroupBox* m_frame6 = nullptr;
+    QLineEdit* m_txtthema = nullptr;
+
+    QGroupBox* m_frame9 = nullptr;
+    QList<QPair<QString, QLineEdit*>> m_clinicBoxes; // field, box
+    QLineEdit* m_text31 = nullptr;
+    QLineEdit* m_text30 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+
+    QGroupBox* m_frame1 = nullptr;
+    QLineEdit* m_text22 = nullptr;
+    QPlainTextEdit* m_text23 = nullptr;
+};
+
+} // namespace velor::shell
