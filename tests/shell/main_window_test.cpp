@@ -1,0 +1,290 @@
+#include "shell_fixture.h"
+
+#include "shell/exit_window.h"
+#include "shell/main_window.h"
+#include "shell/shell.h"
+
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTest>
+
+using namespace velor;
+using namespace velor::testing;
+using velor::shell::MainWindow;
+
+namespace {
+
+const QStringList kPanels = {"Frame1", "Frame6", "Frame10", "Frame8", "Frame9"};
+
+std::unique_ptr<MainWindow> loadedWindow(ShellFixture& f)
+{
+    auto frm1 = std::make_unique<MainWindow>(f.services());
+    QString error;
+    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
+    frm1->show();
+    return frm1;
+}
+
+void click(QWidget* window, const char* name)
+{
+    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_TRUE(b) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void enter(QWidget* widget)
+{
+    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(widget, &event);
+}
+
+void moveOver(QWidget* widget)
+{
+    QMouseEvent event(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList visiblePanels(QWidget* window)
+{
+    QStringList shown;
+    for (const QString& name : kPanels) {
+        auto* panel = window->findChild<QWidget*>(name);
+        if (panel && panel->isVisible())
+            shown << name;
+    }
+    return shown;
+}
+
+} // namespace
+
+// Every menu button closes whatever panel is open before it does its own work.
+TEST(MainWindow, MenuButtonsResetThePanels)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "1");
+    }
+    auto frm1 = loadedWindow(f);
+    for (const char* button : {"Command1", "Command2", "Command3", "Command4", "Command5", "Command11", "Command17",
+                               "Command69"}) {
+        SCOPED_TRACE(button);
+        click(frm1.get(), "Command9");
+        click(frm1.get(), "Command68");
+        EXPECT_EQ(visiblePanels(frm1.get()), QStringList({"Frame6", "Frame8"}));
+        // A registration row that was started and not saved goes with the reset.
+        frm1->registrationView()->addNew();
+        f.dialogs.texts.enqueue(std::nullopt);
+        click(frm1.get(), button);
+        EXPECT_TRUE(visiblePanels(frm1.get()).isEmpty()) << visiblePanels(frm1.get()).join(' ').toStdString();
+        EXPECT_FALSE(frm1->registrationView()->isNewRow());
+        EXPECT_TRUE(frm1->findChild<QPushButton*>("Command1")->isEnabled());
+        f.dialogs.texts.clear();
+    }
+}
+
+TEST(MainWindow, ButtonsWithoutExamineesDoNothing)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    for (const char* button : {"Command2", "Command3", "Command4"}) {
+        click(frm1.get(), button);
+        EXPECT_TRUE(f.dialogs.calls.isEmpty()) << button;
+        EXPECT_TRUE(f.messages.messages.isEmpty()) << button;
+    }
+}
+
+TEST(MainWindow, StartTestAsksForAKnownCode)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "12");
+    }
+    auto frm1 = loadedWindow(f);
+    const struct {
+        std::optional<QString> answer;
+        QString message;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")},
+        {QString(), QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")},
+        {QStringLiteral("99"), QStringLiteral("فردي با اين مشخصات وجود ندارد")},
+        {QStringLiteral("012"), QStringLiteral("فردي با اين مشخصات وجود ندارد")},
+        {QStringLiteral("۱۲"), QStringLiteral("اين بخش در نسخه بعدي فعال مي شود")},
+    };
+    for (const auto& c : cases) {
+        f.messages.messages.clear();
+        f.dialogs.calls.clear();
+        f.dialogs.texts.enqueue(c.answer);
+        click(frm1.get(), "Command2");
+        ASSERT_EQ(f.dialogs.calls.size(), 1);
+        EXPECT_EQ(f.dialogs.calls[0].caption, "Enter Code ");
+        EXPECT_EQ(f.dialogs.calls[0].path, " Plese Insert Code ");
+        ASSERT_EQ(f.messages.messages.size(), 1);
+        EXPECT_EQ(f.messages.messages[0].text, c.message);
+        EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
+    }
+    // The examinee's B2 row exists now, ready for the test window.
+    frm1.reset();
+    auto db = f.folder.open(DbFile::Main);
+    TableView b2(*db, "B2");
+    b2.filter("Code", "12");
+    EXPECT_TRUE(b2.hasRow());
+}
+
+TEST(MainWindow, HintBarFollowsTheMouse)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    auto* hint = frm1->findChild<QLabel*>("lblHint");
+    auto* menu = frm1->findChild<QWidget*>("menuPanel");
+    EXPECT_FALSE(hint->isVisible());
+    const QList<QPair<const char*, QString>> hints = {
+        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد")},
+        {"Command2", QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
+        {"Command3", QStringLiteral(" جهت نمره گذاري ، محاسبات و ترسيم پروفابل روي اين دکمه کليک کنيد")},
+        {"Command4", QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
+        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
+    };
+    for (const auto& [name, text] : hints) {
+        enter(frm1->findChild<QPushButton*>(QLatin1String(name)));
+        EXPECT_TRUE(hint->isVisible()) << name;
+        EXPECT_EQ(hint->text(), text) << name;
+        moveOver(menu);
+        EXPECT_FALSE(hint->isVisible()) << name;
+        EXPECT_TRUE(hint->text().isEmpty());
+    }
+    // Buttons without a hint leave the bar alone; the window's own background empties it too.
+    enter(frm1->findChild<QPushButton*>("Command11"));
+    EXPECT_FALSE(hint->isVisible());
+    enter(frm1->findChild<QPushButton*>("Command9"));
+    moveOver(frm1.get());
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST(MainWindow, LinksOpenTheMakersPages)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    const shell::WebAddresses web = f.services().web;
+    click(frm1.get(), "CmdHelp");
+    click(frm1.get(), "Cmandkanal");
+    click(frm1.get(), "Command13");
+    QTest::mouseClick(frm1->findChild<QLabel*>("Picture1"), Qt::LeftButton);
+    EXPECT_EQ(f.opened, QList<QUrl>({web.discussion, web.channel, web.programList}) + web.bannerPages);
+    EXPECT_EQ(web.bannerPages.size(), 3);
+}
+
+// Leaving: the exit window stands alone; confirm and Esc end the program, cancel brings back a
+// freshly loaded main window.
+TEST(ExitWindow, ConfirmEscAndCancel)
+{
+    enum class Way { ConfirmPicture, Escape, CloseButton, Cancel };
+    for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::Cancel}) {
+        SCOPED_TRACE(int(way));
+        ShellFixture f;
+        shell::Shell run(f.services());
+        ASSERT_TRUE(run.start());
+        QSignalSpy ended(&run, &shell::Shell::ended);
+        QPointer<MainWindow> first = run.mainWindow();
+        click(first, "Command9"); // a panel open when leaving
+        if (way == Way::CloseButton)
+            first->close();
+        else
+            click(first, "Command6");
+        flushDeletes();
+        EXPECT_TRUE(first.isNull()) << "the main window is unloaded";
+        shell::ExitWindow* exitpro = run.exitWindow();
+        ASSERT_TRUE(exitpro);
+        EXPECT_TRUE(exitpro->isVisible());
+        EXPECT_EQ(exitpro->pos(), QPoint(333, 100));
+        auto* check1 = exitpro->findChild<QCheckBox*>("Check1");
+        EXPECT_FALSE(check1->isChecked());
+        auto* k1 = exitpro->findChild<QLabel*>("k1");
+        auto* k2 = exitpro->findChild<QLabel*>("k2");
+        auto* c1 = exitpro->findChild<QLabel*>("c1");
+        auto* c2 = exitpro->findChild<QLabel*>("c2");
+        EXPECT_TRUE(k1->isVisible() && c1->isVisible());
+        EXPECT_FALSE(k2->isVisible() || c2->isVisible());
+
+        switch (way) {
+        case Way::ConfirmPicture:
+        case Way::CloseButton:
+            enter(k1);
+            EXPECT_FALSE(k1->isVisible());
+            EXPECT_TRUE(k2->isVisible());
+            moveOver(exitpro);
+            EXPECT_TRUE(k1->isVisible());
+            enter(k1);
+            QTest::mouseClick(k2, Qt::LeftButton);
+            break;
+        case Way::Escape:
+            QTest::keyClick(exitpro, Qt::Key_Escape);
+            break;
+        case Way::Cancel:
+            enter(c1);
+            EXPECT_TRUE(c2->isVisible());
+            QTest::mouseClick(c2, Qt::LeftButton);
+            break;
+        }
+        flushDeletes();
+        if (way == Way::Cancel) {
+            EXPECT_EQ(ended.count(), 0);
+            ASSERT_TRUE(run.mainWindow());
+            EXPECT_NE(run.mainWindow(), first.data());
+            EXPECT_TRUE(run.mainWindow()->isVisible());
+            EXPECT_TRUE(visiblePanels(run.mainWindow()).isEmpty());
+            EXPECT_TRUE(run.mainWindow()->versionTimer().isActive());
+            EXPECT_EQ(run.exitWindow(), nullptr);
+        } else {
+            ASSERT_EQ(ended.count(), 1);
+            EXPECT_EQ(ended.first().first().toInt(), 0);
+            EXPECT_EQ(run.backupWindow(), nullptr);
+        }
+    }
+}
+
+TEST(ExitWindow, CaptionAlternatesOntoTheBackupBox)
+{
+    shell::ExitWindow exitpro;
+    exitpro.show();
+    auto* check1 = exitpro.findChild<QCheckBox*>("Check1");
+    const auto* timer = exitpro.findChild<QTimer*>("captionTimer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->interval(), 500);
+    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
+    ASSERT_TRUE(waitUntil([&] { return check1->text() == QStringLiteral("پشتيبان گيري"); }));
+    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral("پشتيبان گيري"));
+    ASSERT_TRUE(waitUntil([&] { return check1->text() == QStringLiteral(" تهيه نسخه پشتيبان"); }));
+    exitpro.setWindowTitle(QStringLiteral("x"));
+    ASSERT_TRUE(waitUntil([&] { return exitpro.windowTitle() != QStringLiteral("x"); }));
+    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
+}
+
+TEST(ExitWindow, BackupBoxLeadsToTheBackupWindowWithTheDatabaseClosed)
+{
+    ShellFixture f;
+    shell::Shell run(f.services());
+    ASSERT_TRUE(run.start());
+    click(run.mainWindow(), "Command6");
+    flushDeletes();
+    shell::ExitWindow* exitpro = run.exitWindow();
+    ASSERT_TRUE(exitpro);
+    exitpro->findChild<QCheckBox*>("Check1")->setChecked(true);
+    QTest::keyClick(exitpro, Qt::Key_Escape);
+    ASSERT_TRUE(run.backupWindow());
+    EXPECT_TRUE(run.backupWindow()->isVisible());
+    EXPECT_FALSE(exitpro->isVisible());
+    for (const QString& name : QSqlDatabase::connectionNames())
+        EXPECT_FALSE(QSqlDatabase::database(name, false).isOpen()) << name.toStdString();
+    QSignalSpy ended(&run, &shell::Shell::ended);
+    run.backupWindow()->close();
+    EXPECT_EQ(ended.count(), 1);
+}

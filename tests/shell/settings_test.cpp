@@ -1,0 +1,338 @@
+#include "shell_fixture.h"
+
+#include "shell/main_window.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace velor;
+using namespace velor::testing;
+using velor::shell::MainWindow;
+
+namespace {
+
+std::unique_ptr<MainWindow> loadedWindow(ShellFixture& f)
+{
+    auto frm1 = std::make_unique<MainWindow>(f.services());
+    QString error;
+    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
+    frm1->show();
+    return frm1;
+}
+
+void click(QWidget* window, const char* name)
+{
+    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_TRUE(b) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+template <typename T = QLineEdit>
+T* child(QWidget* window, const char* name)
+{
+    T* w = window->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(w) << name;
+    return w;
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+// A write the database itself refuses, as a locked or damaged file would.
+void refuseWrites(ProgramFolder& folder, DbFile file, const QString& table)
+{
+    auto db = folder.open(file);
+    ASSERT_TRUE(db->exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE ON %1 BEGIN "
+                                        "SELECT RAISE(ABORT, 'disk is locked'); END")
+                             .arg(table)))
+        << db->lastError().toStdString();
+}
+
+QString storedItem(ProgramFolder& folder, int item)
+{
+    auto db = folder.open(DbFile::Main);
+    TableView qus(*db, "QUS");
+    qus.filter("ID", QString::number(item));
+    return qus.text("MATN");
+}
+
+} // namespace
+
+TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command68");
+    auto* frame6 = child<QGroupBox>(frm1.get(), "Frame6");
+    auto* box = child(frm1.get(), "Txtthema");
+    EXPECT_TRUE(frame6->isVisible());
+    EXPECT_EQ(box->text(), "1");
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString shown;
+        int skin;
+    };
+    const QList<Step> steps = {
+        {"typed 60 becomes 48", [&] { box->selectAll(); typeInto(box, "60"); }, "48", 48},
+        {"next stops at 48", [&] { click(frm1.get(), "Comdtnext"); }, "48", 48},
+        {"cleared becomes 1", [&] { box->selectAll(); QTest::keyClick(box, Qt::Key_Backspace); }, "1", 1},
+        {"back stops at 1", [&] { click(frm1.get(), "Comdtback"); }, "1", 1},
+        {"typed Persian 7 after 1", [&] { typeInto(box, QStringLiteral("۷")); }, "17", 17},
+        {"back", [&] { click(frm1.get(), "Comdtback"); }, "16", 16},
+        {"leading zero names skin 7", [&] { box->setText("07"); }, "07", 7},
+        {"zero becomes 1", [&] { box->setText("0"); }, "1", 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(box->text(), s.shown);
+        EXPECT_EQ(frm1->skinNumber(), QString::number(s.skin));
+        EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), QString::number(s.skin));
+        EXPECT_EQ(frm1->styleSheet(), fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin))));
+    }
+    click(frm1.get(), "Command46");
+    EXPECT_FALSE(frame6->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+}
+
+TEST(ClinicPanel, LiveCaptionsAndTheContactBlock)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command67");
+    auto* frame9 = child<QGroupBox>(frm1.get(), "Frame9");
+    EXPECT_TRUE(frame9->isVisible());
+
+    // The code word and the clinic name show at once, before any save.
+    auto* codeWord = child(frm1.get(), "Text2");
+    codeWord->clear();
+    typeInto(codeWord, QStringLiteral("شماره"));
+    EXPECT_EQ(child<QPushButton>(frm1.get(), "Command4")->text(), QStringLiteral("نمايش شماره"));
+    EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره"));
+    typeInto(child(frm1.get(), "Text31"), QStringLiteral("مهر"));
+    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), QStringLiteral("مهر"));
+
+    for (const char* name : {"Text24", "Text27", "Text14", "Text28"})
+        child(frm1.get(), name)->clear();
+    child(frm1.get(), "Text29")->setText(QStringLiteral("@mehr_clinic"));
+    child(frm1.get(), "Text33")->setText(QStringLiteral("021-88776655"));
+    click(frm1.get(), "Command64");
+
+    EXPECT_FALSE(frame9->isVisible());
+    EXPECT_EQ(frm1->contactBlock(), QStringLiteral("@mehr_clinic\r\n021-88776655\r\n"));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("تغييرات با موفقيت ذخيره شد"));
+    EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
+    auto db = f.folder.open(DbFile::Settings);
+    TableView theme(*db, "Theme");
+    EXPECT_EQ(theme.text("Name"), QStringLiteral("مهر"));
+    EXPECT_EQ(theme.text("T2"), QStringLiteral("@mehr_clinic"));
+    EXPECT_EQ(theme.text("T7"), QStringLiteral("شماره"));
+}
+
+TEST(ClinicPanel, CancelDropsTheEdits)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    const QString before = child(frm1.get(), "Text2")->text();
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command67");
+    child(frm1.get(), "Text31")->setText(QStringLiteral("نام موقت"));
+    child(frm1.get(), "Text2")->setText(QStringLiteral("پرونده"));
+    click(frm1.get(), "Command7");
+    EXPECT_FALSE(child<QGroupBox>(frm1.get(), "Frame9")->isVisible());
+    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QString());
+    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), QString());
+    EXPECT_EQ(child<QPushButton>(frm1.get(), "Command4")->text(), QStringLiteral("نمايش ") + before);
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
+TEST(ClinicPanel, FailedSaveSaysSoAndKeepsWhatWasTyped)
+{
+    ShellFixture f;
+    refuseWrites(f.folder, DbFile::Settings, "Theme");
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command67");
+    child(frm1.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
+    click(frm1.get(), "Command64");
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame9")->isVisible());
+    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QStringLiteral("کلينيک نو"));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
+    EXPECT_FALSE(f.messages.messages[0].isSelfClosing());
+    EXPECT_TRUE(f.messages.messages[0].text.contains(QStringLiteral("ذخيره نشد")));
+}
+
+TEST(ItemEditor, NumberStaysWithinTheItems)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command66");
+    auto* number = child(frm1.get(), "Text22");
+    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    EXPECT_EQ(number->text(), "1");
+    EXPECT_EQ(text->toPlainText(), storedItem(f.folder, 1));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int item;
+    };
+    const QList<Step> steps = {
+        {"back from 1", [&] { click(frm1.get(), "CmdBack"); }, 1},
+        {"next", [&] { click(frm1.get(), "CmdNext"); }, 2},
+        {"typed 200", [&] { number->selectAll(); typeInto(number, "200"); }, 175},
+        {"next from 175", [&] { click(frm1.get(), "CmdNext"); }, 175},
+        {"cleared", [&] { number->clear(); }, 1},
+        {"zero", [&] { number->setText("0"); }, 1},
+        {"Persian digits", [&] { number->selectAll(); typeInto(number, QStringLiteral("۸۸")); }, 88},
+        {"letters refused", [&] { typeInto(number, "x"); }, 88},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const int shown = number->text().toInt();
+        EXPECT_EQ(shown, s.item);
+        EXPECT_GE(shown, 1);
+        EXPECT_LE(shown, 175);
+        EXPECT_EQ(text->toPlainText(), storedItem(f.folder, s.item));
+    }
+}
+
+TEST(ItemEditor, SaveStoresAndCloseDropsUnsavedEdits)
+{
+    ShellFixture f;
+    const QString original5 = storedItem(f.folder, 5);
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command66");
+    auto* number = child(frm1.get(), "Text22");
+    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
+
+    number->setText("5");
+    text->setPlainText(QStringLiteral("متن ويرايش نشده"));
+    click(frm1.get(), "Command15");
+    EXPECT_FALSE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    EXPECT_EQ(number->text(), "1");
+    EXPECT_EQ(storedItem(f.folder, 5), original5);
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    click(frm1.get(), "Command66");
+    number->setText("5");
+    EXPECT_EQ(text->toPlainText(), original5);
+    text->setPlainText(QStringLiteral("متن تازه سوال پنج"));
+    click(frm1.get(), "Command16");
+    EXPECT_EQ(storedItem(f.folder, 5), QStringLiteral("متن تازه سوال پنج"));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("ذخيره شد"));
+    EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
+}
+
+TEST(ItemEditor, FailedSaveSaysSoAndKeepsTheText)
+{
+    ShellFixture f;
+    const QString original = storedItem(f.folder, 3);
+    refuseWrites(f.folder, DbFile::Main, "QUS");
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "Command66");
+    child(frm1.get(), "Text22")->setText("3");
+    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
+    text->setPlainText(QStringLiteral("متن جديد"));
+    click(frm1.get(), "Command16");
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("متن جديد"));
+    EXPECT_EQ(storedItem(f.folder, 3), original);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
+}
+
+TEST(Logo, ChosenPictureIsSavedAsTheClinicLogo)
+{
+    ShellFixture f;
+    const QString picture = f.folder.file("chosen.png");
+    QImage image(60, 30, QImage::Format_ARGB32);
+    image.fill(QColor(20, 120, 200));
+    ASSERT_TRUE(image.save(picture));
+    QFile notPicture(f.folder.file("notes.png"));
+    ASSERT_TRUE(notPicture.open(QIODevice::WriteOnly));
+    notPicture.write("not a picture");
+    notPicture.close();
+
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    // Nothing chosen yet in this run: nothing is stored.
+    click(frm1.get(), "Command65");
+    EXPECT_FALSE(QFile::exists(f.folder.file("VELOR-Logo.jpg")));
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    f.dialogs.fileNames.enqueue(notPicture.fileName());
+    click(frm1.get(), "Command65");
+    EXPECT_FALSE(QFile::exists(f.folder.file("VELOR-Logo.jpg")));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("توجه"));
+
+    f.messages.messages.clear();
+    f.dialogs.fileNames.enqueue(picture);
+    click(frm1.get(), "Command65");
+    QImage saved(f.folder.file("VELOR-Logo.jpg"));
+    ASSERT_FALSE(saved.isNull());
+    EXPECT_EQ(saved.size(), QSize(60, 30));
+    EXPECT_FALSE(frm1->logo().isNull());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, QStringLiteral(" لوگو ذخيره شد"));
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("توجه"));
+    EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+}
+
+TEST(ShowLogoFlag, StoredOnEveryChange)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    auto* check1 = child<QCheckBox>(frm1.get(), "Check1");
+    EXPECT_TRUE(check1->isChecked()); // installed as set
+    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش دهد"));
+    const auto stored = [&] {
+        auto db = f.folder.open(DbFile::Norms);
+        return TableView(*db, "Test").text("Ch2");
+    };
+    check1->setChecked(false);
+    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش ندهد"));
+    EXPECT_EQ(stored(), "0");
+    EXPECT_FALSE(frm1->showLogo());
+    check1->setChecked(true);
+    EXPECT_EQ(stored(), "1");
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    refuseWrites(f.folder, DbFile::Norms, "Test");
+    check1->setChecked(false);
+    EXPECT_TRUE(check1->isChecked()) << "the box shows what is stored";
+    EXPECT_EQ(stored(), "1");
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
+}
