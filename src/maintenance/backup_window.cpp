@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -56,7 +56,7 @@ QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 } // namespace
 
 BackupWindow::BackupWindow(const shell::Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services)
+    : QWidget(parent), m_services(services), m_clock(this)
 {
     setObjectName(QStringLiteral("Frmbackup"));
     setWindowTitle(QStringLiteral("Back up ...  Reastor"));
@@ -149,8 +149,6 @@ BackupWindow::BackupWindow(const shell::Services& services, QWidget* parent)
     connect(command3, &QPushButton::clicked, m_frame1, &QWidget::show);
     connect(command2, &QPushButton::clicked, m_frame1, &QWidget::hide);
     connect(command1, &QPushButton::clicked, this, &QWidget::close);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, command1, &QPushButton::click);
 
     // Load: skin, clock, date.
     shell::applyCurrentSkin(this, m_services.folder);
@@ -279,6 +277,16 @@ void BackupWindow::end()
     m_clock.stop();
     hide();
     emit finished();
+}
+
+void BackupWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the exit button's key.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BackupWindow::closeEvent(QCloseEvent* event)

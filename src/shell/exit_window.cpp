@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 
 namespace velor::shell {
 
@@ -42,7 +42,7 @@ const QString& ExitWindow::secondCaption()
     return text;
 }
 
-ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent)
+ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
 {
     setObjectName(QStringLiteral("exitpro"));
     // Borderless and not in the task bar.
@@ -100,9 +100,7 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent)
     command1->setObjectName(QStringLiteral("Command1"));
     command1->hide();
     connect(command1, &QPushButton::clicked, this, &ExitWindow::confirm);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, command1, &QPushButton::click);
+    m_command1 = command1;
 
     m_captionTimer.setObjectName(QStringLiteral("captionTimer"));
     m_captionTimer.setInterval(500);
@@ -164,6 +162,15 @@ bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ExitWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_command1->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ExitWindow::mouseMoveEvent(QMouseEvent* event)

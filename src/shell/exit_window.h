@@ -26,6 +26,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showNormalPictures();
@@ -37,6 +38,7 @@ private:
     QLabel* m_c1;
     QLabel* m_c2;
     QCheckBox* m_check1;
+    QPushButton* m_command1;
     QTimer m_captionTimer;
 };
 

@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -83,7 +84,8 @@ QLineEdit* box(const char* name, QWidget* parent)
 
 } // namespace
 
-MainWindow::MainWindow(const Services& services, QWidget* parent) : QWidget(parent), m_services(services)
+MainWindow::MainWindow(const Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_versionTimer(this)
 {
     setObjectName(QStringLiteral("Frm1"));
     setWindowTitle(QStringLiteral("VELOR"));
@@ -253,7 +255,7 @@ void MainWindow::buildMenu()
     auto* command17 = menuButton("Command17", QStringLiteral("بروز رساني"));
     auto* command6 = menuButton("Command6", QStringLiteral("خروج"));
     layout->addStretch();
-    command6->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_command6 = command6;
 
     for (const auto& [name, hint] : hints()) {
         auto* b = m_menuPanel->findChild<QPushButton*>(QLatin1String(name));
@@ -758,6 +760,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is the exit button's key, wherever the focus is.
+    if (event->key() == Qt::Key_Escape) {
+        m_command6->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)

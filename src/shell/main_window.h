@@ -71,6 +71,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void buildWindow();
@@ -146,6 +147,7 @@ private:
     QList<QPushButton*> m_hintButtons;
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command4 = nullptr;
+    QPushButton* m_command6 = nullptr;
     QGroupBox* m_frame3 = nullptr;
     QWidget* m_frame10 = nullptr;
     QLabel* m_codeLabel = nullptr;
