@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <cstdio>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace velor;
@@ -306,7 +307,8 @@ int scoreAnswers(const QStringList& args, const QString& folder)
                                        sheet.unansweredList,
                                    MessageIcon::Exclamation));
     }
-    const ProfileRecord profile = runAllCommands(sheet, *data, sink);
+    runAllCommands(sheet, *data, sink);
+    const ProfileRecord profile = scoring::profileRecord(sheet);
     return printScore(finish(sheet, profile, sink, library.get()), hasFlag(args, "--json"));
 }
 
@@ -389,6 +391,8 @@ int batchScore(const QStringList& args, const QString& folder)
         TableView ide(*main, QStringLiteral("IDE"));
         total = ide.count();
     }
+    // A page cache large enough for the examinee tables saves re-reading pages during the join.
+    main->exec(QStringLiteral("PRAGMA cache_size = -131072"));
     const bool progress = isatty(fileno(stderr));
     qint64 done = 0;
     qint64 waiting = 0;
@@ -412,7 +416,7 @@ int batchScore(const QStringList& args, const QString& folder)
                                                    sheet.unansweredList,
                                                MessageIcon::Exclamation));
                 }
-                const ProfileRecord profile = runAllCommands(sheet, *data, sink);
+                runAllCommands(sheet, *data, sink);
                 QStringList values;
                 for (const auto& [column, value] : scoring::finalScoreRow(sheet))
                     values << value;
@@ -436,6 +440,7 @@ int batchScore(const QStringList& args, const QString& folder)
                     for (const ScoreValue& v : sheet.raw)
                         row << textOf(v);
                     row << textOf(sheet.rawV);
+                    const ProfileRecord profile = scoring::profileRecord(sheet);
                     for (const QString& finalText : profile.finalBR)
                         row << finalText;
                     const CodeTypes codes = computeCodeTypes(codeTypeInputFor(profile));
@@ -477,6 +482,8 @@ int batchScore(const QStringList& args, const QString& folder)
 
 int main(int argc, char** argv)
 {
+    // One thread uses each connection here, so SQLite's per-call locking is not needed.
+    sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     QCoreApplication app(argc, argv);
     const QStringList all = QCoreApplication::arguments();
     const QString folder = resolveProgramFolder(all);

@@ -29,7 +29,7 @@ QString verdictOf(const QString& notes)
     return verdicts::kInvalid;
 }
 
-ProfileRecord profileRecord(ScoreSheet& sheet, MessageSink& sink)
+void warnIfNoPersonalityPattern(ScoreSheet& sheet, MessageSink& sink)
 {
     const ScoreVector& finals = sheet.stage(Stage::BRN);
     bool anyPattern = false;
@@ -40,7 +40,11 @@ ProfileRecord profileRecord(ScoreSheet& sheet, MessageSink& sink)
         sink.show(Message::timed(QStringLiteral("هشدار"), text + u' ', 1000));
         sheet.notes += text + kCrLf;
     }
+}
 
+ProfileRecord profileRecord(const ScoreSheet& sheet)
+{
+    const ScoreVector& finals = sheet.stage(Stage::BRN);
     const Demographics& person = sheet.person;
     ProfileRecord record;
     record.code = person.code;

@@ -34,9 +34,10 @@ namespace scoring {
 // The verdict the notes give.
 QString verdictOf(const QString& notes);
 
-// The profile command up to storing: the personality-pattern warning and note, then the record
-// with its verdict.
-ProfileRecord profileRecord(ScoreSheet& sheet, MessageSink& sink);
+// The first step of the profile command: when no personality pattern reaches 60, a warning and a note.
+void warnIfNoPersonalityPattern(ScoreSheet& sheet, MessageSink& sink);
+// What the profile page receives, with the verdict the notes give.
+ProfileRecord profileRecord(const ScoreSheet& sheet);
 
 // The nahaee row of the sheet: demographics, unanswered count and the 27 final base rates, all text.
 FinalScoreRow finalScoreRow(const ScoreSheet& sheet);

@@ -50,7 +50,7 @@ void loadIntoSheet(ScoreSheet& sheet, const ExamineeRecord& record)
     countUnanswered(sheet);
 }
 
-ProfileRecord runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink)
+void runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink)
 {
     contained([&] { scoring::keying(sheet, data); });
     contained([&] { scoring::check(sheet, sink); });
@@ -62,9 +62,7 @@ ProfileRecord runAllCommands(ScoreSheet& sheet, const ScoringData& data, Message
     contained([&] { scoring::denialComplaint(sheet, data); });
     contained([&] { scoring::desirabilityDebasement(sheet, data); });
     contained([&] { scoring::finalBaseRates(sheet); });
-    ProfileRecord record;
-    contained([&] { record = scoring::profileRecord(sheet, sink); });
-    return record;
+    contained([&] { scoring::warnIfNoPersonalityPattern(sheet, sink); });
 }
 
 ScoringSession::ScoringSession(Database& main, const ScoringData& data, MessageSink& sink)
@@ -99,7 +97,8 @@ scoring::Enables ScoringSession::select(const QString& code, bool quick)
 
 ProfileRecord ScoringSession::profile(bool* stored)
 {
-    ProfileRecord record = scoring::profileRecord(sheet, m_sink);
+    scoring::warnIfNoPersonalityPattern(sheet, m_sink);
+    ProfileRecord record = scoring::profileRecord(sheet);
     const bool ok = saveFinalScores(m_main, sheet.person.code, scoring::finalScoreRow(sheet));
     if (stored)
         *stored = ok;
@@ -110,7 +109,8 @@ std::optional<ProfileRecord> ScoringSession::quickScore(const QString& code, boo
 {
     if (!select(code, true))
         return std::nullopt;
-    ProfileRecord record = runAllCommands(sheet, m_data, m_sink);
+    runAllCommands(sheet, m_data, m_sink);
+    ProfileRecord record = scoring::profileRecord(sheet);
     const bool ok = saveFinalScores(m_main, sheet.person.code, scoring::finalScoreRow(sheet));
     if (stored)
         *stored = ok;

@@ -57,20 +57,16 @@ Enables keying(ScoreSheet& sheet, const ScoringData& data)
     int answer[175];
     for (int i = 0; i < 175; ++i)
         answer[i] = answerNumber(sheet.answers[size_t(i)]);
-    std::int64_t raw[cat::kScaleCount] = {};
-    std::int64_t v = 0;
+    // Slot kScaleCount collects V. Branch-free: answers of real protocols are unpredictable.
+    std::int64_t raw[cat::kScaleCount + 1] = {};
     for (const ScoringData::CompiledKeyEntry& e : data.key) {
-        if (answer[e.item] != e.answer)
-            continue;
-        if (e.target == ScoringData::kValidityTarget)
-            v += e.weight;
-        else
-            raw[e.target] += e.weight;
+        const int slot = e.target == ScoringData::kValidityTarget ? cat::kScaleCount : e.target;
+        raw[slot] += e.weight * std::int64_t(answer[e.item] == e.answer);
     }
     for (int p = 0; p < cat::kScaleCount; ++p)
         sheet.raw[size_t(p)] = whole(int(raw[p]));
     sheet.raw[cat::X] = whole(0);
-    sheet.rawV = whole(int(v));
+    sheet.rawV = whole(int(raw[cat::kScaleCount]));
     return ScoringButton::Check;
 }
 
@@ -259,18 +255,17 @@ Enables inpatient(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink)
 int denialComplaintChoice(Decimal v4, Decimal v5, Decimal v7, const QString& gender)
 {
     const Decimal highest = std::max({v4, v5, v7});
-    QList<int> candidates;
-    for (const auto& [position, value] : {std::pair{int(cat::P4), v4}, {int(cat::P5), v5}, {int(cat::P7), v7}}) {
-        if (value == highest)
-            candidates << position;
-    }
-    if (candidates.size() == 1)
-        return candidates.first();
+    const bool is4 = v4 == highest, is5 = v5 == highest, is7 = v7 == highest;
+    const int count = int(is4) + int(is5) + int(is7);
+    const int first = is4 ? cat::P4 : is5 ? cat::P5 : cat::P7;
+    const int last = is7 ? cat::P7 : is5 ? cat::P5 : cat::P4;
+    if (count == 1)
+        return first;
     if (gender == vocab::kMale)
-        return candidates.last();
+        return last;
     if (gender == vocab::kFemale)
-        return candidates.contains(cat::P4) ? int(cat::P4) : int(cat::P7);
-    return candidates.first();
+        return is4 ? int(cat::P4) : int(cat::P7);
+    return first;
 }
 
 Enables denialComplaint(ScoreSheet& sheet, const ScoringData& data)

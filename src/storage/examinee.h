@@ -50,10 +50,12 @@ inline QStringList educations()
             QStringLiteral("ديپلم"),               QStringLiteral("فوق ديپلم"),    QStringLiteral("ليسانس"),
             QStringLiteral("فوق ليسانس و بالاتر")};
 }
-inline QStringList inpatientStatuses()
+inline const QStringList& inpatientStatuses()
 {
-    return {QStringLiteral("غير بستري"), QStringLiteral("بستري کمتر از يک هفته"),
-            QStringLiteral("بستري بين يک تا چهار هفته"), QStringLiteral("بستري بيش از چهار هفته")};
+    static const QStringList list = {QStringLiteral("غير بستري"), QStringLiteral("بستري کمتر از يک هفته"),
+                                     QStringLiteral("بستري بين يک تا چهار هفته"),
+                                     QStringLiteral("بستري بيش از چهار هفته")};
+    return list;
 }
 inline QStringList groups() { return {"A", "B", "C", "D", "E", "F", "G"}; }
 

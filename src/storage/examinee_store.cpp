@@ -2,12 +2,74 @@
 
 #include "storage/database.h"
 
+#include "storage/answer_encoding.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <sqlite3.h>
 
 namespace velor {
 
 namespace {
+
+// The SQLite connection under Qt's driver. Batch scoring reads and writes through it directly:
+// a QVariant per answer costs more than the scoring itself.
+sqlite3* nativeHandle(Database& db)
+{
+    const QVariant v = db.handle().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql)
+    {
+        if (db)
+            sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+QString columnText(sqlite3_stmt* st, int column)
+{
+    const void* text = sqlite3_column_text16(st, column);
+    const int bytes = sqlite3_column_bytes16(st, column);
+    return text ? QString(static_cast<const QChar*>(text), bytes / 2) : QString();
+}
+
+// Answers are nearly always "2", "1" or empty: those share one string instead of a new one each.
+QString answerText(sqlite3_stmt* st, int column)
+{
+    const unsigned char* text = sqlite3_column_text(st, column);
+    const int bytes = sqlite3_column_bytes(st, column);
+    if (!text || bytes == 0)
+        return QString();
+    if (bytes == 1 && text[0] == '2')
+        return answers::kYes;
+    if (bytes == 1 && text[0] == '1')
+        return answers::kNo;
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+}
+
+void bindText(sqlite3_stmt* st, int index, const QString& text)
+{
+    sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+QString lastError(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no SQLite connection");
+}
 
 const QStringList kPersonFields = {"Code", "FName", "LName", "Sen",   "Date",    "Time",
                                    "Group", "Taahol", "Jens", "Tahsil", "admition"};
@@ -78,40 +140,57 @@ std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code)
 
 bool forEachExaminee(Database& main, const std::function<bool(const ExamineeRecord&)>& visit, QString* error)
 {
-    QSqlQuery q(main.handle());
-    q.setForwardOnly(true);
-    if (!q.exec(examineeSelect(QString()))) {
+    sqlite3* db = nativeHandle(main);
+    Statement select(db, examineeSelect(QString()));
+    if (!select) {
         if (error)
-            *error = q.lastError().text();
+            *error = lastError(db);
         return false;
     }
     ExamineeRecord record;
-    while (q.next()) {
-        readRecord(q, &record);
+    QString* person[] = {&record.person.code,    &record.person.firstName, &record.person.lastName,
+                         &record.person.age,     &record.person.date,      &record.person.time,
+                         &record.person.group,   &record.person.marital,   &record.person.gender,
+                         &record.person.education, &record.person.inpatient};
+    const int first = int(kPersonFields.size());
+    int status;
+    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        for (int i = 0; i < first; ++i)
+            *person[i] = columnText(select.get(), i);
+        for (int i = 0; i < 175; ++i)
+            record.answers[size_t(i)] = answerText(select.get(), first + i);
         if (!visit(record))
-            break;
+            return true;
+    }
+    if (status != SQLITE_DONE) {
+        if (error)
+            *error = lastError(db);
+        return false;
     }
     return true;
 }
 
 struct FinalScoreWriter::Statements {
-    QSqlQuery find;
-    QSqlQuery update;
-    QSqlQuery insert;
-    explicit Statements(QSqlDatabase& db) : find(db), update(db), insert(db) {}
+    sqlite3* db;
+    QByteArray buffer; // the row's values as UTF-8, bound without copies
+    Statement find;
+    Statement update;
+    Statement insert;
+    Statements(sqlite3* handle, const QString& findSql, const QString& updateSql, const QString& insertSql)
+        : db(handle), find(handle, findSql), update(handle, updateSql), insert(handle, insertSql)
+    {
+    }
 };
 
 FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
-    : m_statements(std::make_unique<Statements>(main.handle()))
 {
     QStringList quoted;
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
     const QStringList marks(columns.size(), QStringLiteral("?"));
-    m_statements->find.prepare(QStringLiteral("SELECT rowid FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1"));
-    m_statements->update.prepare(
-        QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(quoted.join(QStringLiteral(" = ?, "))));
-    m_statements->insert.prepare(
+    m_statements = std::make_unique<Statements>(
+        nativeHandle(main), QStringLiteral("SELECT rowid FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1"),
+        QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(quoted.join(QStringLiteral(" = ?, "))),
         QStringLiteral("INSERT INTO nahaee (%1) VALUES (%2)").arg(quoted.join(u','), marks.join(u',')));
 }
 
@@ -119,24 +198,44 @@ FinalScoreWriter::~FinalScoreWriter() = default;
 
 bool FinalScoreWriter::save(const QString& code, const QStringList& values, QString* error)
 {
-    QSqlQuery& find = m_statements->find;
-    find.addBindValue(code);
-    if (!find.exec()) {
+    Statements& s = *m_statements;
+    if (!s.find || !s.update || !s.insert) {
         if (error)
-            *error = find.lastError().text();
+            *error = lastError(s.db);
         return false;
     }
-    const bool exists = find.next();
-    const qint64 rowid = exists ? find.value(0).toLongLong() : 0;
-    find.finish();
-    QSqlQuery& write = exists ? m_statements->update : m_statements->insert;
-    for (const QString& v : values)
-        write.addBindValue(v);
-    if (exists)
-        write.addBindValue(rowid);
-    if (!write.exec()) {
+    sqlite3_reset(s.find.get());
+    bindText(s.find.get(), 1, code);
+    const int found = sqlite3_step(s.find.get());
+    const bool exists = found == SQLITE_ROW;
+    const sqlite3_int64 rowid = exists ? sqlite3_column_int64(s.find.get(), 0) : 0;
+    sqlite3_reset(s.find.get());
+    if (found != SQLITE_ROW && found != SQLITE_DONE) {
         if (error)
-            *error = write.lastError().text();
+            *error = lastError(s.db);
+        return false;
+    }
+    sqlite3_stmt* write = exists ? s.update.get() : s.insert.get();
+    sqlite3_reset(write);
+    QList<qsizetype> ends;
+    s.buffer.clear();
+    for (const QString& v : values) {
+        s.buffer += v.toUtf8();
+        ends << s.buffer.size();
+    }
+    int index = 1;
+    qsizetype start = 0;
+    for (qsizetype end : ends) {
+        sqlite3_bind_text(write, index++, s.buffer.constData() + start, int(end - start), SQLITE_STATIC);
+        start = end;
+    }
+    if (exists)
+        sqlite3_bind_int64(write, index, rowid);
+    const int status = sqlite3_step(write);
+    sqlite3_reset(write);
+    if (status != SQLITE_DONE) {
+        if (error)
+            *error = lastError(s.db);
         return false;
     }
     return true;

@@ -143,7 +143,8 @@ TEST(ProfileStep, PersonalityWarningBelowSixty)
         sheet.stage(Stage::BRN)[cat::P8B] = n(highest);
         sheet.notes = "نمره مقياس روايي يک مي باشد.\r\n";
         RecordingSink sink;
-        const ProfileRecord record = scoring::profileRecord(sheet, sink);
+        scoring::warnIfNoPersonalityPattern(sheet, sink);
+        const ProfileRecord record = scoring::profileRecord(sheet);
         EXPECT_EQ(sink.messages.size(), warns ? 1 : 0);
         if (warns) {
             EXPECT_EQ(sink.messages[0].caption, "هشدار");
