@@ -403,7 +403,7 @@ int batchScore(const QStringList& args, const QString& folder)
     }
     bool ok = true;
     {
-        FinalScoreWriter writer(*main, columns);
+        FinalScoreWriter writer(*main, columns, true);
         ok = forEachExaminee(
             *main,
             [&](const ExamineeRecord& record) {

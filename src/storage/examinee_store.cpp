@@ -4,6 +4,7 @@
 
 #include "storage/answer_encoding.h"
 
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -173,6 +174,7 @@ bool forEachExaminee(Database& main, const std::function<bool(const ExamineeReco
 struct FinalScoreWriter::Statements {
     sqlite3* db;
     QByteArray buffer; // the row's values as UTF-8, bound without copies
+    std::optional<QHash<QString, sqlite3_int64>> rowOfCode; // when all codes are known up front
     Statement find;
     Statement update;
     Statement insert;
@@ -182,7 +184,7 @@ struct FinalScoreWriter::Statements {
     }
 };
 
-FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
+FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes)
 {
     QStringList quoted;
     for (const QString& c : columns)
@@ -192,6 +194,16 @@ FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
         nativeHandle(main), QStringLiteral("SELECT rowid FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1"),
         QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(quoted.join(QStringLiteral(" = ?, "))),
         QStringLiteral("INSERT INTO nahaee (%1) VALUES (%2)").arg(quoted.join(u','), marks.join(u',')));
+    if (knowAllCodes) {
+        QHash<QString, sqlite3_int64> rows;
+        Statement all(m_statements->db, QStringLiteral("SELECT Code, rowid FROM nahaee ORDER BY rowid"));
+        while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
+            const QString code = columnText(all.get(), 0);
+            if (!rows.contains(code)) // the first row of a code is the one that is updated
+                rows.insert(code, sqlite3_column_int64(all.get(), 1));
+        }
+        m_statements->rowOfCode = std::move(rows);
+    }
 }
 
 FinalScoreWriter::~FinalScoreWriter() = default;
@@ -204,16 +216,24 @@ bool FinalScoreWriter::save(const QString& code, const QStringList& values, QStr
             *error = lastError(s.db);
         return false;
     }
-    sqlite3_reset(s.find.get());
-    bindText(s.find.get(), 1, code);
-    const int found = sqlite3_step(s.find.get());
-    const bool exists = found == SQLITE_ROW;
-    const sqlite3_int64 rowid = exists ? sqlite3_column_int64(s.find.get(), 0) : 0;
-    sqlite3_reset(s.find.get());
-    if (found != SQLITE_ROW && found != SQLITE_DONE) {
-        if (error)
-            *error = lastError(s.db);
-        return false;
+    bool exists = false;
+    sqlite3_int64 rowid = 0;
+    if (s.rowOfCode) {
+        const auto it = s.rowOfCode->constFind(code);
+        exists = it != s.rowOfCode->constEnd();
+        rowid = exists ? *it : 0;
+    } else {
+        sqlite3_reset(s.find.get());
+        bindText(s.find.get(), 1, code);
+        const int found = sqlite3_step(s.find.get());
+        exists = found == SQLITE_ROW;
+        rowid = exists ? sqlite3_column_int64(s.find.get(), 0) : 0;
+        sqlite3_reset(s.find.get());
+        if (found != SQLITE_ROW && found != SQLITE_DONE) {
+            if (error)
+                *error = lastError(s.db);
+            return false;
+        }
     }
     sqlite3_stmt* write = exists ? s.update.get() : s.insert.get();
     sqlite3_reset(write);
@@ -238,6 +258,8 @@ bool FinalScoreWriter::save(const QString& code, const QStringList& values, QStr
             *error = lastError(s.db);
         return false;
     }
+    if (s.rowOfCode && !exists)
+        s.rowOfCode->insert(code, sqlite3_last_insert_rowid(s.db));
     return true;
 }
 

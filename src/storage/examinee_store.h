@@ -33,9 +33,11 @@ using FinalScoreRow = QList<QPair<QString, QString>>; // column -> text
 bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error = nullptr);
 
 // The same for many rows of one shape, with the statements prepared once (batch scoring).
+// With `knowAllCodes`, the codes already in nahaee are read once up front instead of row by row;
+// only this writer may then add rows while it lives.
 class FinalScoreWriter {
 public:
-    FinalScoreWriter(Database& main, const QStringList& columns);
+    FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes = false);
     ~FinalScoreWriter();
     bool save(const QString& code, const QStringList& values, QString* error = nullptr);
 
