@@ -301,12 +301,7 @@ int scoreAnswers(const QStringList& args, const QString& folder)
     ScoreSheet sheet;
     RecordingSink sink;
     loadIntoSheet(sheet, record);
-    if (!sheet.unansweredList.isEmpty()) {
-        sink.show(Message::waiting(Message::selfClosingCaption(),
-                                   QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf +
-                                       sheet.unansweredList,
-                                   MessageIcon::Exclamation));
-    }
+    showUnanswered(sheet, sink);
     runAllCommands(sheet, *data, sink);
     const ProfileRecord profile = scoring::profileRecord(sheet);
     return printScore(finish(sheet, profile, sink, library.get()), hasFlag(args, "--json"));
@@ -410,12 +405,7 @@ int batchScore(const QStringList& args, const QString& folder)
                 ScoreSheet sheet;
                 RecordingSink sink;
                 loadIntoSheet(sheet, record);
-                if (!sheet.unansweredList.isEmpty()) {
-                    sink.show(Message::waiting(Message::selfClosingCaption(),
-                                               QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf +
-                                                   sheet.unansweredList,
-                                               MessageIcon::Exclamation));
-                }
+                showUnanswered(sheet, sink);
                 runAllCommands(sheet, *data, sink);
                 QStringList values;
                 for (const auto& [column, value] : scoring::finalScoreRow(sheet))

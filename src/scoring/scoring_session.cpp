@@ -19,6 +19,8 @@ void contained(F&& command)
     }
 }
 
+} // namespace
+
 void showUnanswered(const ScoreSheet& sheet, MessageSink& sink)
 {
     if (sheet.unansweredList.isEmpty())
@@ -27,8 +29,6 @@ void showUnanswered(const ScoreSheet& sheet, MessageSink& sink)
                                QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf + sheet.unansweredList,
                                MessageIcon::Exclamation));
 }
-
-} // namespace
 
 void countUnanswered(ScoreSheet& sheet)
 {

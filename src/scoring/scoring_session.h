@@ -60,6 +60,8 @@ private:
 void loadIntoSheet(ScoreSheet& sheet, const ExamineeRecord& record);
 // The list text (" 5   9  ") and count of the unanswered items of the sheet.
 void countUnanswered(ScoreSheet& sheet);
+// The box listing the unanswered items, when there are any; it waits for the user.
+void showUnanswered(const ScoreSheet& sheet, MessageSink& sink);
 // Runs the commands after the selection in quick-scoring order, up to the profile's warning,
 // containing any failure.
 void runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/digits.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +26,7 @@ struct Demographics {
 // two different examinees.
 inline bool isExamineeCode(const QString& code)
 {
-    if (code.isEmpty())
-        return false;
-    for (QChar c : code) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
+    return isAsciiDigits(code);
 }
 
 // The examinee vocabularies, exactly as stored in IDE. The list position of the inpatient text
