@@ -274,6 +274,16 @@ bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& r
     return writer.save(code, values, error);
 }
 
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error)
+{
+    TableView row(main, answers::tableOf(item));
+    row.filter(QStringLiteral("Code"), code);
+    const bool ok = row.hasRow() && row.setValue(answers::fieldOf(item), answer.trimmed()) && row.commit();
+    if (!ok && error)
+        *error = row.hasRow() ? row.lastError() : QStringLiteral("no %1 row for %2").arg(row.table(), code);
+    return ok;
+}
+
 bool saveDemographics(Database& main, const Demographics& p, QString* error)
 {
     TableView ide(main, QStringLiteral("IDE"));

@@ -46,6 +46,10 @@ private:
     std::unique_ptr<Statements> m_statements;
 };
 
+// Stores one answer (trimmed of blanks at either end) in the examinee's Answer row (items 1-100)
+// or B2 row (101-175). False when the row is missing or the write fails.
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error = nullptr);
+
 // Writes the demographic fields the scoring window lets the user correct back to IDE.
 bool saveDemographics(Database& main, const Demographics& person, QString* error = nullptr);
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "common/messages.h"
+
+#include <QString>
+#include <optional>
+
+namespace velor {
+
+class Database;
+
+// What the registration panel collects, as the texts shown.
+struct RegistrationForm {
+    QString code;
+    QString firstName;
+    QString lastName;
+    QString gender;
+    QString age;
+    QString marital;
+    QString inpatient;
+    QString group;
+    QString education;
+    QString date;
+    QString time;
+};
+
+enum class RegistrationField { None, Code, FirstName, LastName, Gender, Age, Marital, Inpatient, Group, Education };
+
+// The first check a registration fails: its message and where the focus goes.
+struct RegistrationRefusal {
+    Message message;
+    RegistrationField focus = RegistrationField::None;
+};
+
+// The code to suggest for a new examinee: the code of the row added last plus one, then plus one
+// again while that code is taken. Empty when there is no examinee yet.
+QString suggestNextCode(Database& main);
+
+// The checks of a registration, in their fixed order; nullopt when every check passes.
+// A box counts as empty only when it holds no characters at all.
+std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& form, Database& main);
+
+// Stores the examinee's IDE row with its empty Answer row and its B2 row (code and group),
+// all three or none.
+bool saveRegistration(Database& main, const RegistrationForm& form, QString* error);
+
+// True when an IDE row has exactly this code.
+bool examineeExists(Database& main, const QString& code);
+
+// Deletes the first IDE, Answer and B2 row of the code, in one transaction; the final scores stay.
+bool deleteExaminee(Database& main, const QString& code, QString* error);
+
+} // namespace velor
