@@ -3,6 +3,7 @@
 #include "shell/pictures.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -162,6 +163,16 @@ bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ExitWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by the system (Alt+F4): the program ends, as the window is all that is left of it.
+    if (m_captionTimer.isActive()) {
+        m_captionTimer.stop();
+        emit confirmed(false);
+    }
+    event->accept();
 }
 
 void ExitWindow::keyPressEvent(QKeyEvent* event)

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -174,7 +175,7 @@ void MainWindow::buildWindow()
     connect(command18, &QPushButton::clicked, m_frame3, &QWidget::hide);
     updateLayout->addWidget(advice);
     updateLayout->addWidget(command18, 0, Qt::AlignLeft);
-    m_frame3->setGeometry(16, 400, 300, 100);
+    placePanel(m_frame3, 240, 6000, 4500, 1500);
     m_frame3->hide();
 
     buildSettingsMenu();
@@ -284,14 +285,38 @@ void MainWindow::buildMenu()
 
 void MainWindow::placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips)
 {
-    // The panels keep their places but grow where Persian text needs more room than they had,
-    // without running into the menu column.
+    // Panels float over the window; a soft shadow sets them apart from what lies beneath.
+    auto* shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    panel->setGraphicsEffect(shadow);
+    panel->setProperty("twips", QRect(leftTwips, topTwips, widthTwips, heightTwips));
+    fitPanel(panel);
+}
+
+void MainWindow::fitPanel(QWidget* panel)
+{
+    // The panels keep their places but grow where Persian text in the current skin needs more
+    // room than they had, without running into the menu column.
+    const QRect twips = panel->property("twips").toRect();
+    panel->ensurePolished();
+    if (panel->layout())
+        panel->layout()->invalidate();
     const QSize hint = panel->sizeHint();
-    const int width = std::max(px(widthTwips), hint.width());
-    const int height = std::max(px(heightTwips), hint.height());
-    const int left = std::max(4, std::min(px(leftTwips), kContentRight - width));
-    const int top = std::max(4, std::min(px(topTwips), px(kWindowHeight) - 8 - height));
+    const int width = std::max(px(twips.width()), hint.width());
+    const int height = std::max(px(twips.height()), hint.height());
+    const int left = std::max(4, std::min(px(twips.left()), kContentRight - width));
+    const int top = std::max(4, std::min(px(twips.top()), px(kWindowHeight) - 8 - height));
     panel->setGeometry(left, top, width, height);
+}
+
+void MainWindow::showPanel(QWidget* panel)
+{
+    // Shown first: only then does the skin's style sheet give the panel its real size.
+    panel->show();
+    fitPanel(panel);
+    panel->raise();
 }
 
 void MainWindow::buildSettingsMenu()
@@ -299,6 +324,7 @@ void MainWindow::buildSettingsMenu()
     m_frame8 = new QGroupBox(QStringLiteral("تنظيمات"), this);
     m_frame8->setObjectName(QStringLiteral("Frame8"));
     auto* layout = new QHBoxLayout(m_frame8);
+    layout->setSpacing(12);
 
     auto* buttons = new QVBoxLayout;
     auto* command68 = button("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
@@ -395,6 +421,7 @@ void MainWindow::buildClinicPanel()
     auto* buttons = new QHBoxLayout;
     auto* save = button("Command64", QStringLiteral("ذخيره "), m_frame9);
     auto* cancel = button("Command7", QStringLiteral("انصراف"), m_frame9);
+    buttons->setSpacing(12);
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);
@@ -427,7 +454,7 @@ void MainWindow::buildItemEditor()
     auto* next = button("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
     m_text23 = new QPlainTextEdit(m_frame1);
     m_text23->setObjectName(QStringLiteral("Text23"));
-    m_text23->setMinimumHeight(80);
+    m_text23->setFixedHeight(84);
     auto* save = button("Command16", QStringLiteral("ذخيره "), m_frame1);
     auto* close = button("Command15", QStringLiteral("بستن"), m_frame1);
 
@@ -438,6 +465,7 @@ void MainWindow::buildItemEditor()
     top->addWidget(back);
     top->addWidget(next);
     auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(12);
     bottom->addStretch();
     bottom->addWidget(save);
     bottom->addWidget(close);
@@ -693,8 +721,7 @@ void MainWindow::openLookup()
 void MainWindow::openSettingsMenu()
 {
     panelReset();
-    m_frame8->show();
-    m_frame8->raise();
+    showPanel(m_frame8);
 }
 
 void MainWindow::openAbout()
@@ -742,15 +769,22 @@ void MainWindow::hideHint()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Enter) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         for (const auto& [name, hint] : hints()) {
-            if (watched->objectName() == QLatin1String(name)) {
+            if (watched->objectName() != QLatin1String(name))
+                continue;
+            // Leaving a button takes its hint along, wherever the mouse goes next.
+            if (event->type() == QEvent::Enter)
                 showHint(hint);
-                return false;
-            }
+            else
+                hideHint();
+            return false;
         }
     }
-    if (watched == m_menuPanel && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter))
+    // Moves over a button reach the panel too (buttons do not track the mouse); only its
+    // background empties the bar.
+    if (watched == m_menuPanel && event->type() == QEvent::MouseMove &&
+        !m_menuPanel->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
         hideHint();
     if (watched->objectName() == QLatin1String("Picture1") && event->type() == QEvent::MouseButtonRelease) {
         for (const QUrl& url : m_services.web.bannerPages) {
@@ -774,7 +808,9 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    hideHint();
+    QWidget* under = childAt(event->position().toPoint());
+    if (!under || !m_hintButtons.contains(under))
+        hideHint();
     QWidget::mouseMoveEvent(event);
 }
 
@@ -787,10 +823,8 @@ void MainWindow::runVersionCheck()
     if (!m_versionCheck) {
         m_versionCheck = new update::VersionCheck(this);
         connect(m_versionCheck, &update::VersionCheck::finished, this, [this](bool newer) {
-            if (newer) {
-                m_frame3->show();
-                m_frame3->raise();
-            }
+            if (newer)
+                showPanel(m_frame3);
             emit versionCheckFinished(newer);
         });
     }

@@ -82,6 +82,8 @@ private:
     void buildClinicPanel();
     void buildItemEditor();
     void placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips);
+    void fitPanel(QWidget* panel);
+    void showPanel(QWidget* panel);
     QPushButton* menuButton(const char* name, const QString& caption);
 
     bool openViews(QString* error);

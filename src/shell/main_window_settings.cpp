@@ -50,8 +50,7 @@ void MainWindow::openThemePanel()
 {
     openSettingsMenu();
     m_txtthema->setText(m_skinNumber);
-    m_frame6->show();
-    m_frame6->raise();
+    showPanel(m_frame6);
     m_txtthema->setFocus();
 }
 
@@ -89,8 +88,7 @@ void MainWindow::stepTheme(int delta)
 void MainWindow::openClinicPanel()
 {
     openSettingsMenu();
-    m_frame9->show();
-    m_frame9->raise();
+    showPanel(m_frame9);
     m_text31->setFocus();
 }
 
@@ -131,8 +129,7 @@ void MainWindow::cancelClinicDetails()
 void MainWindow::openItemEditor()
 {
     openSettingsMenu();
-    m_frame1->show();
-    m_frame1->raise();
+    showPanel(m_frame1);
     m_text22->setText(QStringLiteral("1"));
     // The box may already have held "1"; the item is shown afresh either way.
     itemNumberChanged(m_text22->text());

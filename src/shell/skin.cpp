@@ -6,13 +6,21 @@
 
 namespace velor::shell {
 
+namespace {
+
+// Layout, not colour, so the windows add it to every skin: a panel's title starts where a Persian
+// line starts. Qt mirrors style-sheet positions in a right-to-left window, so "left" lands right.
+const QString kLayoutRules = QStringLiteral("\n/* window layout */\nQGroupBox::title { subcontrol-position: top left; }\n");
+
+} // namespace
+
 bool applySkin(QWidget* window, const QString& folder, const QString& number)
 {
     bool ok = false;
     const QString sheet = readSkinSheet(folder, number, &ok);
     if (!ok)
         return false;
-    window->setStyleSheet(sheet);
+    window->setStyleSheet(sheet + kLayoutRules);
     window->setProperty("velorSkin", number);
     return true;
 }

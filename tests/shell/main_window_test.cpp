@@ -44,10 +44,9 @@ void enter(QWidget* widget)
     QApplication::sendEvent(widget, &event);
 }
 
-void moveOver(QWidget* widget)
+void moveOver(QWidget* widget, QPointF at = QPointF(3, 3))
 {
-    QMouseEvent event(QEvent::MouseMove, QPointF(3, 3), widget->mapToGlobal(QPointF(3, 3)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 
@@ -157,10 +156,19 @@ TEST(MainWindow, HintBarFollowsTheMouse)
         enter(frm1->findChild<QPushButton*>(QLatin1String(name)));
         EXPECT_TRUE(hint->isVisible()) << name;
         EXPECT_EQ(hint->text(), text) << name;
+        // Moves over the button itself reach the panel as well; the hint stays.
+        auto* b = frm1->findChild<QPushButton*>(QLatin1String(name));
+        moveOver(menu, b->geometry().center());
+        EXPECT_TRUE(hint->isVisible()) << name;
         moveOver(menu);
         EXPECT_FALSE(hint->isVisible()) << name;
         EXPECT_TRUE(hint->text().isEmpty());
     }
+    // Leaving a button empties the bar as well.
+    enter(frm1->findChild<QPushButton*>("Command3"));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(frm1->findChild<QPushButton*>("Command3"), &leave);
+    EXPECT_FALSE(hint->isVisible());
     // Buttons without a hint leave the bar alone; the window's own background empties it too.
     enter(frm1->findChild<QPushButton*>("Command11"));
     EXPECT_FALSE(hint->isVisible());
@@ -186,8 +194,8 @@ TEST(MainWindow, LinksOpenTheMakersPages)
 // freshly loaded main window.
 TEST(ExitWindow, ConfirmEscAndCancel)
 {
-    enum class Way { ConfirmPicture, Escape, CloseButton, Cancel };
-    for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::Cancel}) {
+    enum class Way { ConfirmPicture, Escape, CloseButton, ClosedBySystem, Cancel };
+    for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::ClosedBySystem, Way::Cancel}) {
         SCOPED_TRACE(int(way));
         ShellFixture f;
         shell::Shell run(f.services());
@@ -227,6 +235,9 @@ TEST(ExitWindow, ConfirmEscAndCancel)
             break;
         case Way::Escape:
             QTest::keyClick(exitpro, Qt::Key_Escape);
+            break;
+        case Way::ClosedBySystem:
+            exitpro->close();
             break;
         case Way::Cancel:
             enter(c1);

@@ -108,7 +108,7 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
         EXPECT_EQ(box->text(), s.shown);
         EXPECT_EQ(frm1->skinNumber(), QString::number(s.skin));
         EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), QString::number(s.skin));
-        EXPECT_EQ(frm1->styleSheet(), fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin))));
+        EXPECT_TRUE(frm1->styleSheet().startsWith(fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin)))));
     }
     click(frm1.get(), "Command46");
     EXPECT_FALSE(frame6->isVisible());

@@ -84,7 +84,7 @@ TEST(Startup, RunsEveryLoadStep)
     EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره پرونده"));
     QFile sheet7(f.folder.file(QStringLiteral("skin/7.skn")));
     ASSERT_TRUE(sheet7.open(QIODevice::ReadOnly));
-    EXPECT_EQ(frm1->styleSheet(), QString::fromUtf8(sheet7.readAll()));
+    EXPECT_TRUE(frm1->styleSheet().startsWith(QString::fromUtf8(sheet7.readAll())));
     EXPECT_EQ(frm1->skinNumber(), "7");
     EXPECT_TRUE(hasTaf(f.folder));
     EXPECT_EQ(frm1->contactBlock(), QStringLiteral("@aramesh\r\n021-555\r\n"));
