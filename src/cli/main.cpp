@@ -1,4 +1,5 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
+#include "capture/answer_workbook.h"
 #include "cli/score_output.h"
 #include "content/content_check.h"
 #include "content/inventory_content.h"
@@ -50,6 +51,7 @@ commands:
                                    quick-score a protocol given here; nothing is stored.
                                    A: 175 characters, "0" for unanswered, otherwise the stored answer
   batch-score [--csv FILE]         score every examinee and store the final scores, in one transaction
+  blank-workbook FILE              write the blank answer workbook (.xlsx) for examinees to fill in
 
 The program folder is the folder of velor-cli unless --program-folder or VELOR_HOME says otherwise.
 )";
@@ -468,6 +470,18 @@ int batchScore(const QStringList& args, const QString& folder)
     return 0;
 }
 
+int blankWorkbook(const QStringList& args)
+{
+    if (args.size() < 3)
+        return usage();
+    QString error;
+    if (!capture::writeBlankWorkbook(args[2], InventoryContent::builtIn(), &error)) {
+        err(error);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -497,5 +511,7 @@ int main(int argc, char** argv)
         return scoreAnswers(args, folder);
     if (command == u"batch-score")
         return batchScore(args, folder);
+    if (command == u"blank-workbook")
+        return blankWorkbook(args);
     return usage();
 }

@@ -1,0 +1,60 @@
+#include "capture/answer_workbook.h"
+
+#include "capture/capture_messages.h"
+#include "content/inventory_content.h"
+
+namespace velor::capture {
+
+WorkbookLayout WorkbookLayout::fromContent(const InventoryContent& content) {
+    return {content.workbookSheet, content.workbookMarker};
+}
+
+WorkbookLayout WorkbookLayout::installed() {
+    return fromContent(InventoryContent::builtIn());
+}
+
+Message WorkbookImport::message() const {
+    switch (outcome) {
+    case Outcome::Read:
+        return messages::workbookRead();
+    case Outcome::NoFile:
+        return messages::noWorkbookChosen();
+    case Outcome::WrongMarker:
+        return messages::wrongMarker();
+    case Outcome::Unreadable:
+        break;
+    }
+    return messages::unreadableWorkbook();
+}
+
+WorkbookImport readAnswerWorkbook(const QString& path, const WorkbookLayout& layout, const SheetReadLimits& limits) {
+    WorkbookImport result;
+    if (path.isEmpty()) {
+        result.outcome = WorkbookImport::Outcome::NoFile;
+        result.detail = QStringLiteral("no file chosen");
+        return result;
+    }
+    QStringList wanted{WorkbookLayout::markerCell()};
+    for (int item = 1; item <= answers::kItemCount; ++item)
+        wanted << WorkbookLayout::answerCell(item);
+
+    const SheetCells sheet = readSheetCells(path, layout.sheet, wanted, limits);
+    if (sheet.status != SheetReadStatus::Read) {
+        result.outcome = WorkbookImport::Outcome::Unreadable;
+        result.detail = sheet.detail;
+        return result;
+    }
+    const QString marker = sheet.cells.value(WorkbookLayout::markerCell());
+    if (marker != layout.marker) {
+        result.outcome = WorkbookImport::Outcome::WrongMarker;
+        result.detail = QStringLiteral("Z3 holds \"%1\"").arg(marker);
+        return result;
+    }
+    for (int item = 1; item <= answers::kItemCount; ++item)
+        result.answers[size_t(item - 1)] =
+            answers::storedFromWorkbookValue(sheet.cells.value(WorkbookLayout::answerCell(item)));
+    result.outcome = WorkbookImport::Outcome::Read;
+    return result;
+}
+
+} // namespace velor::capture

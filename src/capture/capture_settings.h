@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Settings of answer capture: the web addresses the file window offers and the size limits that
+// keep a damaged or hostile file from exhausting memory or time. The worksheet name and the marker
+// of answer workbooks are installation content (InventoryContent::workbookSheet/workbookMarker).
+namespace velor::capture::settings {
+
+// Setting: the publisher's web site, named in the message about an unreadable workbook.
+inline const QString kPublisherSite = QStringLiteral("https://velor.example/");
+// Setting: where examinees download the examinee-side program that writes "*.VELOR" answer files.
+inline const QString kExamineeProgramDownload = QStringLiteral("https://velor.example/download/velor-examinee.zip");
+// Setting: where clinics download the blank answer workbook (the same workbook that
+// `velor-cli blank-workbook` writes).
+inline const QString kBlankWorkbookDownload = QStringLiteral("https://velor.example/download/velor-answer-sheet.xlsx");
+
+// Setting: the largest workbook file read at all. A filled answer workbook is a few tens of KiB.
+inline constexpr qint64 kMaxWorkbookBytes = 32 * 1024 * 1024;
+// Setting: the largest part of an .xlsx (workbook, relations, shared strings, sheet) once inflated.
+// Reading stops at this size whatever the archive declares, so a zip bomb costs no more.
+inline constexpr qint64 kMaxWorkbookPartBytes = 16 * 1024 * 1024;
+// Setting: the most XML elements read from one part, and the most entries an .xlsx may hold.
+inline constexpr qint64 kMaxWorkbookPartElements = 2'000'000;
+inline constexpr int kMaxWorkbookEntries = 2000;
+// Setting: the largest examinee answer file accepted. One examinee's answers take a few KiB.
+inline constexpr qint64 kMaxAnswerFileBytes = 64 * 1024 * 1024;
+
+} // namespace velor::capture::settings

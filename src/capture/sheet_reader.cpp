@@ -1,0 +1,666 @@
+#include "capture/sheet_reader.h"
+
+#include "capture/capture_settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <freexl.h>
+#include <zlib.h>
+
+namespace velor::capture {
+
+SheetReadLimits SheetReadLimits::defaults() {
+    return {settings::kMaxWorkbookBytes, settings::kMaxWorkbookPartBytes, settings::kMaxWorkbookPartElements,
+            settings::kMaxWorkbookEntries};
+}
+
+bool parseCellReference(QStringView reference, int* row, int* column) {
+    // Spreadsheets end at column XFD (16384) and row 1048576.
+    qsizetype i = 0;
+    int c = 0;
+    while (i < reference.size() && reference[i].isLetter() && reference[i].unicode() < 128) {
+        c = c * 26 + (reference[i].toUpper().unicode() - u'A' + 1);
+        if (c > 16384)
+            return false;
+        ++i;
+    }
+    if (i == 0 || i == reference.size())
+        return false;
+    qint64 r = 0;
+    for (; i < reference.size(); ++i) {
+        const char16_t ch = reference[i].unicode();
+        if (ch < u'0' || ch > u'9')
+            return false;
+        r = r * 10 + (ch - u'0');
+        if (r > 1048576)
+            return false;
+    }
+    if (r < 1)
+        return false;
+    *row = int(r);
+    *column = c;
+    return true;
+}
+
+QString cellReference(int row, int column) {
+    QString letters;
+    for (int c = column; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row);
+}
+
+namespace {
+
+using CellKey = quint64;
+CellKey keyOf(int row, int column) {
+    return (CellKey(row) << 16) | CellKey(column);
+}
+
+struct WantedCells {
+    QHash<CellKey, QString> references; // key -> "C2"
+    int lastRow = 0;
+};
+
+SheetCells unreadable(const QString& detail) {
+    SheetCells result;
+    result.status = SheetReadStatus::Unreadable;
+    result.detail = detail;
+    return result;
+}
+
+// ---- .xlsx: a zip package of XML parts ---------------------------------------------------------
+
+// One pass over a part's XML that refuses what an honest workbook never has: a DTD (entity tricks)
+// and more elements than the limit.
+class XmlPass {
+public:
+    XmlPass(const QByteArray& data, qint64 elementLimit) : m_xml(data), m_limit(elementLimit) {}
+
+    // The next token; false at the end of the document or on any error (see failed()).
+    bool next() {
+        if (!m_error.isEmpty() || m_xml.atEnd())
+            return false;
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            m_error = m_xml.errorString();
+            return false;
+        }
+        if (token == QXmlStreamReader::DTD) {
+            m_error = QStringLiteral("document type declaration in a workbook part");
+            return false;
+        }
+        if (token == QXmlStreamReader::StartElement && ++m_elements > m_limit) {
+            m_error = QStringLiteral("more than %1 elements in a workbook part").arg(m_limit);
+            return false;
+        }
+        return token != QXmlStreamReader::EndDocument;
+    }
+    // The text of the current simple element (one without child elements).
+    QString elementText() {
+        const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (m_xml.hasError())
+            m_error = m_xml.errorString();
+        return text;
+    }
+    bool isStart(QStringView name) const { return m_xml.isStartElement() && m_xml.name() == name; }
+    bool isEnd(QStringView name) const { return m_xml.isEndElement() && m_xml.name() == name; }
+    QString attribute(QStringView name) const { return m_xml.attributes().value(name.toString()).toString(); }
+    // The value of an attribute by its local name in any namespace other than none (r:id).
+    QString namespacedAttribute(QStringView localName) const {
+        for (const QXmlStreamAttribute& a : m_xml.attributes()) {
+            if (a.name() == localName && !a.namespaceUri().isEmpty())
+                return a.value().toString();
+        }
+        return QString();
+    }
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+
+private:
+    QXmlStreamReader m_xml;
+    qint64 m_limit;
+    qint64 m_elements = 0;
+    QString m_error;
+};
+
+struct Relationship {
+    QString target; // part name inside the package
+    QString type;
+};
+
+// A part name from a relationship target, relative to the folder of the part that holds it.
+QString resolveTarget(const QString& baseFolder, const QString& target) {
+    const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
+    QString path =
+        decoded.startsWith(u'/') ? decoded.mid(1) : (baseFolder.isEmpty() ? decoded : baseFolder + u'/' + decoded);
+    path = QDir::cleanPath(path);
+    if (path.startsWith(QStringLiteral("../")) || path == u".." || path.startsWith(u'/'))
+        return QString();
+    return path;
+}
+
+QString folderOf(const QString& part) {
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relationsOf(const QString& part) {
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
+}
+
+// The zip container of an .xlsx, read with zlib alone. QuaZip would do, but it exports its own
+// copy of minizip's functions: in a process that also loads libxlsxwriter (which uses the system
+// minizip), one of the two calls the other's functions and crashes.
+class ZipArchive {
+public:
+    ZipArchive(const QString& path, const SheetReadLimits& limits) : m_file(path), m_limits(limits) {}
+
+    bool open(QString* error) {
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            *error = m_file.errorString();
+            return false;
+        }
+        const qint64 size = m_file.size();
+        // The end-of-directory record sits in the last 22 bytes plus up to 64 KiB of comment.
+        const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF);
+        const QByteArray tail = read(size - tailSize, tailSize);
+        const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        if (end < 0 || tail.size() - end < 22) {
+            *error = QStringLiteral("no zip directory");
+            return false;
+        }
+        const char* e = tail.constData() + end;
+        const quint32 entries = u16(e + 10);
+        const quint32 directorySize = u32(e + 12);
+        const quint32 directoryOffset = u32(e + 16);
+        if (u16(e + 4) != 0 || u16(e + 6) != 0 || entries != u16(e + 8)) {
+            *error = QStringLiteral("multi-part zip archive");
+            return false;
+        }
+        if (entries == 0xFFFF || directoryOffset == 0xFFFFFFFFu) {
+            *error = QStringLiteral("zip64 archive");
+            return false;
+        }
+        if (entries > quint32(m_limits.maxEntries)) {
+            *error = QStringLiteral("more than %1 entries in the archive").arg(m_limits.maxEntries);
+            return false;
+        }
+        if (qint64(directoryOffset) + directorySize > size - tailSize + end) {
+            *error = QStringLiteral("the zip directory lies outside the file");
+            return false;
+        }
+        const QByteArray directory = read(directoryOffset, directorySize);
+        if (directory.size() != qint64(directorySize)) {
+            *error = QStringLiteral("the zip directory cannot be read");
+            return false;
+        }
+        qsizetype at = 0;
+        for (quint32 i = 0; i < entries; ++i) {
+            if (directory.size() - at < 46 || !directory.mid(at, 4).startsWith("PK\x01\x02")) {
+                *error = QStringLiteral("damaged zip directory");
+                return false;
+            }
+            const char* d = directory.constData() + at;
+            Entry entry{u16(d + 8), u16(d + 10), u32(d + 16), u32(d + 20), u32(d + 24), u32(d + 42)};
+            const qsizetype nameLength = u16(d + 28);
+            const qsizetype next = at + 46 + nameLength + u16(d + 30) + u16(d + 32);
+            if (next > directory.size()) {
+                *error = QStringLiteral("damaged zip directory");
+                return false;
+            }
+            m_entries.insert(QString::fromUtf8(d + 46, nameLength).toLower(), entry);
+            at = next;
+        }
+        return true;
+    }
+
+    enum class Part { Read, Missing, Failed };
+
+    Part readPart(const QString& name, QByteArray* data, QString* error) {
+        const auto found = m_entries.constFind(name.toLower());
+        if (name.isEmpty() || found == m_entries.constEnd())
+            return Part::Missing;
+        const Entry& entry = *found;
+        auto failed = [&](const QString& why) {
+            *error = name + QStringLiteral(": ") + why;
+            return Part::Failed;
+        };
+        if (entry.flags & 0x1)
+            return failed(QStringLiteral("encrypted"));
+        if (entry.method != 0 && entry.method != 8)
+            return failed(QStringLiteral("compression method %1").arg(entry.method));
+        if (entry.size > quint64(m_limits.maxPartBytes))
+            return failed(QStringLiteral("larger than %1 bytes").arg(m_limits.maxPartBytes));
+        const QByteArray local = read(entry.offset, 30);
+        if (local.size() != 30 || !local.startsWith("PK\x03\x04"))
+            return failed(QStringLiteral("damaged local header"));
+        const qint64 start = qint64(entry.offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
+        if (start + qint64(entry.compressedSize) > m_file.size())
+            return failed(QStringLiteral("truncated"));
+        const QByteArray packed = read(start, entry.compressedSize);
+        if (packed.size() != qint64(entry.compressedSize))
+            return failed(QStringLiteral("truncated"));
+        if (entry.method == 0) {
+            *data = packed;
+        } else if (!inflate(packed, data, error)) {
+            return failed(*error);
+        }
+        // The declared size may lie; what came out of the inflater is what counts.
+        if (quint64(data->size()) != entry.size)
+            return failed(QStringLiteral("size differs from the directory"));
+        if (quint32(crc32(0, reinterpret_cast<const Bytef*>(data->constData()), uInt(data->size()))) != entry.crc)
+            return failed(QStringLiteral("checksum mismatch"));
+        return Part::Read;
+    }
+
+private:
+    struct Entry {
+        quint16 flags;
+        quint16 method;
+        quint32 crc;
+        quint32 compressedSize;
+        quint32 size;
+        quint32 offset;
+    };
+
+    static quint16 u16(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+    static quint32 u32(const char* p) { return quint32(u16(p)) | (quint32(u16(p + 2)) << 16); }
+
+    QByteArray read(qint64 offset, qint64 size) {
+        if (offset < 0 || size < 0 || !m_file.seek(offset))
+            return QByteArray();
+        return m_file.read(size);
+    }
+
+    bool inflate(const QByteArray& packed, QByteArray* out, QString* error) {
+        z_stream stream = {};
+        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+            *error = QStringLiteral("zlib cannot start");
+            return false;
+        }
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+        stream.avail_in = uInt(packed.size());
+        out->clear();
+        char buffer[64 * 1024];
+        int status = Z_OK;
+        while (status != Z_STREAM_END) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            status = ::inflate(&stream, Z_NO_FLUSH);
+            const qsizetype produced = qsizetype(sizeof buffer - stream.avail_out);
+            if (status != Z_OK && status != Z_STREAM_END) {
+                // Z_BUF_ERROR here means no progress: the input ended before the stream did.
+                *error = status == Z_BUF_ERROR ? QStringLiteral("truncated") : QStringLiteral("damaged");
+                inflateEnd(&stream);
+                return false;
+            }
+            if (out->size() + produced > m_limits.maxPartBytes) {
+                *error = QStringLiteral("inflates beyond %1 bytes").arg(m_limits.maxPartBytes);
+                inflateEnd(&stream);
+                return false;
+            }
+            out->append(buffer, produced);
+        }
+        inflateEnd(&stream);
+        return true;
+    }
+
+    QFile m_file;
+    SheetReadLimits m_limits;
+    QHash<QString, Entry> m_entries;
+};
+
+class Package {
+public:
+    Package(const QString& path, const SheetReadLimits& limits) : m_zip(path, limits), m_limits(limits) {}
+
+    bool open(QString* error) { return m_zip.open(error); }
+
+    using Part = ZipArchive::Part;
+
+    Part read(const QString& name, QByteArray* data, QString* error) { return m_zip.readPart(name, data, error); }
+
+    // The relationships of a part; an absent relations part gives none.
+    bool relationships(const QString& part, QHash<QString, Relationship>* out, QString* error) {
+        QByteArray data;
+        const Part status = read(relationsOf(part), &data, error);
+        if (status == Part::Missing)
+            return true;
+        if (status == Part::Failed)
+            return false;
+        XmlPass xml(data, m_limits.maxPartElements);
+        while (xml.next()) {
+            if (xml.isStart(u"Relationship") && xml.attribute(u"TargetMode") != u"External") {
+                out->insert(xml.attribute(u"Id"),
+                            {resolveTarget(folderOf(part), xml.attribute(u"Target")), xml.attribute(u"Type")});
+            }
+        }
+        if (xml.failed())
+            *error = relationsOf(part) + QStringLiteral(": ") + xml.error();
+        return !xml.failed();
+    }
+
+private:
+    ZipArchive m_zip;
+    SheetReadLimits m_limits;
+};
+
+QString relationshipOfType(const QHash<QString, Relationship>& relationships, QStringView typeSuffix) {
+    for (const Relationship& r : relationships) {
+        if (r.type.endsWith(typeSuffix))
+            return r.target;
+    }
+    return QString();
+}
+
+struct RawCell {
+    QString type;
+    QString value;
+};
+
+// Reads the wanted cells of a worksheet part. Rows come in ascending order, so reading stops after
+// the last wanted row. Cells without a reference follow the previous cell of their row.
+bool readWorksheet(const QByteArray& data, const WantedCells& wanted, qint64 elementLimit,
+                   QHash<CellKey, RawCell>* cells, QString* error) {
+    XmlPass xml(data, elementLimit);
+    int row = 0;
+    int column = 0;
+    bool inCell = false;
+    bool cellWanted = false;
+    bool inInline = false;
+    int phoneticDepth = 0;
+    RawCell cell;
+    CellKey key = 0;
+    while (xml.next()) {
+        if (xml.isStart(u"row")) {
+            const QString r = xml.attribute(u"r");
+            bool ok = true;
+            const int number = r.isEmpty() ? row + 1 : r.toInt(&ok);
+            if (!ok || number < 1 || number > 1048576) {
+                *error = QStringLiteral("bad row number \"%1\"").arg(r);
+                return false;
+            }
+            row = number;
+            column = 0;
+            if (row > wanted.lastRow)
+                break;
+        } else if (xml.isStart(u"c")) {
+            const QString r = xml.attribute(u"r");
+            if (r.isEmpty()) {
+                ++column;
+            } else if (!parseCellReference(r, &row, &column)) {
+                *error = QStringLiteral("bad cell reference \"%1\"").arg(r);
+                return false;
+            }
+            if (row > wanted.lastRow)
+                break;
+            inCell = true;
+            key = keyOf(row, column);
+            cellWanted = wanted.references.contains(key);
+            cell = {xml.attribute(u"t"), QString()};
+        } else if (xml.isEnd(u"c")) {
+            if (cellWanted)
+                cells->insert(key, cell);
+            inCell = cellWanted = inInline = false;
+        } else if (inCell && cellWanted) {
+            if (xml.isStart(u"v") && !inInline) {
+                cell.value = xml.elementText();
+            } else if (xml.isStart(u"is")) {
+                inInline = true;
+            } else if (xml.isEnd(u"is")) {
+                inInline = false;
+            } else if (inInline && xml.isStart(u"rPh")) {
+                ++phoneticDepth;
+            } else if (inInline && xml.isEnd(u"rPh")) {
+                --phoneticDepth;
+            } else if (inInline && phoneticDepth == 0 && xml.isStart(u"t")) {
+                cell.value += xml.elementText();
+            }
+        }
+    }
+    if (xml.failed()) {
+        *error = QStringLiteral("worksheet: ") + xml.error();
+        return false;
+    }
+    return true;
+}
+
+// The texts of the shared strings whose indexes are asked for.
+bool readSharedStrings(const QByteArray& data, const QSet<qint64>& indexes, qint64 elementLimit,
+                       QHash<qint64, QString>* out, QString* error) {
+    qint64 last = -1;
+    for (qint64 i : indexes)
+        last = std::max(last, i);
+    XmlPass xml(data, elementLimit);
+    qint64 index = -1;
+    int phoneticDepth = 0;
+    bool inItem = false;
+    QString text;
+    while (xml.next()) {
+        if (xml.isStart(u"si")) {
+            ++index;
+            if (index > last)
+                break;
+            inItem = true;
+            text.clear();
+        } else if (xml.isEnd(u"si")) {
+            if (indexes.contains(index))
+                out->insert(index, text);
+            inItem = false;
+        } else if (inItem && xml.isStart(u"rPh")) {
+            ++phoneticDepth;
+        } else if (inItem && xml.isEnd(u"rPh")) {
+            --phoneticDepth;
+        } else if (inItem && phoneticDepth == 0 && xml.isStart(u"t")) {
+            text += xml.elementText();
+        }
+    }
+    if (xml.failed()) {
+        *error = QStringLiteral("shared strings: ") + xml.error();
+        return false;
+    }
+    for (qint64 i : indexes) {
+        if (!out->contains(i)) {
+            *error = QStringLiteral("shared string %1 is missing").arg(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedCells& wanted,
+                    const SheetReadLimits& limits) {
+    QString error;
+    Package package(path, limits);
+    if (!package.open(&error))
+        return unreadable(error);
+
+    QHash<QString, Relationship> rootRelations;
+    if (!package.relationships(QString(), &rootRelations, &error))
+        return unreadable(error);
+    QString workbookPart = relationshipOfType(rootRelations, u"/officeDocument");
+    if (workbookPart.isEmpty())
+        workbookPart = QStringLiteral("xl/workbook.xml");
+
+    QByteArray data;
+    if (package.read(workbookPart, &data, &error) != Package::Part::Read)
+        return unreadable(error.isEmpty() ? QStringLiteral("no workbook part") : error);
+    QString sheetRelation;
+    int sheets = 0;
+    {
+        XmlPass xml(data, limits.maxPartElements);
+        while (xml.next()) {
+            if (xml.isStart(u"sheet")) {
+                ++sheets;
+                if (sheetRelation.isEmpty() && xml.attribute(u"name").compare(sheetName, Qt::CaseInsensitive) == 0)
+                    sheetRelation = xml.namespacedAttribute(u"id");
+            }
+        }
+        if (xml.failed())
+            return unreadable(QStringLiteral("workbook: ") + xml.error());
+    }
+    if (sheets == 0)
+        return unreadable(QStringLiteral("the workbook lists no worksheets"));
+    if (sheetRelation.isEmpty()) {
+        SheetCells result;
+        result.status = SheetReadStatus::NoSuchSheet;
+        result.detail = QStringLiteral("no worksheet named \"%1\"").arg(sheetName);
+        return result;
+    }
+
+    QHash<QString, Relationship> workbookRelations;
+    if (!package.relationships(workbookPart, &workbookRelations, &error))
+        return unreadable(error);
+    const QString sheetPart = workbookRelations.value(sheetRelation).target;
+    if (package.read(sheetPart, &data, &error) != Package::Part::Read)
+        return unreadable(error.isEmpty() ? QStringLiteral("the worksheet part is missing") : error);
+    QHash<CellKey, RawCell> raw;
+    if (!readWorksheet(data, wanted, limits.maxPartElements, &raw, &error))
+        return unreadable(error);
+
+    QSet<qint64> sharedIndexes;
+    for (const RawCell& c : raw) {
+        if (c.type == u"s") {
+            bool ok = false;
+            const qint64 index = c.value.trimmed().toLongLong(&ok);
+            if (!ok || index < 0)
+                return unreadable(QStringLiteral("bad shared string index \"%1\"").arg(c.value));
+            sharedIndexes.insert(index);
+        }
+    }
+    QHash<qint64, QString> shared;
+    if (!sharedIndexes.isEmpty()) {
+        QString sharedPart = relationshipOfType(workbookRelations, u"/sharedStrings");
+        if (sharedPart.isEmpty())
+            sharedPart = resolveTarget(folderOf(workbookPart), QStringLiteral("sharedStrings.xml"));
+        if (package.read(sharedPart, &data, &error) != Package::Part::Read)
+            return unreadable(error.isEmpty() ? QStringLiteral("the shared strings are missing") : error);
+        if (!readSharedStrings(data, sharedIndexes, limits.maxPartElements, &shared, &error))
+            return unreadable(error);
+    }
+
+    SheetCells result;
+    result.status = SheetReadStatus::Read;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+        const RawCell& c = it.value();
+        QString text;
+        if (c.type == u"s")
+            text = shared.value(c.value.trimmed().toLongLong());
+        else if (c.type == u"b")
+            text = c.value.trimmed() == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        else if (c.type == u"str" || c.type == u"inlineStr" || c.type == u"e" || c.type == u"d")
+            text = c.value;
+        else
+            text = c.value.trimmed(); // a number as written
+        result.cells.insert(wanted.references.value(it.key()), text);
+    }
+    return result;
+}
+
+// ---- .xls: the legacy binary format, through FreeXL ----------------------------------------------
+
+QString xlsCellText(const FreeXL_CellValue& cell) {
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        return QString::number(cell.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return QString::number(cell.value.double_value, 'g', 15);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
+    default:
+        return QString();
+    }
+}
+
+SheetCells readXls(const QString& path, const QString& sheetName, const WantedCells& wanted) {
+    const void* handle = nullptr;
+    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
+    if (opened != FREEXL_OK || !handle)
+        return unreadable(QStringLiteral("FreeXL cannot open the file (code %1)").arg(opened));
+    struct Closer {
+        const void* handle;
+        ~Closer() { freexl_close(handle); }
+    } closer{handle};
+
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
+        return unreadable(QStringLiteral("FreeXL cannot count the worksheets"));
+    int found = -1;
+    for (unsigned int i = 0; i < count && i <= 0xFFFF && found < 0; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name &&
+            QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0)
+            found = int(i);
+    }
+    if (found < 0) {
+        SheetCells result;
+        result.status = count == 0 ? SheetReadStatus::Unreadable : SheetReadStatus::NoSuchSheet;
+        result.detail = QStringLiteral("no worksheet named \"%1\"").arg(sheetName);
+        return result;
+    }
+    if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(found)) != FREEXL_OK)
+        return unreadable(QStringLiteral("FreeXL cannot select the worksheet"));
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        return unreadable(QStringLiteral("FreeXL cannot read the worksheet's size"));
+
+    SheetCells result;
+    result.status = SheetReadStatus::Read;
+    for (auto it = wanted.references.cbegin(); it != wanted.references.cend(); ++it) {
+        const unsigned int row = unsigned(it.key() >> 16) - 1;
+        const unsigned int column = unsigned(it.key() & 0xFFFF) - 1;
+        // The dimensions are counts of rows and columns; cells beyond them are empty.
+        if (row >= rows || column >= columns)
+            continue;
+        FreeXL_CellValue cell;
+        if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(column), &cell) == FREEXL_OK &&
+            cell.type != FREEXL_CELL_NULL)
+            result.cells.insert(it.value(), xlsCellText(cell));
+    }
+    return result;
+}
+
+} // namespace
+
+SheetCells readSheetCells(const QString& path, const QString& sheet, const QStringList& wanted,
+                          const SheetReadLimits& limits) {
+    WantedCells cells;
+    for (const QString& reference : wanted) {
+        int row = 0;
+        int column = 0;
+        if (!parseCellReference(reference, &row, &column))
+            continue;
+        cells.references.insert(keyOf(row, column), cellReference(row, column));
+        cells.lastRow = std::max(cells.lastRow, row);
+    }
+
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return unreadable(QStringLiteral("no such file"));
+    if (info.size() > limits.maxFileBytes)
+        return unreadable(QStringLiteral("larger than %1 bytes").arg(limits.maxFileBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(file.errorString());
+    const QByteArray magic = file.read(8);
+    file.close();
+    if (magic.startsWith("PK\x03\x04"))
+        return readXlsx(path, sheet, cells, limits);
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return readXls(path, sheet, cells);
+    return unreadable(QStringLiteral("neither an .xlsx nor an .xls workbook"));
+}
+
+} // namespace velor::capture

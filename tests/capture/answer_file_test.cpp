@@ -1,0 +1,154 @@
+#include "capture/answer_file.h"
+#include "capture_fixtures.h"
+#include "support/program_folder.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace velor;
+using namespace velor::capture;
+using namespace velor::testing;
+
+namespace {
+
+// One row of an answer file: item -> stored answer.
+using Row = QMap<int, QString>;
+
+class AnswerFileTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QString staging() const { return m_folder.file(DbFile::Staging); }
+
+    // An answer file as the examinee-side program writes it: Answer and B2 with the given rows.
+    QString answerFile(const QString& name, const QList<Row>& rows, const QStringList& skipTables = {}) {
+        const QString path = file(name);
+        QString error;
+        auto db = Database::create(path, &error);
+        EXPECT_TRUE(db) << error.toStdString();
+        for (const TableSchema& table : schema::tablesOf(DbFile::Staging)) {
+            if (!skipTables.contains(table.name)) {
+                EXPECT_TRUE(db->exec(schema::createTableSql(table))) << db->lastError().toStdString();
+            }
+        }
+        for (const Row& row : rows) {
+            for (const QString& table : {QStringLiteral("Answer"), QStringLiteral("B2")}) {
+                if (skipTables.contains(table))
+                    continue;
+                QStringList columns{"Code"}, marks{"?"};
+                QVariantList values{"1"};
+                for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                    if (answers::tableOf(it.key()) == table) {
+                        columns << quoteIdentifier(answers::fieldOf(it.key()));
+                        marks << "?";
+                        values << it.value();
+                    }
+                }
+                EXPECT_TRUE(db->exec(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
+                    values))
+                    << db->lastError().toStdString();
+            }
+        }
+        return path;
+    }
+
+    QStringList leftovers() const {
+        return QDir(m_folder.path()).entryList({".Logo.skn-*", "Logo.skn-*"}, QDir::Files | QDir::Hidden);
+    }
+
+    ProgramFolder m_folder;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows) {
+    const Row first = {{1, "2"}, {2, "1"}, {100, "2"}, {101, "1"}, {175, "2"}};
+    const Row second = {{1, "1"}, {3, "2"}, {101, "2"}, {150, "1"}};
+    const QString chosen = answerFile("examinee.VELOR", {first, second});
+    const QByteArray chosenBytes = readBytes(chosen);
+    // A stale journal beside the staging file must not be played back into the new one.
+    ASSERT_TRUE(writeBytes(staging() + "-journal", junk(512)));
+
+    const AnswerFileLoad load = loadAnswerFile(m_folder.path(), chosen);
+    ASSERT_TRUE(load.ok) << load.reason.toStdString();
+    const Message m = load.message();
+    EXPECT_EQ(m.caption, "انتخاب فايل");
+    EXPECT_EQ(m.text, "فايل با موفقيت بارگذاري شد");
+    EXPECT_EQ(m.icon, MessageIcon::Information);
+
+    EXPECT_EQ(readBytes(staging()), chosenBytes);
+    EXPECT_EQ(readBytes(chosen), chosenBytes); // the chosen file is only read
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+
+    AnswerSet read;
+    QString error;
+    ASSERT_TRUE(readStagingAnswers(m_folder.path(), &read, &error)) << error.toStdString();
+    for (int item = 1; item <= 175; ++item)
+        EXPECT_EQ(read[size_t(item - 1)], first.value(item)) << item;
+}
+
+TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered) {
+    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("empty.VELOR", {})).ok);
+    AnswerSet read;
+    read.fill("x");
+    QString error;
+    ASSERT_TRUE(readStagingAnswers(m_folder.path(), &read, &error)) << error.toStdString();
+    for (const QString& a : read)
+        EXPECT_EQ(a, "");
+}
+
+// Anything that is not an answer file is refused, and Logo.skn keeps every byte.
+TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile) {
+    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("previous.VELOR", {{{7, "2"}}})).ok);
+    const QByteArray before = readBytes(staging());
+    ASSERT_FALSE(before.isEmpty());
+
+    const QString valid = answerFile("valid.VELOR", {{{1, "2"}}});
+    const QByteArray validBytes = readBytes(valid);
+    ASSERT_TRUE(writeBytes(file("random.VELOR"), junk(8192)));
+    ASSERT_TRUE(writeBytes(file("text.VELOR"), "Answer,B2\n1,2\n"));
+    ASSERT_TRUE(writeBytes(file("empty.VELOR"), QByteArray()));
+    ASSERT_TRUE(writeBytes(file("truncated.VELOR"), validBytes.left(validBytes.size() / 2)));
+    QByteArray damaged = validBytes;
+    ASSERT_GE(damaged.size(), 3 * 4096);
+    for (qsizetype i = 4096; i < 2 * 4096; ++i)
+        damaged[i] = char(0xFF); // the second page of the database overwritten
+    ASSERT_TRUE(writeBytes(file("damaged.VELOR"), damaged));
+    answerFile("no-b2.VELOR", {{{1, "2"}}}, {"B2"});
+    answerFile("no-answer.VELOR", {{{1, "2"}}}, {"Answer"});
+    {
+        const QString path = answerFile("short-b2.VELOR", {{{1, "2"}}});
+        QString error;
+        auto db = Database::open(path, &error);
+        ASSERT_TRUE(db->exec("ALTER TABLE B2 DROP COLUMN \"150\"")) << db->lastError().toStdString();
+    }
+    {
+        const QString path = answerFile("view.VELOR", {{{1, "2"}}}, {"B2"});
+        QString error;
+        auto db = Database::open(path, &error);
+        QStringList columns;
+        for (int item = 101; item <= 175; ++item)
+            columns << QStringLiteral("'' AS \"%1\"").arg(item);
+        ASSERT_TRUE(db->exec("CREATE VIEW B2 AS SELECT " + columns.join(',')));
+    }
+
+    for (const char* name : {"random.VELOR", "text.VELOR", "empty.VELOR", "truncated.VELOR", "damaged.VELOR",
+                             "no-b2.VELOR", "no-answer.VELOR", "short-b2.VELOR", "view.VELOR", "missing.VELOR"}) {
+        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), file(QString::fromLatin1(name)));
+        EXPECT_FALSE(load.ok) << name;
+        EXPECT_FALSE(load.reason.isEmpty()) << name;
+        const Message m = load.message();
+        EXPECT_EQ(m.caption, "انتخاب فايل");
+        EXPECT_TRUE(m.text.startsWith("در بارگذاري فايل خطايي رخ داده است\n")) << m.text.toStdString();
+        EXPECT_EQ(m.icon, MessageIcon::Warning);
+        EXPECT_EQ(readBytes(staging()), before) << name;
+        EXPECT_TRUE(leftovers().isEmpty()) << name << ": " << leftovers().join(' ').toStdString();
+    }
+    EXPECT_EQ(loadAnswerFile(m_folder.path(), QString()).ok, false); // no file chosen: nothing to load
+
+    AnswerSet read;
+    QString error;
+    ASSERT_TRUE(readStagingAnswers(m_folder.path(), &read, &error));
+    EXPECT_EQ(read[6], "2");
+}
+
+} // namespace
