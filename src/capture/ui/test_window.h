@@ -1,0 +1,128 @@
+#pragma once
+
+#include "shell/services.h"
+#include "storage/examinee_store.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace velor {
+class Database;
+class TableView;
+} // namespace velor
+
+namespace velor::capture {
+
+// FrmTest: the examinee answers the 175 items on screen, one at a time. Every answer is stored in
+// the examinee's Answer row (items 1-100) or B2 row (101-175) as the examinee moves on, so a test
+// stopped at any point resumes with every earlier answer kept. The main window has made sure both
+// rows exist, then:
+//
+//     capture::TestWindow test(services, code, codeLabelText(), this);
+//     test.run();
+//     test.resetToStartPage(); // when the same window is shown again later
+class TestWindow : public QDialog {
+    Q_OBJECT
+public:
+    TestWindow(const shell::Services& services, const QString& code, const QString& codeLabelText,
+               QWidget* parent = nullptr);
+    ~TestWindow() override;
+
+    // Shows the window modally on its start page. When the examinee cannot be read it says so and
+    // returns QDialog::Rejected without showing anything.
+    int run();
+    // Back to the start page: title, instructions and the start button; item number 0.
+    void resetToStartPage();
+    // Another examinee for the next run() (the window reads the rows again when it is shown).
+    void setCode(const QString& code) { m_code = code; }
+
+    const QString& code() const { return m_code; }
+    // Items whose answer is "2" or "1" (or any other stored text) as the window holds them.
+    int answeredCount() const;
+
+    // Closes the window; its connection to the main database goes with it.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    bool openExaminee();
+    void closeDatabase();
+    void fillDetails();
+    Demographics details() const;
+
+    void start();
+    void itemNumberChanged(const QString& text);
+    void showItem(int item);
+    void setOptions(const QString& answer);
+    void choose(const QString& answer);
+    void next();
+    void back();
+    void saveAndExit();
+    bool finish();
+    int itemNumber() const;
+    void setItemNumber(long long number);
+    void updateCount();
+
+    // Writes the item being left (1-175) and every choice not yet stored; false, after telling the
+    // user, when an answer could not be stored (it stays on screen and in the window).
+    bool storeAnswers(int leaving);
+    bool storePending(QString* error);
+
+    shell::Services m_services;
+    QString m_code;
+    QString m_codeLabelText;
+    std::unique_ptr<Database> m_main;
+    std::unique_ptr<TableView> m_qus; // item texts (Adodc6)
+    ExamineeRecord m_record;          // as read when the window was shown
+    std::array<QString, 175> m_answers;
+    std::array<bool, 175> m_pending{};
+    int m_shownItem = 0; // the item on screen; item number 0 keeps the one shown before
+    bool m_answering = false;
+
+    // Start page
+    QWidget* m_startPage = nullptr;
+    QLabel* m_title = nullptr;        // SkinLabel3
+    QLabel* m_instructions = nullptr; // SkinLabel4
+    QPushButton* m_command1 = nullptr;
+
+    // Item page
+    QWidget* m_itemPage = nullptr;
+    QGroupBox* m_frame1 = nullptr; // details
+    QLabel* m_codeLabel = nullptr;
+    QLineEdit* m_text1 = nullptr; // code
+    QLineEdit* m_text3 = nullptr; // first name
+    QLineEdit* m_text4 = nullptr; // last name
+    QLineEdit* m_text5 = nullptr; // age
+    QLineEdit* m_text8 = nullptr; // date
+    QLineEdit* m_text9 = nullptr; // time
+    QComboBox* m_combo2 = nullptr; // gender
+    QComboBox* m_combo1 = nullptr; // marital status
+    QComboBox* m_combo5 = nullptr; // education
+    QLabel* m_itemText = nullptr;  // SkinLbl5
+    QGroupBox* m_frame2 = nullptr; // answer frame, caption = item number
+    QRadioButton* m_option1 = nullptr;
+    QRadioButton* m_option2 = nullptr;
+    QButtonGroup* m_options = nullptr;
+    QLineEdit* m_text12 = nullptr; // the current answer (hidden)
+    QLineEdit* m_text6 = nullptr;  // item number
+    QLabel* m_answered = nullptr;
+    QPushButton* m_cmdBack = nullptr;
+    QPushButton* m_cmdNext = nullptr;
+    QPushButton* m_command5 = nullptr;
+};
+
+} // namespace velor::capture

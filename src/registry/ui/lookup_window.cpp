@@ -1,0 +1,344 @@
+#include "registry/ui/lookup_window.h"
+
+#include "common/digits.h"
+#include "common/version.h"
+#include "registry/registration.h"
+#include "registry/ui/examinee_models.h"
+#include "shell/skin.h"
+#include "storage/database.h"
+#include "storage/examinee.h"
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace velor::registry {
+
+namespace {
+
+using Column = ExamineeListing::Column;
+
+constexpr int kCompletions = 30;
+
+// Labels written with their colon first read correctly only in a left-to-right line.
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    // Enter belongs to the code box alone; it must never delete from another box.
+    b->setAutoDefault(false);
+    b->setMinimumWidth(96);
+    return b;
+}
+
+QComboBox* choiceBox(const char* name, QWidget* parent)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(150);
+    box->setMaxVisibleItems(15);
+    return box;
+}
+
+// Empties a box without it starting a filter of its own (only the user's edits and choices do).
+void emptyBox(QComboBox* box)
+{
+    box->setCurrentIndex(-1);
+    box->clearEditText();
+}
+
+} // namespace
+
+LookupWindow::LookupWindow(const shell::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("FrmCode"));
+    setWindowTitle(QStringLiteral("کد آزمودني"));
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    QString error;
+    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    buildWindow();
+    shell::applyCurrentSkin(this, m_services.folder);
+    if (!m_main)
+        return;
+    if (!m_model->isReadable())
+        reportUnreadable();
+    selectNewest();
+}
+
+LookupWindow::~LookupWindow()
+{
+    // The models read through the connection; they go first.
+    delete m_grid;
+    delete m_model;
+    delete m_firstNames;
+    delete m_lastNames;
+    m_grid = nullptr;
+    m_model = nullptr;
+    m_firstNames = m_lastNames = nullptr;
+}
+
+int LookupWindow::run()
+{
+    if (!m_main) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("Error"), QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره کد آزمودني باز نمي شود."),
+            MessageIcon::Warning));
+        return QDialog::Rejected;
+    }
+    return exec();
+}
+
+void LookupWindow::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+
+    // DataGrid1 with its caption bar.
+    auto* caption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
+    caption->setObjectName(QStringLiteral("DataGrid1Caption"));
+    caption->setAlignment(Qt::AlignCenter);
+    QFont bold = caption->font();
+    bold.setBold(true);
+    caption->setFont(bold);
+    caption->setFrameShape(QFrame::StyledPanel);
+    caption->setMargin(4);
+    layout->addWidget(caption);
+
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 10);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->setMinimumSize(560, 300);
+    layout->addWidget(m_grid, 1);
+
+    // Filters.
+    auto* filters = new QGridLayout;
+    filters->setHorizontalSpacing(8);
+    m_firstNameBox = choiceBox("DataCombo6", this);
+    m_lastNameBox = choiceBox("DataCombo1", this);
+    m_groupBox = choiceBox("Combo3", this);
+    m_groupBox->addItems(vocab::groups());
+    emptyBox(m_groupBox);
+    m_groupBox->setMinimumWidth(70);
+    m_groupBox->setToolTip(QStringLiteral("گروه را انتخاب كنيد"));
+    filters->addWidget(fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
+    filters->addWidget(m_firstNameBox, 0, 1);
+    filters->addWidget(fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
+    filters->addWidget(m_lastNameBox, 0, 3);
+    filters->addWidget(fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
+    filters->addWidget(m_groupBox, 0, 5);
+    filters->setColumnStretch(1, 1);
+    filters->setColumnStretch(3, 1);
+    layout->addLayout(filters);
+
+    // Delete panel Frame1.
+    auto* frame1 = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
+    frame1->setObjectName(QStringLiteral("Frame1"));
+    auto* deleteRow = new QHBoxLayout(frame1);
+    deleteRow->addWidget(new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1));
+    m_codeBox = new QLineEdit(frame1);
+    m_codeBox->setObjectName(QStringLiteral("Text3"));
+    m_codeBox->setLayoutDirection(Qt::LeftToRight);
+    m_codeBox->setMaximumWidth(160);
+    deleteRow->addWidget(m_codeBox);
+    auto* command2 = button("Command2", QStringLiteral("حذف "), frame1);
+    deleteRow->addWidget(command2);
+    deleteRow->addStretch();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(frame1, 1);
+    auto* command6 = button("Command6", QStringLiteral("خروج"), this);
+    bottom->addWidget(command6, 0, Qt::AlignBottom);
+    layout->addLayout(bottom);
+
+    connect(command2, &QPushButton::clicked, this, &LookupWindow::deleteExaminee);
+    connect(m_codeBox, &QLineEdit::returnPressed, this, &LookupWindow::deleteExaminee);
+    connect(command6, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_groupBox->lineEdit(), &QLineEdit::textEdited, this, &LookupWindow::filterByGroup);
+    connect(m_groupBox, &QComboBox::textActivated, this, &LookupWindow::filterByGroup);
+
+    if (!m_main) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_grid, m_firstNameBox, m_lastNameBox, m_groupBox, frame1})
+            w->setEnabled(false);
+        return;
+    }
+
+    m_model = new ExamineeTableModel(*m_main);
+    m_grid->setModel(m_model);
+    m_grid->setColumnWidth(0, 120);
+    m_grid->setColumnWidth(1, 150);
+    m_grid->setColumnWidth(2, 190);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
+    // Sorting by a column is offered; a third click on a title goes back to the order of registration.
+    m_grid->horizontalHeader()->setSortIndicatorClearable(true);
+    m_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_grid->setSortingEnabled(true);
+
+    m_completions = std::make_unique<ExamineeListing>(*m_main);
+    const struct {
+        QComboBox* box;
+        NameListModel** model;
+        Column column;
+        void (LookupWindow::*filter)(const QString&);
+    } nameBoxes[] = {
+        {m_firstNameBox, &m_firstNames, Column::FirstName, &LookupWindow::filterByFirstName},
+        {m_lastNameBox, &m_lastNames, Column::LastName, &LookupWindow::filterByLastName},
+    };
+    for (const auto& n : nameBoxes) {
+        // The box's own completer would read every name at once and fill in the rest of a name as
+        // it is typed; a partly typed name must stay partly typed, so suggestions for the typed
+        // beginning come in a list below the box instead.
+        n.box->lineEdit()->setCompleter(nullptr);
+        *n.model = new NameListModel(*m_main, n.column);
+        n.box->setModel(*n.model);
+        n.box->setCurrentIndex(-1);
+        auto* completer = new QCompleter(new QStringListModel(this), this);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        completer->popup()->setLayoutDirection(Qt::RightToLeft);
+        n.box->lineEdit()->setCompleter(completer);
+        const Column column = n.column;
+        connect(n.box->lineEdit(), &QLineEdit::textEdited, this, [this, completer, column](const QString& text) {
+            updateCompletions(completer, column, text);
+        });
+        connect(n.box->lineEdit(), &QLineEdit::textEdited, this, n.filter);
+        connect(n.box, &QComboBox::textActivated, this, n.filter);
+        connect(completer, qOverload<const QString&>(&QCompleter::activated), this, n.filter);
+    }
+}
+
+void LookupWindow::updateCompletions(QCompleter* completer, Column column, const QString& prefix)
+{
+    auto* model = static_cast<QStringListModel*>(completer->model());
+    model->setStringList(prefix.isEmpty() ? QStringList() : m_completions->distinctValues(column, prefix, kCompletions));
+}
+
+void LookupWindow::reportUnreadable()
+{
+    m_services.messages->show(Message::waiting(
+        QStringLiteral("Error"),
+        QStringLiteral("فهرست آزمودني ها خوانده نشد.") + u'\n' + m_model->lastError(), MessageIcon::Warning));
+}
+
+// Each filter replaces the previous one and compares whole texts; the boxes it empties are emptied
+// without starting filters of their own. An emptied box shows every examinee again.
+void LookupWindow::filterByGroup(const QString& group)
+{
+    if (!m_model)
+        return;
+    emptyBox(m_firstNameBox);
+    emptyBox(m_lastNameBox);
+    m_model->setFilter(Column::Group, group);
+}
+
+void LookupWindow::filterByFirstName(const QString& name)
+{
+    if (!m_model)
+        return;
+    m_model->setFilter(Column::FirstName, name);
+    emptyBox(m_lastNameBox);
+    emptyBox(m_groupBox);
+}
+
+void LookupWindow::filterByLastName(const QString& name)
+{
+    if (!m_model)
+        return;
+    emptyBox(m_firstNameBox);
+    emptyBox(m_groupBox);
+    m_model->setFilter(Column::LastName, name);
+}
+
+void LookupWindow::showAll()
+{
+    for (QComboBox* box : {m_firstNameBox, m_lastNameBox, m_groupBox})
+        emptyBox(box);
+    m_model->clearFilter();
+    m_firstNames->refresh();
+    m_lastNames->refresh();
+    emptyBox(m_firstNameBox);
+    emptyBox(m_lastNameBox);
+    if (!m_model->isReadable())
+        reportUnreadable();
+}
+
+void LookupWindow::selectNewest()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    // In the order of registration the newest examinee is the last row.
+    const bool tableOrder = m_grid->horizontalHeader()->sortIndicatorSection() < 0;
+    const int row = tableOrder ? rows - 1 : 0;
+    // Through the selection model: selectRow() finds no column before a right-to-left grid is laid out.
+    const QModelIndex index = m_model->index(row, 0);
+    m_grid->selectionModel()->setCurrentIndex(index,
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->scrollTo(index, QAbstractItemView::PositionAtBottom);
+}
+
+void LookupWindow::deleteExaminee()
+{
+    if (!m_main)
+        return;
+    MessageSink& messages = *m_services.messages;
+    const QString code = normalizeDigits(m_codeBox->text().trimmed());
+    if (code.isEmpty()) {
+        messages.show(Message::selfClosing(QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")));
+        return;
+    }
+    if (!examineeExists(*m_main, code)) {
+        messages.show(Message::selfClosing(QStringLiteral("فردي با اين کد وجود ندارد")));
+        showAll();
+        return;
+    }
+    const MessageAnswer answer =
+        messages.show(Message::waiting(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
+                                       MessageIcon::None, MessageButtons::YesNo));
+    if (answer == MessageAnswer::Yes) {
+        QString error;
+        if (!velor::deleteExaminee(*m_main, code, &error)) {
+            // Nothing was deleted (one transaction); the grid keeps showing what it showed.
+            messages.show(Message::waiting(QStringLiteral("Error"),
+                                           QStringLiteral("آزمودني حذف نشد و هيچ اطلاعاتي از او پاک نشد.") + u'\n' +
+                                               error,
+                                           MessageIcon::Warning));
+            return;
+        }
+        messages.show(Message::selfClosing(QStringLiteral("حذف با موفقيت انجام گرفت")));
+    }
+    showAll();
+    selectNewest();
+}
+
+} // namespace velor::registry

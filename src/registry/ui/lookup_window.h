@@ -1,0 +1,68 @@
+#pragma once
+
+#include "shell/services.h"
+#include "storage/examinee_listing.h"
+
+#include <QDialog>
+#include <memory>
+
+class QComboBox;
+class QCompleter;
+class QLineEdit;
+class QStringListModel;
+class QTableView;
+
+namespace velor {
+class Database;
+}
+
+namespace velor::registry {
+
+class ExamineeTableModel;
+class NameListModel;
+
+// FrmCode: finds a forgotten examinee code by browsing or filtering the registered examinees, and
+// deletes an examinee by code. The main window opens it modally:
+//
+//     registry::LookupWindow lookup(services, this);
+//     lookup.run();
+class LookupWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit LookupWindow(const shell::Services& services, QWidget* parent = nullptr);
+    ~LookupWindow() override;
+
+    // Shows the window modally. When the main database cannot be opened it says so and returns
+    // QDialog::Rejected without showing anything.
+    int run();
+    // False when the main database could not be opened (the window then shows nothing).
+    bool isReady() const { return m_main != nullptr; }
+
+    ExamineeTableModel* gridModel() const { return m_model; }
+
+private:
+    void buildWindow();
+    void filterByGroup(const QString& group);
+    void filterByFirstName(const QString& name);
+    void filterByLastName(const QString& name);
+    void updateCompletions(QCompleter* completer, ExamineeListing::Column column, const QString& prefix);
+    void showAll();
+    void selectNewest();
+    void deleteExaminee();
+    void reportUnreadable();
+
+    shell::Services m_services;
+    std::unique_ptr<Database> m_main;
+    std::unique_ptr<ExamineeListing> m_completions;
+    ExamineeTableModel* m_model = nullptr;
+    NameListModel* m_firstNames = nullptr;
+    NameListModel* m_lastNames = nullptr;
+
+    QTableView* m_grid = nullptr;
+    QComboBox* m_firstNameBox = nullptr; // DataCombo6
+    QComboBox* m_lastNameBox = nullptr;  // DataCombo1
+    QComboBox* m_groupBox = nullptr;     // Combo3
+    QLineEdit* m_codeBox = nullptr;      // Text3
+};
+
+} // namespace velor::registry

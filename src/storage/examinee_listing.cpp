@@ -1,0 +1,137 @@
+#include "storage/examinee_listing.h"
+
+#include "storage/database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace velor {
+
+namespace {
+
+QString columnName(ExamineeListing::Column column)
+{
+    switch (column) {
+    case ExamineeListing::Column::Code:
+        return QStringLiteral("Code");
+    case ExamineeListing::Column::FirstName:
+        return QStringLiteral("FName");
+    case ExamineeListing::Column::LastName:
+        return QStringLiteral("LName");
+    case ExamineeListing::Column::Group:
+        return QStringLiteral("Group");
+    }
+    return QString();
+}
+
+} // namespace
+
+void ExamineeListing::setFilter(Column column, const QString& value)
+{
+    m_filter = Filter{column, value};
+}
+
+void ExamineeListing::setSort(std::optional<Column> column, bool ascending)
+{
+    m_sort = column;
+    m_ascending = ascending;
+}
+
+qint64 ExamineeListing::count()
+{
+    QSqlQuery query(m_db.handle());
+    query.setForwardOnly(true);
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM \"IDE\"");
+    if (m_filter)
+        sql += QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(columnName(m_filter->column)));
+    query.prepare(sql);
+    if (m_filter)
+        query.addBindValue(m_filter->value);
+    if (!query.exec() || !query.next()) {
+        m_lastError = query.lastError().text();
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 total)
+{
+    QList<ListedExaminee> result;
+    if (offset < 0 || limit <= 0)
+        return result;
+    if (total >= 0) {
+        if (offset >= total)
+            return result;
+        limit = int(std::min<qint64>(limit, total - offset));
+    }
+    // OFFSET walks the index from its start; a page in the second half is cheaper from the end.
+    const bool backwards = total >= 0 && offset > total / 2;
+    const bool ascending = backwards ? !m_ascending : m_ascending;
+    const qint64 skip = backwards ? total - offset - limit : offset;
+
+    const QString direction = ascending ? QStringLiteral("ASC") : QStringLiteral("DESC");
+    QString order;
+    if (m_sort)
+        order = quoteIdentifier(columnName(*m_sort)) + u' ' + direction + QStringLiteral(", ");
+    order += QStringLiteral("rowid ") + direction;
+
+    QString sql = QStringLiteral("SELECT \"Code\", \"FName\", \"LName\", \"Group\" FROM \"IDE\"");
+    if (m_filter)
+        sql += QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(columnName(m_filter->column)));
+    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?");
+
+    QSqlQuery query(m_db.handle());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    if (m_filter)
+        query.addBindValue(m_filter->value);
+    query.addBindValue(limit);
+    query.addBindValue(skip);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return result;
+    }
+    const auto text = [&query](int i) {
+        const QVariant v = query.value(i);
+        return v.isNull() ? QString() : v.toString();
+    };
+    while (query.next())
+        result.append({text(0), text(1), text(2), text(3)});
+    if (backwards)
+        std::reverse(result.begin(), result.end());
+    return result;
+}
+
+QStringList ExamineeListing::distinctValues(Column column, const QString& prefix, int limit, const QString& after)
+{
+    QStringList values;
+    const QString name = quoteIdentifier(columnName(column));
+    // A range over the index instead of LIKE, which SQLite cannot answer from an index here.
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM \"IDE\" WHERE %1 IS NOT NULL AND %1 <> ''").arg(name);
+    if (!prefix.isEmpty())
+        sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(name);
+    if (!after.isEmpty())
+        sql += QStringLiteral(" AND %1 > ?").arg(name);
+    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(name);
+
+    QSqlQuery query(m_db.handle());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    if (!prefix.isEmpty()) {
+        query.addBindValue(prefix);
+        query.addBindValue(prefix + QChar(0xFFFF));
+    }
+    if (!after.isEmpty())
+        query.addBindValue(after);
+    query.addBindValue(limit);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return values;
+    }
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
+} // namespace velor

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velor {
+
+class Database;
+
+// One line of the examinee list: what the lookup window's grid shows.
+struct ListedExaminee {
+    QString code;
+    QString firstName;
+    QString lastName;
+    QString group;
+};
+
+// The examinee list of the lookup window, read a page at a time so that a folder with a hundred
+// thousand examinees opens at once. Rows come in table order (the newest last) unless a column is
+// chosen for sorting; a filter keeps the rows whose field equals a text exactly ("007" is not "7").
+// Every lookup runs over an indexed column of IDE.
+class ExamineeListing {
+public:
+    enum class Column { Code, FirstName, LastName, Group };
+
+    explicit ExamineeListing(Database& main) : m_db(main) {}
+
+    // Replaces any previous filter.
+    void setFilter(Column column, const QString& value);
+    void clearFilter() { m_filter.reset(); }
+    // Sorts by a column (ties in table order); no column means table order.
+    void setSort(std::optional<Column> column, bool ascending = true);
+
+    // Rows after the filter; -1 when the database cannot be read (see lastError()).
+    qint64 count();
+    // Up to `limit` rows starting at row `offset` of the filtered, sorted list. Pages near the end
+    // are read backwards, so the newest rows cost as little as the oldest.
+    QList<ListedExaminee> rows(qint64 offset, int limit, qint64 total);
+
+    // Distinct non-empty values of a column that start with `prefix`, in order, at most `limit` of
+    // them, and only those after `after` when it is given: the lists of the name boxes, read a page
+    // at a time instead of every name at once.
+    QStringList distinctValues(Column column, const QString& prefix, int limit, const QString& after = QString());
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    struct Filter {
+        Column column;
+        QString value;
+    };
+
+    Database& m_db;
+    std::optional<Filter> m_filter;
+    std::optional<Column> m_sort;
+    bool m_ascending = true;
+    QString m_lastError;
+};
+
+} // namespace velor
