@@ -104,6 +104,15 @@ TEST_F(TestWindowTest, StartPageThenItemOne)
     EXPECT_TRUE(child<QLineEdit>("Text1")->isReadOnly());
     EXPECT_EQ(child<QLineEdit>("Text3")->text(), "مريم");
     EXPECT_EQ(child<QComboBox>("Combo5")->currentText(), "ليسانس");
+
+    // The focus starts on the code box; the keys 1 and 2 answer from there.
+    QWidget* focus = window->focusWidget();
+    ASSERT_EQ(focus, child<QLineEdit>("Text1"));
+    pressKey(focus, Qt::Key_2, "2");
+    EXPECT_EQ(shownChoice(), "1");
+    pressKey(focus, Qt::Key_1, "1");
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 1 از 175");
 }
 
 TEST_F(TestWindowTest, AnswersGoToTheirFieldAsTwoForYesAndOneForNo)

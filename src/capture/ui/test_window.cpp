@@ -217,6 +217,12 @@ void TestWindow::buildWindow()
     m_option1->setObjectName(QStringLiteral("Option1"));
     m_option2 = new QRadioButton(QStringLiteral("خير"), m_frame2);
     m_option2->setObjectName(QStringLiteral("Option2"));
+    // Two large choices that show plainly which one is taken, whatever the skin.
+    m_frame2->setStyleSheet(QStringLiteral(
+        "QRadioButton { padding: 8px 26px; min-width: 80px; border: 2px solid palette(mid); border-radius: 10px; }"
+        "QRadioButton:checked { background-color: palette(highlight); border: 2px solid palette(text); }"
+        "QRadioButton:focus { border-style: dashed; }"
+        "QRadioButton::indicator { width: 18px; height: 18px; }"));
     m_options = new QButtonGroup(this);
     m_options->addButton(m_option1, 1);
     m_options->addButton(m_option2, 2);

@@ -138,7 +138,7 @@ void LookupWindow::buildWindow()
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 10);
     m_grid->horizontalHeader()->setHighlightSections(false);
-    m_grid->setMinimumSize(560, 300);
+    m_grid->setMinimumSize(600, 320);
     layout->addWidget(m_grid, 1);
 
     // Filters.
@@ -197,7 +197,7 @@ void LookupWindow::buildWindow()
     m_grid->setModel(m_model);
     m_grid->setColumnWidth(0, 120);
     m_grid->setColumnWidth(1, 150);
-    m_grid->setColumnWidth(2, 190);
+    m_grid->setColumnWidth(2, 170);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     // Sorting by a column is offered; a third click on a title goes back to the order of registration.
     m_grid->horizontalHeader()->setSortIndicatorClearable(true);
@@ -259,6 +259,7 @@ void LookupWindow::filterByGroup(const QString& group)
     emptyBox(m_firstNameBox);
     emptyBox(m_lastNameBox);
     m_model->setFilter(Column::Group, group);
+    m_grid->scrollToTop();
 }
 
 void LookupWindow::filterByFirstName(const QString& name)
@@ -266,6 +267,7 @@ void LookupWindow::filterByFirstName(const QString& name)
     if (!m_model)
         return;
     m_model->setFilter(Column::FirstName, name);
+    m_grid->scrollToTop();
     emptyBox(m_lastNameBox);
     emptyBox(m_groupBox);
 }
@@ -277,6 +279,7 @@ void LookupWindow::filterByLastName(const QString& name)
     emptyBox(m_firstNameBox);
     emptyBox(m_groupBox);
     m_model->setFilter(Column::LastName, name);
+    m_grid->scrollToTop();
 }
 
 void LookupWindow::showAll()
