@@ -1,5 +1,9 @@
 #include "shell/main_window.h"
 
+#include "capture/ui/test_window.h"
+#include "registry/ui/lookup_window.h"
+#include "registry/ui/registration_panel.h"
+
 #include "common/digits.h"
 #include "common/version.h"
 #include "content/inventory_content.h"
@@ -157,13 +161,10 @@ void MainWindow::buildWindow()
     m_txtmosh->setObjectName(QStringLiteral("Txtmosh"));
     m_txtmosh->hide();
 
-    // The registration panel (Frame10) is filled in by the registration window; until then the
-    // panel reset has something to hide and the code label something to show.
-    m_frame10 = new QGroupBox(this);
-    m_frame10->setObjectName(QStringLiteral("Frame10"));
-    m_codeLabel = fieldLabel(QStringLiteral(":کد"), m_frame10);
-    m_codeLabel->setObjectName(QStringLiteral("lblCodeWord"));
-    m_frame10->setGeometry(px(1200), px(780), px(6975), px(2895));
+    m_frame10 = new registry::RegistrationPanel(*m_services.messages, this);
+    connect(m_frame10, &registry::RegistrationPanel::saved, this, &MainWindow::registrationClosed);
+    connect(m_frame10, &registry::RegistrationPanel::cancelled, this, &MainWindow::registrationClosed);
+    placePanel(m_frame10, 1200, 780, 6975, 2895);
     m_frame10->hide();
 
     m_frame3 = new QGroupBox(QStringLiteral("آپديت جديد نرم افزار"), this);
@@ -264,14 +265,11 @@ void MainWindow::buildMenu()
         m_hintButtons << b;
     }
 
-    // Windows that are not part of this release yet still have their place in the menu.
-    connect(m_command1, &QPushButton::clicked, this, [this] {
-        panelReset();
-        notYetAvailable();
-    });
+    connect(m_command1, &QPushButton::clicked, this, &MainWindow::openRegistration);
     connect(command2, &QPushButton::clicked, this, &MainWindow::startTest);
     connect(command3, &QPushButton::clicked, this, &MainWindow::openScoring);
     connect(m_command4, &QPushButton::clicked, this, &MainWindow::openLookup);
+    // Windows that are not part of this release yet still have their place in the menu.
     for (QPushButton* b : {command11, command5, command17}) {
         connect(b, &QPushButton::clicked, this, [this] {
             panelReset();
@@ -433,7 +431,7 @@ void MainWindow::buildClinicPanel()
     connect(m_text31, &QLineEdit::textChanged, m_title, &QLabel::setText);
     connect(m_text2, &QLineEdit::textChanged, this, [this](const QString& word) {
         m_command4->setText(QStringLiteral("نمايش ") + word);
-        m_codeLabel->setText(QStringLiteral(":") + word);
+        m_frame10->setCodeLabel(QStringLiteral(":") + word);
         emit codeWordChanged(word);
     });
     connect(save, &QPushButton::clicked, this, &MainWindow::saveClinicDetails);
@@ -639,7 +637,7 @@ QString MainWindow::codeWord() const
 
 QString MainWindow::codeLabelText() const
 {
-    return m_codeLabel->text();
+    return m_frame10->codeLabel();
 }
 
 QPixmap MainWindow::logo() const
@@ -657,7 +655,8 @@ bool MainWindow::showLogo() const
 
 void MainWindow::panelReset()
 {
-    for (QWidget* panel : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6), m_frame10,
+    for (QWidget* panel : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6),
+                           static_cast<QWidget*>(m_frame10),
                            static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
         panel->hide();
     m_command1->setEnabled(true);
@@ -668,6 +667,25 @@ void MainWindow::panelReset()
 void MainWindow::notYetAvailable()
 {
     m_services.messages->show(Message::selfClosing(QStringLiteral("اين بخش در نسخه بعدي فعال مي شود"), 2000));
+}
+
+void MainWindow::openRegistration()
+{
+    panelReset();
+    if (!m_main)
+        return;
+    showPanel(m_frame10);
+    m_frame10->start(*m_main);
+    m_command1->setEnabled(false);
+}
+
+void MainWindow::registrationClosed()
+{
+    // Saved or cancelled: the lookups see the new examinee, the panel closes.
+    m_adodc5->reread();
+    m_adodc3->reread();
+    m_adodc6->reread();
+    panelReset();
 }
 
 void MainWindow::startTest()
@@ -699,7 +717,9 @@ void MainWindow::startTest()
             view->filter(QStringLiteral("code"), code);
         }
     }
-    notYetAvailable();
+    capture::TestWindow test(m_services, code, codeLabelText(), this);
+    test.run();
+    test.resetToStartPage();
 }
 
 void MainWindow::openScoring()
@@ -715,7 +735,8 @@ void MainWindow::openLookup()
     if (!m_adodc3 || m_adodc3->count() == 0)
         return;
     panelReset();
-    notYetAvailable();
+    registry::LookupWindow lookup(m_services, this);
+    lookup.run();
 }
 
 void MainWindow::openSettingsMenu()

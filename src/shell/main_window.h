@@ -18,6 +18,9 @@ class QPushButton;
 namespace velor {
 class Database;
 class TableView;
+namespace registry {
+class RegistrationPanel;
+}
 namespace update {
 class VersionCheck;
 }
@@ -98,6 +101,8 @@ private:
     void hideHint();
 
     // Menu
+    void openRegistration();
+    void registrationClosed();
     void startTest();
     void openScoring();
     void openLookup();
@@ -151,8 +156,7 @@ private:
     QPushButton* m_command4 = nullptr;
     QPushButton* m_command6 = nullptr;
     QGroupBox* m_frame3 = nullptr;
-    QWidget* m_frame10 = nullptr;
-    QLabel* m_codeLabel = nullptr;
+    registry::RegistrationPanel* m_frame10 = nullptr;
 
     QGroupBox* m_frame8 = nullptr;
     QLabel* m_picture2 = nullptr;

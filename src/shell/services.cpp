@@ -1,5 +1,7 @@
 #include "shell/services.h"
 
+#include <QDialog>
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -32,6 +34,11 @@ std::optional<QString> ScreenDialogs::askText(QWidget* parent, const QString& ti
 void openInBrowser(const QUrl& url)
 {
     QDesktopServices::openUrl(url);
+}
+
+int runModal(const Services& services, QDialog& dialog)
+{
+    return services.runModal ? services.runModal(dialog) : dialog.exec();
 }
 
 } // namespace velor::shell

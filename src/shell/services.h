@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace velor::shell {
@@ -42,7 +43,12 @@ struct Services {
     Dialogs* dialogs = nullptr;
     WebAddresses web = WebAddresses::defaults();
     std::function<void(const QUrl&)> openUrl; // the desktop's default browser unless replaced
+    // How a modal window is run: exec() unless a test replaces it, so no test waits on a modal loop.
+    std::function<int(QDialog&)> runModal;
 };
+
+// Runs a modal window through the services' seam.
+int runModal(const Services& services, QDialog& dialog);
 
 // Opens an address with the desktop's default browser.
 void openInBrowser(const QUrl& url);

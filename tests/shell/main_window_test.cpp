@@ -82,9 +82,12 @@ TEST(MainWindow, MenuButtonsResetThePanels)
         frm1->registrationView()->addNew();
         f.dialogs.texts.enqueue(std::nullopt);
         click(frm1.get(), button);
-        EXPECT_TRUE(visiblePanels(frm1.get()).isEmpty()) << visiblePanels(frm1.get()).join(' ').toStdString();
+        // The registration button opens its own panel and stays disabled while it is open.
+        const bool registering = QString(button) == "Command1";
+        EXPECT_EQ(visiblePanels(frm1.get()), registering ? QStringList{"Frame10"} : QStringList())
+            << visiblePanels(frm1.get()).join(' ').toStdString();
         EXPECT_FALSE(frm1->registrationView()->isNewRow());
-        EXPECT_TRUE(frm1->findChild<QPushButton*>("Command1")->isEnabled());
+        EXPECT_EQ(frm1->findChild<QPushButton*>("Command1")->isEnabled(), !registering);
         f.dialogs.texts.clear();
     }
 }
@@ -116,7 +119,7 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         {QString(), QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")},
         {QStringLiteral("99"), QStringLiteral("فردي با اين مشخصات وجود ندارد")},
         {QStringLiteral("012"), QStringLiteral("فردي با اين مشخصات وجود ندارد")},
-        {QStringLiteral("۱۲"), QStringLiteral("اين بخش در نسخه بعدي فعال مي شود")},
+        {QStringLiteral("۱۲"), QString()}, // known, typed in Persian digits: the test window opens
     };
     for (const auto& c : cases) {
         f.messages.messages.clear();
@@ -126,6 +129,11 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         ASSERT_EQ(f.dialogs.calls.size(), 1);
         EXPECT_EQ(f.dialogs.calls[0].caption, "Enter Code ");
         EXPECT_EQ(f.dialogs.calls[0].path, " Plese Insert Code ");
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(f.messages.messages.isEmpty());
+            EXPECT_EQ(f.modalWindows, QStringList{"FrmTest"});
+            continue;
+        }
         ASSERT_EQ(f.messages.messages.size(), 1);
         EXPECT_EQ(f.messages.messages[0].text, c.message);
         EXPECT_TRUE(f.messages.messages[0].isSelfClosing());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDialog>
+
 #include "common/messages.h"
 #include "shell/services.h"
 #include "support/program_folder.h"
@@ -51,6 +53,7 @@ struct ShellFixture {
     RecordingSink messages;
     QueuedDialogs dialogs;
     QList<QUrl> opened;
+    QStringList modalWindows; // objectNames of the modal windows the shell opened
 
     shell::Services services()
     {
@@ -60,6 +63,10 @@ struct ShellFixture {
         s.dialogs = &dialogs;
         s.web.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/version.txt"));
         s.openUrl = [this](const QUrl& url) { opened.append(url); };
+        s.runModal = [this](QDialog& dialog) {
+            modalWindows.append(dialog.objectName());
+            return int(QDialog::Rejected);
+        };
         return s;
     }
 

@@ -317,7 +317,7 @@ int TestWindow::run()
 {
     if (!openExaminee())
         return QDialog::Rejected;
-    return exec();
+    return shell::runModal(m_services, *this);
 }
 
 void TestWindow::showEvent(QShowEvent* event)

@@ -109,7 +109,7 @@ int LookupWindow::run()
             MessageIcon::Warning));
         return QDialog::Rejected;
     }
-    return exec();
+    return shell::runModal(m_services, *this);
 }
 
 void LookupWindow::buildWindow()

@@ -1,0 +1,137 @@
+#include "registry/persian_calendar.h"
+#include "registry/registration.h"
+#include "registry/ui/registration_panel.h"
+#include "storage/examinee.h"
+#include "support/program_folder.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velor;
+using velor::testing::ProgramFolder;
+
+namespace {
+
+struct PanelFixture {
+    ProgramFolder folder;
+    std::unique_ptr<Database> main = folder.open(DbFile::Main);
+    RecordingSink messages;
+    registry::RegistrationPanel panel{messages};
+
+    template <typename T>
+    T* child(const char* name)
+    {
+        return panel.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    void fill(const QString& code, const QString& age = "30", int education = 3)
+    {
+        child<QLineEdit>("Text11")->setText(code);
+        child<QLineEdit>("Text6")->setText(QStringLiteral("زهرا"));
+        child<QLineEdit>("Text4")->setText(QStringLiteral("محمدي"));
+        child<QLineEdit>("Text5")->setText(age);
+        child<QComboBox>("Combo2")->setCurrentIndex(1);
+        child<QComboBox>("Combo1")->setCurrentIndex(1);
+        child<QComboBox>("Combo4")->setCurrentIndex(0);
+        child<QComboBox>("Combo3")->setCurrentIndex(2);
+        child<QComboBox>("Combo5")->setCurrentIndex(education);
+    }
+
+    void save() { QTest::mouseClick(child<QPushButton>("Command8"), Qt::LeftButton); }
+
+    qint64 rows(const QString& table)
+    {
+        TableView view(*main, table);
+        return view.count();
+    }
+};
+
+TEST(RegistrationPanel, OpensWithTodayTheTimeAndTheNextCode)
+{
+    PanelFixture f;
+    f.panel.show();
+    f.panel.start(*f.main);
+    EXPECT_EQ(f.child<QLineEdit>("Text11")->text(), ""); // nobody registered yet
+    EXPECT_EQ(f.child<QLineEdit>("Text8")->text(), persian::dateText(QDate::currentDate(), 0));
+    EXPECT_FALSE(f.child<QLineEdit>("Text9")->text().isEmpty());
+    EXPECT_TRUE(f.child<QLineEdit>("Text9")->isReadOnly());
+    EXPECT_EQ(f.child<QComboBox>("Combo5")->currentText(), "");
+
+    for (const char* code : {"6", "7", "5"}) {
+        f.fill(code);
+        f.save();
+        f.panel.start(*f.main);
+    }
+    EXPECT_EQ(f.child<QLineEdit>("Text11")->text(), "8");
+
+    // The age box holds two characters at most, and digits only.
+    QLineEdit* age = f.child<QLineEdit>("Text5");
+    age->clear();
+    QTest::keyClicks(age, "123");
+    EXPECT_EQ(age->text(), "12");
+}
+
+TEST(RegistrationPanel, SavesThreeRowsAndSaysNothing)
+{
+    PanelFixture f;
+    QSignalSpy saved(&f.panel, &registry::RegistrationPanel::saved);
+    f.panel.show();
+    f.panel.start(*f.main);
+    f.fill("007", "18");
+    f.save();
+    EXPECT_EQ(saved.count(), 1);
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+    for (const char* table : {"IDE", "Answer", "B2"})
+        EXPECT_EQ(f.rows(table), 1) << table;
+    EXPECT_TRUE(examineeExists(*f.main, "007"));
+    EXPECT_FALSE(examineeExists(*f.main, "7"));
+}
+
+TEST(RegistrationPanel, RefusalsKeepEverythingTyped)
+{
+    PanelFixture f;
+    QSignalSpy saved(&f.panel, &registry::RegistrationPanel::saved);
+    f.panel.show();
+    f.panel.start(*f.main);
+
+    f.fill("40", "17");
+    f.child<QLineEdit>("Text6")->clear();
+    f.save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages.last().text, "نام آزمودني را وارد کنيد");
+    EXPECT_EQ(f.panel.focusWidget(), f.child<QLineEdit>("Text6"));
+
+    f.fill("40", "17", 0); // too little schooling is refused before anything else is looked at
+    f.save();
+    EXPECT_EQ(f.messages.messages.last().caption, "مشکل در تحصيلات آزمودني");
+    f.fill("40", "17");
+    f.save();
+    EXPECT_EQ(f.messages.messages.last().caption, "مشکل در سن آزمودني");
+    EXPECT_EQ(f.child<QLineEdit>("Text5")->text(), "17");
+    EXPECT_EQ(saved.count(), 0);
+    EXPECT_EQ(f.rows("IDE"), 0);
+}
+
+TEST(RegistrationPanel, AFailedSaveIsReportedAndStoresNothing)
+{
+    PanelFixture f;
+    ASSERT_TRUE(f.main->exec("CREATE TRIGGER refuse BEFORE INSERT ON B2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QSignalSpy saved(&f.panel, &registry::RegistrationPanel::saved);
+    f.panel.show();
+    f.panel.start(*f.main);
+    f.fill("50");
+    f.save();
+    EXPECT_EQ(saved.count(), 0);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages[0].text.startsWith(QStringLiteral("ثبت آزمودني انجام نشد")));
+    EXPECT_FALSE(f.messages.messages[0].isSelfClosing());
+    EXPECT_EQ(f.rows("IDE"), 0);
+    EXPECT_EQ(f.rows("Answer"), 0);
+    EXPECT_EQ(f.child<QLineEdit>("Text11")->text(), "50");
+}
+
+} // namespace
