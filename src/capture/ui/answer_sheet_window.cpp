@@ -1,0 +1,388 @@
+#include "capture/ui/answer_sheet_window.h"
+
+#include "capture/answer_store.h"
+#include "capture/capture_messages.h"
+#include "common/digits.h"
+#include "common/messages.h"
+#include "shell/skin.h"
+#include "storage/answer_encoding.h"
+#include "storage/database.h"
+#include "storage/examinee_store.h"
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace velor::capture {
+
+namespace {
+
+constexpr int kItems = answers::kItemCount;
+constexpr int kRowsPerColumn = 20; // nine columns: 1-20, 21-40, ..., 161-175
+constexpr int kRowsPerGroup = 5;   // a little air every five rows, as on the paper sheet
+
+const char kItemProperty[] = "item";
+
+const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
+const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
+const QString kSaved = QStringLiteral("تغييرات با موفقيت ذخيره گرديد");
+
+QString helpText()
+{
+    return QStringLiteral("در اين قسمت ابتدا کد آزمودني را وارد نموده سپس دکمه اينتر را  فشار دهيد  يا روي دکمه "
+                          "انتخاب آزمودني کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير "
+                          "عدد 2  و جهت گزينه هاي بدون جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک "
+                          "نمائيد.\n");
+}
+
+// Labels written with their colon first read correctly only in a left-to-right line.
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    // Enter belongs to the code box; in the item boxes it is refused like any other key.
+    b->setAutoDefault(false);
+    b->setMinimumWidth(104);
+    b->setMinimumHeight(32);
+    return b;
+}
+
+// The digit a key types into an item box: "0", "1" or "2" (also from the number pad or a
+// Persian keyboard); empty for every other key.
+QString sheetDigit(const QKeyEvent* event)
+{
+    const QString text = normalizeDigits(event->text());
+    if (text == u"0" || text == u"1" || text == u"2")
+        return text;
+    return QString();
+}
+
+} // namespace
+
+AnswerSheetWindow::AnswerSheetWindow(const shell::Services& services, const QString& codeLabelText, QWidget* parent)
+    : QDialog(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("Frmpas2"));
+    setWindowTitle(QStringLiteral("پاسخنامه2"));
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    QString error;
+    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    buildWindow();
+    m_codeLabel->setText(codeLabelText);
+    shell::applyCurrentSkin(this, m_services.folder);
+}
+
+AnswerSheetWindow::~AnswerSheetWindow() = default;
+
+int AnswerSheetWindow::run()
+{
+    if (!m_main) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("Error"), QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره پاسخنامه باز نمي شود."),
+            MessageIcon::Warning));
+        return QDialog::Rejected;
+    }
+    return exec();
+}
+
+void AnswerSheetWindow::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(10);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    m_codeLabel = fieldLabel(QString(), this);
+    m_codeLabel->setObjectName(QStringLiteral("lblCode"));
+    m_text4 = new QLineEdit(this);
+    m_text4->setObjectName(QStringLiteral("Text4"));
+    m_text4->setLayoutDirection(Qt::LeftToRight);
+    m_text4->setFixedWidth(110);
+    m_command3 = button("Command3", QStringLiteral("انتخاب آزمودني"), this);
+    m_text10 = new QLineEdit(this);
+    m_text10->setObjectName(QStringLiteral("Text10"));
+    m_text10->setReadOnly(true);
+    m_text10->setFocusPolicy(Qt::NoFocus);
+    m_text10->setMinimumWidth(220);
+    top->addWidget(m_codeLabel);
+    top->addWidget(m_text4);
+    top->addWidget(m_command3);
+    top->addSpacing(18);
+    top->addWidget(fieldLabel(QStringLiteral(" :نام آزمودني"), this));
+    top->addWidget(m_text10, 1);
+    layout->addLayout(top);
+
+    layout->addWidget(buildSheet(), 1);
+
+    auto* bottom = new QHBoxLayout;
+    m_command1 = button("Command1", QStringLiteral("ذخيره"), this);
+    m_command4 = button("Command4", QStringLiteral("راهنما"), this);
+    m_command2 = button("Command2", QStringLiteral("خروج"), this);
+    auto* keys = new QLabel(QStringLiteral("بلي: 1      خير: 2      بدون پاسخ: 0"), this);
+    keys->setObjectName(QStringLiteral("lblKeys"));
+    bottom->addWidget(m_command1);
+    bottom->addWidget(m_command4);
+    bottom->addSpacing(16);
+    bottom->addWidget(keys);
+    bottom->addStretch();
+    bottom->addWidget(m_command2);
+    layout->addLayout(bottom);
+
+    buildHelp();
+
+    connect(m_text4, &QLineEdit::returnPressed, this, &AnswerSheetWindow::select);
+    connect(m_command3, &QPushButton::clicked, this, &AnswerSheetWindow::select);
+    connect(m_command1, &QPushButton::clicked, this, &AnswerSheetWindow::save);
+    connect(m_command4, &QPushButton::clicked, this, [this] {
+        placeHelp();
+        m_frame12->show();
+        m_frame12->raise();
+    });
+    connect(m_command5, &QPushButton::clicked, m_frame12, &QWidget::hide);
+    connect(m_command2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QWidget* AnswerSheetWindow::buildSheet()
+{
+    m_frame5 = new QGroupBox(QStringLiteral("پاسخنامه"), this);
+    m_frame5->setObjectName(QStringLiteral("Frame5"));
+    auto* columns = new QHBoxLayout(m_frame5);
+    columns->setContentsMargins(10, 8, 10, 8);
+    columns->setSpacing(14);
+
+    QFont digitFont = font();
+    digitFont.setPointSize(digitFont.pointSize() + 1);
+    digitFont.setBold(true);
+    const QFontMetrics digits(digitFont);
+    const QSize boxSize(digits.horizontalAdvance(u'0') + 22, digits.height() + 8);
+    const int numberWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("000")) + 4;
+    // Only 0, 1 and 2 can stand in a box, whichever way they get there (typing, pasting, undo).
+    auto* oneDigit = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[012]?")), this);
+
+    for (int first = 1; first <= kItems; first += kRowsPerColumn) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        for (int item = first; item < first + kRowsPerColumn; ++item) {
+            if (item > first && (item - first) % kRowsPerGroup == 0)
+                column->addSpacing(5);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(4);
+            if (item <= kItems) {
+                auto* number = new QLabel(QString::number(item), m_frame5);
+                number->setObjectName(QStringLiteral("SknLbl3_%1").arg(item));
+                number->setFixedWidth(numberWidth);
+                // Right beside its box, which stands to its left.
+                number->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
+                auto* box = new QLineEdit(m_frame5);
+                box->setObjectName(QStringLiteral("Txtn1_%1").arg(item));
+                box->setProperty(kItemProperty, item);
+                box->setMaxLength(1);
+                box->setAlignment(Qt::AlignCenter);
+                box->setFont(digitFont);
+                box->setFixedSize(boxSize);
+                box->setValidator(oneDigit);
+                box->setContextMenuPolicy(Qt::NoContextMenu);
+                box->installEventFilter(this);
+                connect(box, &QLineEdit::textEdited, this, [this, item](const QString& text) {
+                    typed(item, text, false);
+                });
+                m_txtn1[size_t(item - 1)] = box;
+                row->addWidget(number);
+                row->addWidget(box);
+            } else {
+                // The last column is shorter; the empty places keep its rows in line with the others.
+                auto* filler = new QWidget(m_frame5);
+                filler->setFixedSize(numberWidth + 4 + boxSize.width(), boxSize.height());
+                row->addWidget(filler);
+            }
+            column->addLayout(row);
+        }
+        column->addStretch();
+        columns->addLayout(column);
+    }
+    columns->addStretch();
+    m_frame5->hide();
+    return m_frame5;
+}
+
+void AnswerSheetWindow::buildHelp()
+{
+    m_frame12 = new QGroupBox(QStringLiteral("راهنما"), this);
+    m_frame12->setObjectName(QStringLiteral("Frame12"));
+    m_frame12->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_frame12);
+    m_text6 = new QPlainTextEdit(m_frame12);
+    m_text6->setObjectName(QStringLiteral("Text6"));
+    m_text6->setReadOnly(true);
+    m_text6->setPlainText(helpText());
+    QFont helpFont = m_text6->font();
+    helpFont.setPointSize(helpFont.pointSize() + 2);
+    m_text6->setFont(helpFont);
+    m_command5 = button("Command5", QStringLiteral("بستن"), m_frame12);
+    layout->addWidget(m_text6, 1);
+    layout->addWidget(m_command5, 0, Qt::AlignHCenter);
+    m_frame12->hide();
+}
+
+void AnswerSheetWindow::placeHelp()
+{
+    // The help floats over the middle of the sheet.
+    const QSize size(qMin(width() - 40, 520), qMin(height() - 40, 260));
+    m_frame12->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+void AnswerSheetWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    placeHelp();
+}
+
+void AnswerSheetWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A slip of Esc must not throw away a sheet being keyed; the window closes with its own button.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Selecting and saving
+
+void AnswerSheetWindow::select()
+{
+    const QString code = normalizeDigits(m_text4->text());
+    if (code.isEmpty()) {
+        m_services.messages->show(Message::selfClosing(kEnterCode));
+        m_text4->setFocus();
+        return;
+    }
+    std::optional<ExamineeRecord> record;
+    if (m_main)
+        record = loadExaminee(*m_main, code);
+    if (!record) {
+        m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
+        m_text4->setFocus();
+        return;
+    }
+    // A missing row would be added by the save anyway; creating it now keeps every examinee the
+    // window has shown ready for scoring.
+    ensureAnswerRows(*m_main, code);
+
+    m_selectedCode = code;
+    m_text10->setText(record->person.firstName + u' ' + record->person.lastName);
+    // Showing stored answers is not typing: no box is moved away from.
+    for (int item = 1; item <= kItems; ++item) {
+        m_stored[size_t(item - 1)] = record->answers[size_t(item - 1)];
+        showStored(item);
+    }
+    m_frame5->show();
+    m_txtn1[0]->setFocus();
+    m_txtn1[0]->selectAll();
+}
+
+void AnswerSheetWindow::showStored(int item)
+{
+    m_txtn1[size_t(item - 1)]->setText(answers::sheetDigitFromStored(m_stored[size_t(item - 1)].trimmed()));
+}
+
+void AnswerSheetWindow::save()
+{
+    const QString code = normalizeDigits(m_text4->text());
+    if (code.isEmpty()) {
+        m_services.messages->show(Message::selfClosing(kEnterCode));
+        m_text4->setFocus();
+        return;
+    }
+    // The sheet holds one examinee's answers; they are never stored under a code typed afterwards
+    // without selecting it, nor before any examinee was selected.
+    if (code != m_selectedCode) {
+        const QString text =
+            m_selectedCode.isEmpty()
+                ? QStringLiteral("ابتدا آزمودني را انتخاب كنيد: كد را وارد كرده و اينتر را فشار دهيد.")
+                : QStringLiteral("پاسخ هاي روي صفحه مربوط به آزمودني با كد %1 است و ذخيره نشد. براي ذخيره پاسخ هاي "
+                                 "آزمودني ديگر، ابتدا او را انتخاب كنيد.")
+                      .arg(m_selectedCode);
+        m_services.messages->show(Message::waiting(Message::selfClosingCaption(), text, MessageIcon::Warning));
+        m_text4->setFocus();
+        return;
+    }
+    QString error;
+    if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, &error)) {
+        // Every typed digit stays on the sheet, so the user can try again.
+        m_services.messages->show(messages::answersNotStored(error));
+        return;
+    }
+    for (QString& answer : m_stored)
+        answer = answer.trimmed();
+    m_services.messages->show(Message::selfClosing(kSaved));
+}
+
+// ---------------------------------------------------------------------------
+// Keying
+
+void AnswerSheetWindow::typed(int item, const QString& digit, bool moveOn)
+{
+    QLineEdit* box = m_txtn1[size_t(item - 1)];
+    if (box->text() != digit)
+        box->setText(digit);
+    m_stored[size_t(item - 1)] = answers::storedFromSheetDigit(digit);
+    if (!moveOn || item >= kItems)
+        return;
+    QLineEdit* next = m_txtn1[size_t(item)];
+    next->setFocus(Qt::TabFocusReason);
+    // The next digit overwrites what the next item shows.
+    next->selectAll();
+}
+
+bool AnswerSheetWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const int item = watched->property(kItemProperty).toInt();
+    if (!answers::isValidItem(item))
+        return QDialog::eventFilter(watched, event);
+
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Tab, arrows, Home, End and shortcuts keep their usual meaning (Esc reaches the window).
+    if (key->key() == Qt::Key_Escape || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+        typed(item, QString(), false);
+        return true;
+    }
+    const QString digit = sheetDigit(key);
+    if (!digit.isEmpty()) {
+        // The digit replaces the box's content wherever the cursor stands, even the same digit:
+        // every digit typed is one item keyed.
+        typed(item, digit, true);
+        return true;
+    }
+    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false;
+    QApplication::beep();
+    return true;
+}
+
+} // namespace velor::capture

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "capture/answer_set.h"
+#include "shell/services.h"
+
+#include <QDialog>
+#include <array>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velor {
+class Database;
+}
+
+namespace velor::capture {
+
+// Frmpas2: a paper answer sheet keyed in without the mouse. The user types the examinee's code and
+// Enter, then one digit per item (1 yes, 2 no, 0 unanswered); each digit moves on to the next item,
+// so the whole sheet is typed in one run, and any item can be corrected by going back to it.
+// Nothing is stored until the user saves, and then all 175 answers are stored together.
+// The main window opens it modally:
+//
+//     capture::AnswerSheetWindow sheet(services, codeLabelText(), this);
+//     sheet.run();
+class AnswerSheetWindow : public QDialog {
+    Q_OBJECT
+public:
+    AnswerSheetWindow(const shell::Services& services, const QString& codeLabelText, QWidget* parent = nullptr);
+    ~AnswerSheetWindow() override;
+
+    // Shows the window modally. When the main database cannot be opened it says so and returns
+    // QDialog::Rejected without showing anything.
+    int run();
+    bool isReady() const { return m_main != nullptr; }
+
+    // The examinee whose answers are on the sheet; empty before the first selection.
+    const QString& selectedCode() const { return m_selectedCode; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildWindow();
+    QWidget* buildSheet();
+    void buildHelp();
+    void placeHelp();
+
+    void select();
+    void save();
+    void showStored(int item);
+    // A digit or an emptied box for item 1-175 as the user typed it.
+    void typed(int item, const QString& digit, bool moveOn);
+
+    shell::Services m_services;
+    std::unique_ptr<Database> m_main;
+    QString m_selectedCode;
+    // The answers as they will be stored ("2", "1" or empty), one per item; index 0 is item 1.
+    AnswerSet m_stored;
+
+    QLabel* m_codeLabel = nullptr;
+    QLineEdit* m_text4 = nullptr;  // code
+    QLineEdit* m_text10 = nullptr; // name
+    QPushButton* m_command3 = nullptr;
+    QGroupBox* m_frame5 = nullptr;
+    std::array<QLineEdit*, answers::kItemCount> m_txtn1{};
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command4 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QGroupBox* m_frame12 = nullptr;
+    QPlainTextEdit* m_text6 = nullptr;
+    QPushButton* m_command5 = nullptr;
+};
+
+} // namespace velor::capture

@@ -1,0 +1,269 @@
+#include "capture/ui/file_exchange_window.h"
+
+#include "capture/answer_file.h"
+#include "capture/answer_store.h"
+#include "capture/answer_workbook.h"
+#include "capture/capture_messages.h"
+#include "capture/capture_settings.h"
+#include "common/digits.h"
+#include "common/messages.h"
+#include "shell/skin.h"
+#include "storage/database.h"
+#include "storage/examinee_store.h"
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace velor::capture {
+
+namespace {
+
+const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
+const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
+
+// Labels written with their colon first read correctly only in a left-to-right line.
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setLayoutDirection(Qt::LeftToRight);
+    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    b->setMinimumSize(150, 34);
+    return b;
+}
+
+QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
+{
+    auto* o = new QRadioButton(caption, parent);
+    o->setObjectName(QLatin1String(name));
+    return o;
+}
+
+} // namespace
+
+FileExchangeWindow::FileExchangeWindow(const shell::Services& services, QWidget* parent)
+    : QDialog(parent), m_services(services)
+{
+    setObjectName(QStringLiteral("FrmFaile"));
+    setWindowTitle(QStringLiteral("فايل آزمودني"));
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    QString error;
+    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    buildWindow();
+    shell::applyCurrentSkin(this, m_services.folder);
+}
+
+FileExchangeWindow::~FileExchangeWindow() = default;
+
+int FileExchangeWindow::run()
+{
+    if (!m_main) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("Error"),
+            QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره فايل آزمودني باز نمي شود."),
+            MessageIcon::Warning));
+        return QDialog::Rejected;
+    }
+    return exec();
+}
+
+void FileExchangeWindow::buildWindow()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+
+    auto* examinee = new QHBoxLayout;
+    m_printBtn = button("Print_Btn", QStringLiteral("انتخاب آزمودني"), this);
+    m_skinLblName = new QLabel(this);
+    m_skinLblName->setObjectName(QStringLiteral("SkinLblName"));
+    m_skinLblName->setMinimumWidth(220);
+    m_skinLblName->setFrameShape(QFrame::StyledPanel);
+    m_skinLblName->setMargin(4);
+    m_text16 = new QLineEdit(this);
+    m_text16->setObjectName(QStringLiteral("Text16"));
+    m_text16->setReadOnly(true);
+    m_text16->hide();
+    examinee->addWidget(m_printBtn);
+    examinee->addSpacing(16);
+    examinee->addWidget(fieldLabel(QStringLiteral(": نام آزمودني"), this));
+    examinee->addWidget(m_skinLblName, 1);
+    layout->addLayout(examinee);
+
+    m_frame2 = new QGroupBox(this);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    auto* options = new QHBoxLayout(m_frame2);
+    m_option1 = option("Option1", QStringLiteral(" فايل نرم افزار"), m_frame2);
+    m_option2 = option("Option2", QStringLiteral("فايل اكسل"), m_frame2);
+    options->addWidget(m_option1);
+    options->addSpacing(40);
+    options->addWidget(m_option2);
+    options->addStretch();
+    m_frame2->hide();
+    layout->addWidget(m_frame2);
+
+    auto* sources = new QHBoxLayout;
+    m_sendBtn = button("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this);
+    m_sendBtnExcel = button("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this);
+    m_saveBtn = button("Save_Btn", QStringLiteral("ذخيره"), this);
+    sources->addWidget(m_sendBtn);
+    sources->addWidget(m_sendBtnExcel);
+    sources->addWidget(m_saveBtn);
+    sources->addStretch();
+    layout->addLayout(sources);
+
+    auto* others = new QHBoxLayout;
+    m_downBtnExcel = button("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this);
+    m_exitBtn = button("Exit_Btn", QStringLiteral("خروج"), this);
+    others->addWidget(m_downBtnExcel);
+    others->addStretch();
+    others->addWidget(m_exitBtn);
+    layout->addLayout(others);
+
+    auto* link = new QLabel(QStringLiteral("لينك دانلود  نرم افزار آزمودني"), this);
+    link->setObjectName(QStringLiteral("lblDownload"));
+    m_text3 = new QLineEdit(settings::kExamineeProgramDownload, this);
+    m_text3->setObjectName(QStringLiteral("Text3"));
+    m_text3->setReadOnly(true);
+    // An address reads left to right, and can be copied from the box.
+    m_text3->setLayoutDirection(Qt::LeftToRight);
+    m_text3->setCursorPosition(0);
+    layout->addWidget(link);
+    layout->addWidget(m_text3);
+    layout->addStretch();
+
+    m_sendBtn->setEnabled(false);
+    m_sendBtnExcel->setEnabled(false);
+    m_saveBtn->setEnabled(false);
+    setMinimumWidth(560);
+
+    connect(m_printBtn, &QPushButton::clicked, this, &FileExchangeWindow::select);
+    // clicked, not toggled: choosing the option already chosen at an earlier selection still counts.
+    connect(m_option1, &QRadioButton::clicked, this, &FileExchangeWindow::chooseAnswerFile);
+    connect(m_option2, &QRadioButton::clicked, this, &FileExchangeWindow::chooseWorkbook);
+    connect(m_sendBtn, &QPushButton::clicked, this, &FileExchangeWindow::importAnswerFile);
+    connect(m_sendBtnExcel, &QPushButton::clicked, this, &FileExchangeWindow::importWorkbook);
+    connect(m_saveBtn, &QPushButton::clicked, this, &FileExchangeWindow::save);
+    connect(m_downBtnExcel, &QPushButton::clicked, this, &FileExchangeWindow::downloadBlankWorkbook);
+    connect(m_exitBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FileExchangeWindow::select()
+{
+    const std::optional<QString> answer =
+        m_services.dialogs->askText(this, QStringLiteral("Enter Code "), QStringLiteral(" Plese Insert Code "));
+    const QString code = normalizeDigits(answer.value_or(QString()));
+    if (code.isEmpty()) {
+        m_services.messages->show(Message::selfClosing(kEnterCode));
+        return;
+    }
+    std::optional<ExamineeRecord> record;
+    if (m_main)
+        record = loadExaminee(*m_main, code);
+    if (!record) {
+        // The examinee selected before, if any, stays selected: answers are only ever stored for
+        // the examinee whose name is on the window.
+        m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
+        return;
+    }
+    ensureAnswerRows(*m_main, code);
+
+    m_selectedCode = code;
+    m_text16->setText(code);
+    m_skinLblName->setText(record->person.firstName + u' ' + record->person.lastName);
+    // The options are offered afresh, none of them chosen.
+    for (QRadioButton* o : {m_option1, m_option2}) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    m_frame2->show();
+    m_sendBtn->setEnabled(true);
+    // Answers read for the examinee before are not this examinee's.
+    m_saveBtn->setEnabled(false);
+}
+
+void FileExchangeWindow::chooseAnswerFile()
+{
+    m_frame2->hide();
+    m_sendBtn->setEnabled(true);
+    m_sendBtnExcel->setEnabled(false);
+}
+
+void FileExchangeWindow::chooseWorkbook()
+{
+    m_frame2->hide();
+    m_sendBtnExcel->setEnabled(true);
+    m_sendBtn->setEnabled(false);
+}
+
+void FileExchangeWindow::importAnswerFile()
+{
+    const QString chosen = m_services.dialogs->openFileName(this, QStringLiteral("انتخاب فايل"), QString(),
+                                                            QStringLiteral("File (*.VELOR *.velor)"));
+    // A cancelled dialog changes nothing and says nothing.
+    if (chosen.isEmpty())
+        return;
+    const AnswerFileLoad load = loadAnswerFile(m_services.folder, chosen);
+    AnswerSet answers;
+    QString error;
+    if (!load.ok || !readStagingAnswers(m_services.folder, &answers, &error)) {
+        // What was read before is not what the user now chose: it is not offered for saving.
+        m_saveBtn->setEnabled(false);
+        m_services.messages->show(load.ok ? messages::answerFileRefused(error) : load.message());
+        return;
+    }
+    m_imported = answers;
+    m_services.messages->show(load.message());
+    m_saveBtn->setEnabled(true);
+}
+
+void FileExchangeWindow::importWorkbook()
+{
+    const QString chosen = m_services.dialogs->openFileName(this, QStringLiteral("انتخاب فايل اكسل"), QString(),
+                                                            QStringLiteral("xlsx (*.xlsx);;xls (*.xls)"));
+    const WorkbookImport workbook = readAnswerWorkbook(chosen);
+    if (workbook.ok())
+        m_imported = workbook.answers;
+    // After a refusal the answers read before are not what the user now chose: not offered for saving.
+    m_saveBtn->setEnabled(workbook.ok());
+    m_services.messages->show(workbook.message());
+}
+
+void FileExchangeWindow::save()
+{
+    if (m_selectedCode.isEmpty())
+        return;
+    QString error;
+    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error))
+        m_services.messages->show(messages::answersStored());
+    else
+        m_services.messages->show(messages::answersNotStored(error));
+}
+
+void FileExchangeWindow::downloadBlankWorkbook()
+{
+    const QUrl address = m_services.web.blankWorkbook;
+    if (m_services.openUrl)
+        m_services.openUrl(address);
+    else
+        shell::openInBrowser(address);
+}
+
+} // namespace velor::capture
