@@ -31,6 +31,11 @@ QComboBox* list(const char* name, const QStringList& items, const QString& toolt
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(name));
     combo->addItems(items);
+    // Wide enough for the longest entry, so no education or inpatient text is cut short.
+    int widest = 0;
+    for (const QString& item : items)
+        widest = std::max(widest, combo->fontMetrics().horizontalAdvance(item));
+    combo->setMinimumWidth(widest + 36);
     combo->setCurrentIndex(-1);
     if (!tooltip.isEmpty())
         combo->setToolTip(tooltip);
