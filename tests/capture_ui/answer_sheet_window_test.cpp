@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace velor::testing {
@@ -83,6 +82,7 @@ TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
     EXPECT_EQ(child<QPushButton>("Command4")->text(), "راهنما");
     EXPECT_EQ(child<QPushButton>("Command2")->text(), "خروج");
     EXPECT_EQ(child<QLabel>("lblCode")->text(), ":کد");
+    EXPECT_EQ(focus(), child<QLineEdit>("Text4"));
 
     select("007");
     EXPECT_TRUE(frame5->isVisible());
@@ -119,7 +119,7 @@ TEST_F(AnswerSheetTest, HelpPanelShowsTheKeyingInstructions)
     child<QPushButton>("Command4")->click();
     EXPECT_TRUE(frame12->isVisible());
     EXPECT_EQ(frame12->title(), "راهنما");
-    EXPECT_EQ(child<QPlainTextEdit>("Text6")->toPlainText(),
+    EXPECT_EQ(child<QLabel>("Text6")->text(),
               "در اين قسمت ابتدا کد آزمودني را وارد نموده سپس دکمه اينتر را  فشار دهيد  يا روي دکمه انتخاب آزمودني "
               "کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير عدد 2  و جهت گزينه هاي بدون "
               "جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک نمائيد.\n");
@@ -278,7 +278,11 @@ TEST_F(AnswerSheetTest, SelectionRefusals)
 TEST_F(AnswerSheetTest, AWholeSheetTypedInOneRunLandsItemByItem)
 {
     open();
-    select("007");
+    // From the code to the last item without the mouse.
+    for (const QString& key : {"0", "0", "7"})
+        type(key);
+    pressKey(focus(), Qt::Key_Return);
+    ASSERT_EQ(focus(), item(1));
     // Every digit, typed on the main keys, the number pad or a Persian keyboard, is one item.
     capture::AnswerSet expected;
     for (int i = 1; i <= 175; ++i) {
@@ -357,6 +361,26 @@ TEST_F(AnswerSheetTest, AnswersAreStoredOnlyForTheExamineeOnTheSheet)
     f.messages.messages.clear();
     save();
     EXPECT_EQ(f.texts(), QStringList{kEnterCode});
+}
+
+TEST_F(AnswerSheetTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
+{
+    shell::Services services = f.captureServices();
+    QStringList ran;
+    services.runModal = [&ran](QDialog& dialog) {
+        ran << dialog.objectName();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(AnswerSheetWindow(services, ":کد").run(), QDialog::Accepted);
+    EXPECT_EQ(ran, QStringList{"Frmpas2"});
+
+    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Main)));
+    AnswerSheetWindow orphan(services, ":کد");
+    EXPECT_FALSE(orphan.isReady());
+    EXPECT_EQ(orphan.run(), QDialog::Rejected);
+    EXPECT_EQ(ran.size(), 1);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
 }
 
 } // namespace

@@ -389,5 +389,25 @@ TEST_F(FileExchangeTest, AFailedSaveIsReportedAndNothingIsStored)
     EXPECT_EQ(f.stored("007", 150), "1");
 }
 
+TEST_F(FileExchangeTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
+{
+    shell::Services services = f.captureServices();
+    QStringList ran;
+    services.runModal = [&ran](QDialog& dialog) {
+        ran << dialog.objectName();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(FileExchangeWindow(services).run(), QDialog::Accepted);
+    EXPECT_EQ(ran, QStringList{"FrmFaile"});
+
+    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Main)));
+    FileExchangeWindow orphan(services);
+    EXPECT_FALSE(orphan.isReady());
+    EXPECT_EQ(orphan.run(), QDialog::Rejected);
+    EXPECT_EQ(ran.size(), 1);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
+}
+
 } // namespace
 } // namespace velor::testing

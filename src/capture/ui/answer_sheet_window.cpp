@@ -2,6 +2,7 @@
 
 #include "capture/answer_store.h"
 #include "capture/capture_messages.h"
+#include "capture/ui/colon_label.h"
 #include "common/digits.h"
 #include "common/messages.h"
 #include "shell/skin.h"
@@ -12,12 +13,12 @@
 #include "storage/schema.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -42,15 +43,6 @@ QString helpText()
                           "انتخاب آزمودني کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير "
                           "عدد 2  و جهت گزينه هاي بدون جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک "
                           "نمائيد.\n");
-}
-
-// Labels written with their colon first read correctly only in a left-to-right line.
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
 }
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
@@ -89,6 +81,8 @@ AnswerSheetWindow::AnswerSheetWindow(const shell::Services& services, const QStr
     buildWindow();
     m_codeLabel->setText(codeLabelText);
     shell::applyCurrentSkin(this, m_services.folder);
+    // The keyboard starts at the code.
+    m_text4->setFocus();
 }
 
 AnswerSheetWindow::~AnswerSheetWindow() = default;
@@ -101,7 +95,7 @@ int AnswerSheetWindow::run()
             MessageIcon::Warning));
         return QDialog::Rejected;
     }
-    return exec();
+    return shell::runModal(m_services, *this);
 }
 
 void AnswerSheetWindow::buildWindow()
@@ -112,7 +106,7 @@ void AnswerSheetWindow::buildWindow()
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    m_codeLabel = fieldLabel(QString(), this);
+    m_codeLabel = new ColonLabel(QString(), this);
     m_codeLabel->setObjectName(QStringLiteral("lblCode"));
     m_text4 = new QLineEdit(this);
     m_text4->setObjectName(QStringLiteral("Text4"));
@@ -128,7 +122,7 @@ void AnswerSheetWindow::buildWindow()
     top->addWidget(m_text4);
     top->addWidget(m_command3);
     top->addSpacing(18);
-    top->addWidget(fieldLabel(QStringLiteral(" :نام آزمودني"), this));
+    top->addWidget(new ColonLabel(QStringLiteral(": نام آزمودني"), this));
     top->addWidget(m_text10, 1);
     layout->addLayout(top);
 
@@ -155,10 +149,10 @@ void AnswerSheetWindow::buildWindow()
     connect(m_command1, &QPushButton::clicked, this, &AnswerSheetWindow::save);
     connect(m_command4, &QPushButton::clicked, this, [this] {
         placeHelp();
-        m_frame12->show();
-        m_frame12->raise();
+        m_helpPanel->show();
+        m_helpPanel->raise();
     });
-    connect(m_command5, &QPushButton::clicked, m_frame12, &QWidget::hide);
+    connect(m_command5, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
     connect(m_command2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -174,17 +168,17 @@ QWidget* AnswerSheetWindow::buildSheet()
     digitFont.setPointSize(digitFont.pointSize() + 1);
     digitFont.setBold(true);
     const QFontMetrics digits(digitFont);
-    const QSize boxSize(digits.horizontalAdvance(u'0') + 22, digits.height() + 8);
+    const QSize boxSize(digits.horizontalAdvance(u'0') + 20, digits.height() + 4);
     const int numberWidth = QFontMetrics(font()).horizontalAdvance(QStringLiteral("000")) + 4;
     // Only 0, 1 and 2 can stand in a box, whichever way they get there (typing, pasting, undo).
     auto* oneDigit = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[012]?")), this);
 
     for (int first = 1; first <= kItems; first += kRowsPerColumn) {
         auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        column->setSpacing(1);
         for (int item = first; item < first + kRowsPerColumn; ++item) {
             if (item > first && (item - first) % kRowsPerGroup == 0)
-                column->addSpacing(5);
+                column->addSpacing(4);
             auto* row = new QHBoxLayout;
             row->setSpacing(4);
             if (item <= kItems) {
@@ -211,9 +205,8 @@ QWidget* AnswerSheetWindow::buildSheet()
                 row->addWidget(box);
             } else {
                 // The last column is shorter; the empty places keep its rows in line with the others.
-                auto* filler = new QWidget(m_frame5);
-                filler->setFixedSize(numberWidth + 4 + boxSize.width(), boxSize.height());
-                row->addWidget(filler);
+                row->addSpacerItem(new QSpacerItem(numberWidth + 4 + boxSize.width(), boxSize.height(),
+                                                   QSizePolicy::Fixed, QSizePolicy::Fixed));
             }
             column->addLayout(row);
         }
@@ -221,34 +214,52 @@ QWidget* AnswerSheetWindow::buildSheet()
         columns->addLayout(column);
     }
     columns->addStretch();
+    // The window keeps its size from the start instead of growing when an examinee is selected.
+    QSizePolicy policy = m_frame5->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_frame5->setSizePolicy(policy);
     m_frame5->hide();
     return m_frame5;
 }
 
 void AnswerSheetWindow::buildHelp()
 {
-    m_frame12 = new QGroupBox(QStringLiteral("راهنما"), this);
+    // The help floats over the sheet on a panel of its own, so nothing of the sheet shows through.
+    m_helpPanel = new QFrame(this);
+    m_helpPanel->setObjectName(QStringLiteral("helpPanel"));
+    m_helpPanel->setFrameShape(QFrame::StyledPanel);
+    m_helpPanel->setAutoFillBackground(true);
+    auto* shadow = new QGraphicsDropShadowEffect(m_helpPanel);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    m_helpPanel->setGraphicsEffect(shadow);
+    auto* panel = new QVBoxLayout(m_helpPanel);
+    panel->setContentsMargins(10, 10, 10, 10);
+
+    m_frame12 = new QGroupBox(QStringLiteral("راهنما"), m_helpPanel);
     m_frame12->setObjectName(QStringLiteral("Frame12"));
-    m_frame12->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(m_frame12);
-    m_text6 = new QPlainTextEdit(m_frame12);
+    m_text6 = new QLabel(helpText(), m_frame12);
     m_text6->setObjectName(QStringLiteral("Text6"));
-    m_text6->setReadOnly(true);
-    m_text6->setPlainText(helpText());
+    m_text6->setWordWrap(true);
+    m_text6->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    m_text6->setMargin(8);
     QFont helpFont = m_text6->font();
     helpFont.setPointSize(helpFont.pointSize() + 2);
     m_text6->setFont(helpFont);
     m_command5 = button("Command5", QStringLiteral("بستن"), m_frame12);
     layout->addWidget(m_text6, 1);
     layout->addWidget(m_command5, 0, Qt::AlignHCenter);
-    m_frame12->hide();
+    panel->addWidget(m_frame12);
+    m_helpPanel->hide();
 }
 
 void AnswerSheetWindow::placeHelp()
 {
-    // The help floats over the middle of the sheet.
-    const QSize size(qMin(width() - 40, 520), qMin(height() - 40, 260));
-    m_frame12->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    // Over the middle of the sheet.
+    const QSize size(qMin(width() - 40, 560), qMin(height() - 40, 280));
+    m_helpPanel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
 }
 
 void AnswerSheetWindow::resizeEvent(QResizeEvent* event)

@@ -7,10 +7,10 @@
 #include <array>
 #include <memory>
 
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace velor {
@@ -74,8 +74,9 @@ private:
     QPushButton* m_command1 = nullptr;
     QPushButton* m_command4 = nullptr;
     QPushButton* m_command2 = nullptr;
+    QFrame* m_helpPanel = nullptr;
     QGroupBox* m_frame12 = nullptr;
-    QPlainTextEdit* m_text6 = nullptr;
+    QLabel* m_text6 = nullptr;
     QPushButton* m_command5 = nullptr;
 };
 

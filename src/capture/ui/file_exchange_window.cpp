@@ -4,6 +4,7 @@
 #include "capture/answer_store.h"
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
+#include "capture/ui/colon_label.h"
 #include "capture/capture_settings.h"
 #include "common/digits.h"
 #include "common/messages.h"
@@ -27,15 +28,6 @@ namespace {
 
 const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
 const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
-
-// Labels written with their colon first read correctly only in a left-to-right line.
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
 
 QPushButton* button(const char* name, const QString& caption, QWidget* parent)
 {
@@ -80,7 +72,7 @@ int FileExchangeWindow::run()
             MessageIcon::Warning));
         return QDialog::Rejected;
     }
-    return exec();
+    return shell::runModal(m_services, *this);
 }
 
 void FileExchangeWindow::buildWindow()
@@ -102,7 +94,7 @@ void FileExchangeWindow::buildWindow()
     m_text16->hide();
     examinee->addWidget(m_printBtn);
     examinee->addSpacing(16);
-    examinee->addWidget(fieldLabel(QStringLiteral(": نام آزمودني"), this));
+    examinee->addWidget(new ColonLabel(QStringLiteral(": نام آزمودني"), this));
     examinee->addWidget(m_skinLblName, 1);
     layout->addLayout(examinee);
 
@@ -115,6 +107,11 @@ void FileExchangeWindow::buildWindow()
     options->addSpacing(40);
     options->addWidget(m_option2);
     options->addStretch();
+    // The round marks stay visible whatever the skin does to the options' text.
+    m_frame2->setStyleSheet(QStringLiteral(
+        "QRadioButton::indicator { width: 12px; height: 12px; border: 2px solid palette(text); border-radius: 8px;"
+        " background-color: palette(base); }"
+        "QRadioButton::indicator:checked { background-color: palette(highlight); }"));
     m_frame2->hide();
     layout->addWidget(m_frame2);
 
