@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/capture_settings.h"
+
 #include <QList>
 #include <QUrl>
 
@@ -22,7 +24,8 @@ struct WebAddresses {
         WebAddresses web;
         web.versionFile = QUrl(site + QStringLiteral("/update/version.txt"));
         web.installer = QUrl(site + QStringLiteral("/update/velor-setup.exe"));
-        web.blankWorkbook = QUrl(site + QStringLiteral("/download/velor-answer-sheet.xlsx"));
+        // Answer capture keeps this address with its other settings; there is one copy of it.
+        web.blankWorkbook = QUrl(capture::settings::kBlankWorkbookDownload);
         web.discussion = QUrl(site + QStringLiteral("/forum/"));
         web.channel = QUrl(site + QStringLiteral("/channel/"));
         web.programList = QUrl(site + QStringLiteral("/download/programs.pdf"));

@@ -154,7 +154,7 @@ TEST_F(FileExchangeTest, OpensWithOnlySelectionDownloadAndExit)
     EXPECT_EQ(child<QLabel>("lblDownload")->text(), "لينك دانلود  نرم افزار آزمودني");
 
     child<QPushButton>("Down_BtnExcel")->click();
-    EXPECT_EQ(f.openedUrls, QList<QUrl>{shell::WebAddresses::defaults().blankWorkbook});
+    EXPECT_EQ(f.openedUrls, QList<QUrl>{QUrl(capture::settings::kBlankWorkbookDownload)});
 }
 
 TEST_F(FileExchangeTest, SelectionAsksForTheCodeAndOffersTheSources)
