@@ -81,7 +81,8 @@ struct CaptureWindowFixture : WindowFixture {
     // Makes every later write to the B2 table fail, as a full disk or a locked file would.
     void breakWritesToB2()
     {
-        sql(QStringLiteral("CREATE TRIGGER refuse_b2 BEFORE UPDATE ON B2 BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+        sql(QStringLiteral(
+            "CREATE TRIGGER refuse_b2 BEFORE UPDATE ON B2 BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     }
     void repairWritesToB2() { sql(QStringLiteral("DROP TRIGGER refuse_b2")); }
 };

@@ -377,7 +377,8 @@ bool AnswerSheetWindow::eventFilter(QObject* watched, QEvent* event)
 
     auto* key = static_cast<QKeyEvent*>(event);
     // Tab, arrows, Home, End and shortcuts keep their usual meaning (Esc reaches the window).
-    if (key->key() == Qt::Key_Escape || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    const Qt::KeyboardModifiers shortcut = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key->key() == Qt::Key_Escape || (key->modifiers() & shortcut))
         return false;
     if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
         typed(item, QString(), false);
