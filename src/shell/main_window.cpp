@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include "capture/ui/answer_sheet_window.h"
+#include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
 #include "registry/ui/lookup_window.h"
 #include "registry/ui/registration_panel.h"
@@ -269,8 +271,18 @@ void MainWindow::buildMenu()
     connect(command2, &QPushButton::clicked, this, &MainWindow::startTest);
     connect(command3, &QPushButton::clicked, this, &MainWindow::openScoring);
     connect(m_command4, &QPushButton::clicked, this, &MainWindow::openLookup);
+    connect(command11, &QPushButton::clicked, this, [this] {
+        panelReset();
+        capture::AnswerSheetWindow sheet(m_services, codeLabelText(), this);
+        sheet.run();
+    });
+    connect(command5, &QPushButton::clicked, this, [this] {
+        panelReset();
+        capture::FileExchangeWindow files(m_services, this);
+        files.run();
+    });
     // Windows that are not part of this release yet still have their place in the menu.
-    for (QPushButton* b : {command11, command5, command17}) {
+    for (QPushButton* b : {command17}) {
         connect(b, &QPushButton::clicked, this, [this] {
             panelReset();
             notYetAvailable();

@@ -92,6 +92,19 @@ TEST(MainWindow, MenuButtonsResetThePanels)
     }
 }
 
+TEST(MainWindow, MenuOpensTheCaptureAndLookupWindows)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "1");
+    }
+    auto frm1 = loadedWindow(f);
+    for (const char* button : {"Command4", "Command11", "Command5"})
+        click(frm1.get(), button);
+    EXPECT_EQ(f.modalWindows, QStringList({"FrmCode", "Frmpas2", "FrmFaile"}));
+}
+
 TEST(MainWindow, ButtonsWithoutExamineesDoNothing)
 {
     ShellFixture f;
