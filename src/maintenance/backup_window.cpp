@@ -3,6 +3,7 @@
 #include "maintenance/backup.h"
 #include "registry/persian_calendar.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 
@@ -43,14 +44,6 @@ QString helpText()
         "بازيابي اطلاعات:\n"
         "1- روي دکمه --- کنار کادر پايين کليک کنيد و آخرين نسخه پشتيبان را باز کنيد.\n"
         "2- روي دکمه REASTOR کليک کنيد و بازيابي را تاييد کنيد.");
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -97,12 +90,12 @@ BackupWindow::BackupWindow(const shell::Services& services, QWidget* parent)
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setMinimumWidth(300);
-    auto* b1 = button("b1", QStringLiteral("---"), this);
-    auto* backup = button("VisualButtonEx2", QStringLiteral("BACKUP"), this);
+    auto* b1 = shell::namedButton("b1", QStringLiteral("---"), this);
+    auto* backup = shell::namedButton("VisualButtonEx2", QStringLiteral("BACKUP"), this);
     m_text2 = new QLineEdit(this);
     m_text2->setObjectName(QStringLiteral("Text2"));
-    auto* b2 = button("b2", QStringLiteral("---"), this);
-    auto* restoreButton = button("VisualButtonEx3", QStringLiteral("REASTOR"), this);
+    auto* b2 = shell::namedButton("b2", QStringLiteral("---"), this);
+    auto* restoreButton = shell::namedButton("VisualButtonEx3", QStringLiteral("REASTOR"), this);
     for (QLineEdit* e : {m_text1, m_text2}) {
         e->setLayoutDirection(Qt::LeftToRight);
         e->setToolTip(e == m_text1 ? QStringLiteral("محل ذخيره نسخه پشتيبان")
@@ -117,8 +110,8 @@ BackupWindow::BackupWindow(const shell::Services& services, QWidget* parent)
     layout->addWidget(m_text2, 2, 1);
     layout->addWidget(b2, 2, 2);
 
-    auto* command3 = button("Command3", QStringLiteral("راهنما"), this);
-    auto* command1 = button("Command1", QStringLiteral("خروج"), this);
+    auto* command3 = shell::namedButton("Command3", QStringLiteral("راهنما"), this);
+    auto* command1 = shell::namedButton("Command1", QStringLiteral("خروج"), this);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(command3);
     bottom->addStretch();
@@ -132,7 +125,7 @@ BackupWindow::BackupWindow(const shell::Services& services, QWidget* parent)
     help->setObjectName(QStringLiteral("txtHelp"));
     help->setReadOnly(true);
     help->setMinimumHeight(190);
-    auto* command2 = button("Command2", QStringLiteral("بستن"), m_frame1);
+    auto* command2 = shell::namedButton("Command2", QStringLiteral("بستن"), m_frame1);
     helpLayout->addWidget(help);
     helpLayout->addWidget(command2, 0, Qt::AlignHCenter);
     layout->addWidget(m_frame1, 4, 0, 1, 3);

@@ -3,18 +3,18 @@
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
-#include "registry/ui/lookup_window.h"
-#include "registry/ui/registration_panel.h"
-
 #include "common/digits.h"
 #include "common/version.h"
 #include "content/inventory_content.h"
 #include "maintenance/version_check.h"
+#include "registry/ui/lookup_window.h"
+#include "registry/ui/registration_panel.h"
 #include "shell/about_window.h"
 #include "shell/number_filter.h"
 #include "shell/pictures.h"
 #include "shell/shell_rules.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/database.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"
@@ -63,23 +63,6 @@ const QList<QPair<const char*, QString>>& hints()
         {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
     };
     return list;
-}
-
-// Labels written with their colon first read correctly only in a left-to-right line.
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 QLineEdit* box(const char* name, QWidget* parent)
@@ -174,7 +157,7 @@ void MainWindow::buildWindow()
     auto* updateLayout = new QVBoxLayout(m_frame3);
     auto* advice = new QLabel(QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), m_frame3);
     advice->setWordWrap(true);
-    auto* command18 = button("Command18", QStringLiteral("بستن"), m_frame3);
+    auto* command18 = shell::namedButton("Command18", QStringLiteral("بستن"), m_frame3);
     connect(command18, &QPushButton::clicked, m_frame3, &QWidget::hide);
     updateLayout->addWidget(advice);
     updateLayout->addWidget(command18, 0, Qt::AlignLeft);
@@ -208,9 +191,9 @@ void MainWindow::buildLinks()
     row->setObjectName(QStringLiteral("linkRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* channel = button("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
-    auto* list = button("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
-    auto* help = button("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
+    auto* channel = shell::namedButton("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
+    auto* list = shell::namedButton("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
+    auto* help = shell::namedButton("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
     for (QPushButton* b : {channel, list, help}) {
         b->setMinimumHeight(32);
@@ -229,7 +212,7 @@ void MainWindow::buildLinks()
 
 QPushButton* MainWindow::menuButton(const char* name, const QString& caption)
 {
-    auto* b = button(name, caption, m_menuPanel);
+    auto* b = shell::namedButton(name, caption, m_menuPanel);
     b->setMinimumHeight(38);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_menuPanel->layout()->addWidget(b);
@@ -337,11 +320,11 @@ void MainWindow::buildSettingsMenu()
     layout->setSpacing(12);
 
     auto* buttons = new QVBoxLayout;
-    auto* command68 = button("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
-    auto* command67 = button("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
-    auto* command66 = button("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
-    auto* command65 = button("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
-    auto* command69 = button("Command69", QStringLiteral("خروج"), m_frame8);
+    auto* command68 = shell::namedButton("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
+    auto* command67 = shell::namedButton("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
+    auto* command66 = shell::namedButton("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
+    auto* command65 = shell::namedButton("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
+    auto* command69 = shell::namedButton("Command69", QStringLiteral("خروج"), m_frame8);
     for (QPushButton* b : {command68, command67, command66, command65, command69})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -381,9 +364,9 @@ void MainWindow::buildThemePanel()
     m_txtthema = box("Txtthema", m_frame6);
     m_txtthema->setAlignment(Qt::AlignCenter);
     NumberOnlyFilter::install(m_txtthema, *m_services.messages);
-    auto* back = button("Comdtback", QStringLiteral("قبلي"), m_frame6);
-    auto* next = button("Comdtnext", QStringLiteral("بعدي"), m_frame6);
-    auto* command46 = button("Command46", QStringLiteral("خروج"), m_frame6);
+    auto* back = shell::namedButton("Comdtback", QStringLiteral("قبلي"), m_frame6);
+    auto* next = shell::namedButton("Comdtnext", QStringLiteral("بعدي"), m_frame6);
+    auto* command46 = shell::namedButton("Command46", QStringLiteral("خروج"), m_frame6);
     layout->addWidget(back, 0, 0);
     layout->addWidget(m_txtthema, 0, 1);
     layout->addWidget(next, 0, 2);
@@ -418,7 +401,7 @@ void MainWindow::buildClinicPanel()
     for (const auto& [name, field, caption] : rows) {
         QLineEdit* e = box(name, m_frame9);
         e->setMinimumWidth(280);
-        QLabel* label = fieldLabel(caption, m_frame9);
+        QLabel* label = shell::fieldLabel(caption, m_frame9);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         layout->addWidget(label, row, 0);
         layout->addWidget(e, row, 1);
@@ -429,8 +412,8 @@ void MainWindow::buildClinicPanel()
     m_text30 = m_clinicBoxes[1].second;
     m_text2 = m_clinicBoxes[8].second;
     auto* buttons = new QHBoxLayout;
-    auto* save = button("Command64", QStringLiteral("ذخيره "), m_frame9);
-    auto* cancel = button("Command7", QStringLiteral("انصراف"), m_frame9);
+    auto* save = shell::namedButton("Command64", QStringLiteral("ذخيره "), m_frame9);
+    auto* cancel = shell::namedButton("Command7", QStringLiteral("انصراف"), m_frame9);
     buttons->setSpacing(12);
     buttons->addStretch();
     buttons->addWidget(save);
@@ -455,18 +438,18 @@ void MainWindow::buildItemEditor()
     m_frame1 = new QGroupBox(QStringLiteral("ويرايش سوالات"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* layout = new QGridLayout(m_frame1);
-    auto* numberLabel = fieldLabel(QStringLiteral(": شماره سوال  "), m_frame1);
+    auto* numberLabel = shell::fieldLabel(QStringLiteral(": شماره سوال  "), m_frame1);
     m_text22 = box("Text22", m_frame1);
     m_text22->setAlignment(Qt::AlignCenter);
     m_text22->setMaximumWidth(70);
     NumberOnlyFilter::install(m_text22, *m_services.messages);
-    auto* back = button("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
-    auto* next = button("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
+    auto* back = shell::namedButton("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
+    auto* next = shell::namedButton("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
     m_text23 = new QPlainTextEdit(m_frame1);
     m_text23->setObjectName(QStringLiteral("Text23"));
     m_text23->setFixedHeight(84);
-    auto* save = button("Command16", QStringLiteral("ذخيره "), m_frame1);
-    auto* close = button("Command15", QStringLiteral("بستن"), m_frame1);
+    auto* save = shell::namedButton("Command16", QStringLiteral("ذخيره "), m_frame1);
+    auto* close = shell::namedButton("Command15", QStringLiteral("بستن"), m_frame1);
 
     auto* top = new QHBoxLayout;
     top->addWidget(numberLabel);

@@ -6,6 +6,7 @@
 #include "common/digits.h"
 #include "common/messages.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
@@ -43,17 +44,6 @@ QString helpText()
                           "انتخاب آزمودني کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير "
                           "عدد 2  و جهت گزينه هاي بدون جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک "
                           "نمائيد.\n");
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    // Enter belongs to the code box; in the item boxes it is refused like any other key.
-    b->setAutoDefault(false);
-    b->setMinimumWidth(104);
-    b->setMinimumHeight(32);
-    return b;
 }
 
 // The digit a key types into an item box: "0", "1" or "2" (also from the number pad or a
@@ -112,7 +102,7 @@ void AnswerSheetWindow::buildWindow()
     m_text4->setObjectName(QStringLiteral("Text4"));
     m_text4->setLayoutDirection(Qt::LeftToRight);
     m_text4->setFixedWidth(110);
-    m_command3 = button("Command3", QStringLiteral("انتخاب آزمودني"), this);
+    m_command3 = shell::namedButton("Command3", QStringLiteral("انتخاب آزمودني"), this, QSize(104, 32));
     m_text10 = new QLineEdit(this);
     m_text10->setObjectName(QStringLiteral("Text10"));
     m_text10->setReadOnly(true);
@@ -129,9 +119,9 @@ void AnswerSheetWindow::buildWindow()
     layout->addWidget(buildSheet(), 1);
 
     auto* bottom = new QHBoxLayout;
-    m_command1 = button("Command1", QStringLiteral("ذخيره"), this);
-    m_command4 = button("Command4", QStringLiteral("راهنما"), this);
-    m_command2 = button("Command2", QStringLiteral("خروج"), this);
+    m_command1 = shell::namedButton("Command1", QStringLiteral("ذخيره"), this, QSize(104, 32));
+    m_command4 = shell::namedButton("Command4", QStringLiteral("راهنما"), this, QSize(104, 32));
+    m_command2 = shell::namedButton("Command2", QStringLiteral("خروج"), this, QSize(104, 32));
     auto* keys = new QLabel(QStringLiteral("بلي: 1      خير: 2      بدون پاسخ: 0"), this);
     keys->setObjectName(QStringLiteral("lblKeys"));
     bottom->addWidget(m_command1);
@@ -248,7 +238,7 @@ void AnswerSheetWindow::buildHelp()
     QFont helpFont = m_text6->font();
     helpFont.setPointSize(helpFont.pointSize() + 2);
     m_text6->setFont(helpFont);
-    m_command5 = button("Command5", QStringLiteral("بستن"), m_frame12);
+    m_command5 = shell::namedButton("Command5", QStringLiteral("بستن"), m_frame12, QSize(104, 32));
     layout->addWidget(m_text6, 1);
     layout->addWidget(m_command5, 0, Qt::AlignHCenter);
     panel->addWidget(m_frame12);

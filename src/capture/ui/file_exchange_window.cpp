@@ -4,11 +4,12 @@
 #include "capture/answer_store.h"
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
-#include "capture/ui/colon_label.h"
 #include "capture/capture_settings.h"
+#include "capture/ui/colon_label.h"
 #include "common/digits.h"
 #include "common/messages.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
@@ -28,15 +29,6 @@ namespace {
 
 const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
 const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setMinimumSize(150, 34);
-    return b;
-}
 
 QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 {
@@ -82,7 +74,7 @@ void FileExchangeWindow::buildWindow()
     layout->setSpacing(12);
 
     auto* examinee = new QHBoxLayout;
-    m_printBtn = button("Print_Btn", QStringLiteral("انتخاب آزمودني"), this);
+    m_printBtn = shell::namedButton("Print_Btn", QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
     m_skinLblName = new QLabel(this);
     m_skinLblName->setObjectName(QStringLiteral("SkinLblName"));
     m_skinLblName->setMinimumWidth(220);
@@ -116,9 +108,9 @@ void FileExchangeWindow::buildWindow()
     layout->addWidget(m_frame2);
 
     auto* sources = new QHBoxLayout;
-    m_sendBtn = button("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this);
-    m_sendBtnExcel = button("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this);
-    m_saveBtn = button("Save_Btn", QStringLiteral("ذخيره"), this);
+    m_sendBtn = shell::namedButton("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this, QSize(150, 34));
+    m_sendBtnExcel = shell::namedButton("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this, QSize(150, 34));
+    m_saveBtn = shell::namedButton("Save_Btn", QStringLiteral("ذخيره"), this, QSize(150, 34));
     sources->addWidget(m_sendBtn);
     sources->addWidget(m_sendBtnExcel);
     sources->addWidget(m_saveBtn);
@@ -126,8 +118,8 @@ void FileExchangeWindow::buildWindow()
     layout->addLayout(sources);
 
     auto* others = new QHBoxLayout;
-    m_downBtnExcel = button("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this);
-    m_exitBtn = button("Exit_Btn", QStringLiteral("خروج"), this);
+    m_downBtnExcel = shell::namedButton("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this, QSize(150, 34));
+    m_exitBtn = shell::namedButton("Exit_Btn", QStringLiteral("خروج"), this, QSize(150, 34));
     others->addWidget(m_downBtnExcel);
     others->addStretch();
     others->addWidget(m_exitBtn);

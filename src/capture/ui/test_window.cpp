@@ -5,6 +5,7 @@
 #include "content/inventory_content.h"
 #include "shell/number_filter.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
@@ -32,15 +33,6 @@ namespace {
 
 constexpr int kItems = answers::kItemCount;
 
-// Labels written with their colon first read correctly only in a left-to-right line.
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
-
 QLineEdit* box(const char* name, QWidget* parent)
 {
     auto* b = new QLineEdit(parent);
@@ -55,15 +47,6 @@ QComboBox* list(const char* name, const QStringList& items, QWidget* parent)
     c->addItems(items);
     c->setCurrentIndex(-1);
     return c;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setMinimumWidth(110);
-    return b;
 }
 
 // Shows a stored text in a list of fixed texts; a text that is not in the list is shown as it is
@@ -134,7 +117,7 @@ void TestWindow::buildWindow()
     scroll->setWidget(m_instructions);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_command1 = button("Command1", QStringLiteral("شروع"), m_startPage);
+    m_command1 = shell::namedButton("Command1", QStringLiteral("شروع"), m_startPage, QSize(110, 0));
     QFont big = m_command1->font();
     big.setPointSize(14);
     m_command1->setFont(big);
@@ -154,7 +137,7 @@ void TestWindow::buildWindow()
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* details = new QGridLayout(m_frame1);
     details->setHorizontalSpacing(8);
-    m_codeLabel = fieldLabel(QString(), m_frame1);
+    m_codeLabel = shell::fieldLabel(QString(), m_frame1);
     m_codeLabel->setObjectName(QStringLiteral("lblCode"));
     m_text1 = box("Text1", m_frame1);
     m_text1->setReadOnly(true);
@@ -187,7 +170,7 @@ void TestWindow::buildWindow()
         {QStringLiteral(" :ساعت"), m_text9},
     };
     for (int i = 0; i < int(std::size(fields)); ++i) {
-        QLabel* label = fields[i].field == m_text1 ? m_codeLabel : fieldLabel(fields[i].label, m_frame1);
+        QLabel* label = fields[i].field == m_text1 ? m_codeLabel : shell::fieldLabel(fields[i].label, m_frame1);
         details->addWidget(label, i / 3, (i % 3) * 2);
         details->addWidget(fields[i].field, i / 3, (i % 3) * 2 + 1);
         details->setColumnStretch((i % 3) * 2 + 1, 1);
@@ -243,7 +226,7 @@ void TestWindow::buildWindow()
     page->addWidget(m_frame2);
 
     auto* navigation = new QHBoxLayout;
-    m_cmdBack = button("CmdBack", QStringLiteral("قبلي"), m_itemPage);
+    m_cmdBack = shell::namedButton("CmdBack", QStringLiteral("قبلي"), m_itemPage, QSize(110, 0));
     m_text6 = box("Text6", m_itemPage);
     m_text6->setObjectName(QStringLiteral("Text6"));
     m_text6->setFixedWidth(70);
@@ -251,11 +234,11 @@ void TestWindow::buildWindow()
     m_text6->setLayoutDirection(Qt::LeftToRight);
     m_text6->setToolTip(QStringLiteral("شماره سؤال"));
     shell::NumberOnlyFilter::install(m_text6, *m_services.messages);
-    m_cmdNext = button("CmdNext", QStringLiteral("بعدي"), m_itemPage);
+    m_cmdNext = shell::namedButton("CmdNext", QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
     m_cmdNext->setDefault(true);
     m_answered = new QLabel(m_itemPage);
     m_answered->setObjectName(QStringLiteral("lblAnswered"));
-    m_command5 = button("Command5", QStringLiteral("ذخيره و خروج"), m_itemPage);
+    m_command5 = shell::namedButton("Command5", QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
     for (QPushButton* b : {m_cmdBack, m_cmdNext, m_command5})
         b->setMinimumHeight(36);
     navigation->addWidget(m_cmdBack);

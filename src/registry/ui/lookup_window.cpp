@@ -5,6 +5,7 @@
 #include "registry/registration.h"
 #include "registry/ui/examinee_models.h"
 #include "shell/skin.h"
+#include "shell/widgets.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/program_folder.h"
@@ -31,25 +32,6 @@ namespace {
 using Column = ExamineeListing::Column;
 
 constexpr int kCompletions = 30;
-
-// Labels written with their colon first read correctly only in a left-to-right line.
-QLabel* fieldLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setLayoutDirection(Qt::LeftToRight);
-    label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    return label;
-}
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    // Enter belongs to the code box alone; it must never delete from another box.
-    b->setAutoDefault(false);
-    b->setMinimumWidth(96);
-    return b;
-}
 
 QComboBox* choiceBox(const char* name, QWidget* parent)
 {
@@ -151,11 +133,11 @@ void LookupWindow::buildWindow()
     emptyBox(m_groupBox);
     m_groupBox->setMinimumWidth(70);
     m_groupBox->setToolTip(QStringLiteral("گروه را انتخاب كنيد"));
-    filters->addWidget(fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
+    filters->addWidget(shell::fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
     filters->addWidget(m_firstNameBox, 0, 1);
-    filters->addWidget(fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
+    filters->addWidget(shell::fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
     filters->addWidget(m_lastNameBox, 0, 3);
-    filters->addWidget(fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
+    filters->addWidget(shell::fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
     filters->addWidget(m_groupBox, 0, 5);
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
@@ -171,13 +153,13 @@ void LookupWindow::buildWindow()
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     m_codeBox->setMaximumWidth(160);
     deleteRow->addWidget(m_codeBox);
-    auto* command2 = button("Command2", QStringLiteral("حذف "), frame1);
+    auto* command2 = shell::namedButton("Command2", QStringLiteral("حذف "), frame1, QSize(96, 0));
     deleteRow->addWidget(command2);
     deleteRow->addStretch();
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(frame1, 1);
-    auto* command6 = button("Command6", QStringLiteral("خروج"), this);
+    auto* command6 = shell::namedButton("Command6", QStringLiteral("خروج"), this, QSize(96, 0));
     bottom->addWidget(command6, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
