@@ -6,6 +6,7 @@
 #include "interpretation/systemic.h"
 #include "registry/persian_calendar.h"
 #include "scoring/scoring_session.h"
+#include "storage/background_writer.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/installer.h"
@@ -380,9 +381,7 @@ int batchScore(const QStringList& args, const QString& folder)
         csv.write((header.join(u',') + QStringLiteral("\r\n")).toUtf8());
     }
 
-    QStringList columns;
-    for (const auto& [column, value] : scoring::finalScoreRow(ScoreSheet()))
-        columns << column;
+    const QStringList& columns = scoring::finalScoreColumns();
     qint64 total = 0;
     {
         TableView ide(*main, QStringLiteral("IDE"));
@@ -394,13 +393,14 @@ int batchScore(const QStringList& args, const QString& folder)
     qint64 done = 0;
     qint64 waiting = 0;
     QString error;
-    if (!main->transaction()) {
-        err(main->lastError());
+    // Scores are written on a second connection and thread while this one reads and scores.
+    BackgroundFinalScoreWriter writer(main->path(), columns);
+    if (!writer.start(&error)) {
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
         return 1;
     }
     bool ok = true;
     {
-        FinalScoreWriter writer(*main, columns, true);
         ok = forEachExaminee(
             *main,
             [&](const ExamineeRecord& record) {
@@ -409,10 +409,7 @@ int batchScore(const QStringList& args, const QString& folder)
                 loadIntoSheet(sheet, record);
                 showUnanswered(sheet, sink);
                 runAllCommands(sheet, *data, sink);
-                QStringList values;
-                for (const auto& [column, value] : scoring::finalScoreRow(sheet))
-                    values << value;
-                if (!writer.save(record.person.code, values, &error))
+                if (!writer.save(record.person.code, scoring::finalScoreValues(sheet)))
                     return false;
 
                 QStringList report;
@@ -456,10 +453,14 @@ int batchScore(const QStringList& args, const QString& folder)
     }
     if (progress)
         print(stderr, QStringLiteral("\n"));
-    if (!ok || !error.isEmpty() || !main->commit()) {
-        main->rollback();
-        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") +
-            (error.isEmpty() ? main->lastError() : error));
+    QString writeError;
+    if (!ok || !error.isEmpty()) {
+        // A failed read: the writer rolls back as it goes.
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
+        return 1;
+    }
+    if (!writer.finish(&writeError)) {
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + writeError);
         return 1;
     }
     if (!csvPath.isEmpty() && !csv.commit()) {

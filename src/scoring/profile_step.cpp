@@ -65,17 +65,36 @@ ProfileRecord profileRecord(const ScoreSheet& sheet)
     return record;
 }
 
-FinalScoreRow finalScoreRow(const ScoreSheet& sheet)
+const QStringList& finalScoreColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names = {"Code",   "Group",  "Fname",   "Lname",   "JENS",
+                             "SEN",    "taahol", "TAHSIL",  "BESTARI", "BEDONEPASOKH"};
+        for (const Scale& s : cat::scales())
+            names << s.finalColumn;
+        return names;
+    }();
+    return columns;
+}
+
+QStringList finalScoreValues(const ScoreSheet& sheet)
 {
     const Demographics& p = sheet.person;
-    FinalScoreRow row = {
-        {"Code", p.code},       {"Group", p.group},       {"Fname", p.firstName},
-        {"Lname", p.lastName},  {"JENS", p.gender},       {"SEN", p.age},
-        {"taahol", p.marital},  {"TAHSIL", p.education},  {"BESTARI", p.inpatient},
-        {"BEDONEPASOKH", QString::number(sheet.unanswered)},
-    };
-    for (const Scale& s : cat::scales())
-        row.append({s.finalColumn, textOf(sheet.stage(Stage::BRN)[size_t(s.position)])});
+    QStringList values = {p.code,    p.group,     p.firstName, p.lastName, p.gender,
+                          p.age,     p.marital,   p.education, p.inpatient, QString::number(sheet.unanswered)};
+    values.reserve(finalScoreColumns().size());
+    for (const ScoreValue& v : sheet.stage(Stage::BRN))
+        values << textOf(v);
+    return values;
+}
+
+FinalScoreRow finalScoreRow(const ScoreSheet& sheet)
+{
+    const QStringList& columns = finalScoreColumns();
+    const QStringList values = finalScoreValues(sheet);
+    FinalScoreRow row;
+    for (int i = 0; i < columns.size(); ++i)
+        row.append({columns[i], values[i]});
     return row;
 }
 

@@ -41,6 +41,9 @@ ProfileRecord profileRecord(const ScoreSheet& sheet);
 
 // The nahaee row of the sheet: demographics, unanswered count and the 27 final base rates, all text.
 FinalScoreRow finalScoreRow(const ScoreSheet& sheet);
+// The same as two lists, for writing many rows.
+const QStringList& finalScoreColumns();
+QStringList finalScoreValues(const ScoreSheet& sheet);
 
 } // namespace scoring
 } // namespace velor

@@ -51,15 +51,15 @@ QString columnText(sqlite3_stmt* st, int column)
 // Answers are nearly always "2", "1" or empty: those share one string instead of a new one each.
 QString answerText(sqlite3_stmt* st, int column)
 {
+    // SQLite's texts end in a zero byte, so the one-letter answers need no length call.
     const unsigned char* text = sqlite3_column_text(st, column);
-    const int bytes = sqlite3_column_bytes(st, column);
-    if (!text || bytes == 0)
-        return QString();
-    if (bytes == 1 && text[0] == '2')
+    if (!text || text[0] == 0)
+        return sqlite3_column_bytes(st, column) == 0 ? QString() : columnText(st, column);
+    if (text[1] == 0 && text[0] == '2')
         return answers::kYes;
-    if (bytes == 1 && text[0] == '1')
+    if (text[1] == 0 && text[0] == '1')
         return answers::kNo;
-    return QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+    return QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st, column));
 }
 
 void bindText(sqlite3_stmt* st, int index, const QString& text)
@@ -186,13 +186,19 @@ struct FinalScoreWriter::Statements {
 
 FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes)
 {
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << quoteIdentifier(c);
+    QStringList quoted, updated;
+    for (int i = 0; i < columns.size(); ++i) {
+        quoted << quoteIdentifier(columns[i]);
+        // The row was found by its code, so an update leaves Code (and its index) alone.
+        if (columns[i].compare(QStringLiteral("Code"), Qt::CaseInsensitive) == 0)
+            m_codeColumn = i;
+        else
+            updated << quoteIdentifier(columns[i]);
+    }
     const QStringList marks(columns.size(), QStringLiteral("?"));
     m_statements = std::make_unique<Statements>(
         nativeHandle(main), QStringLiteral("SELECT rowid FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1"),
-        QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(quoted.join(QStringLiteral(" = ?, "))),
+        QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(updated.join(QStringLiteral(" = ?, "))),
         QStringLiteral("INSERT INTO nahaee (%1) VALUES (%2)").arg(quoted.join(u','), marks.join(u',')));
     if (knowAllCodes) {
         QHash<QString, sqlite3_int64> rows;
@@ -245,9 +251,10 @@ bool FinalScoreWriter::save(const QString& code, const QStringList& values, QStr
     }
     int index = 1;
     qsizetype start = 0;
-    for (qsizetype end : ends) {
-        sqlite3_bind_text(write, index++, s.buffer.constData() + start, int(end - start), SQLITE_STATIC);
-        start = end;
+    for (int i = 0; i < ends.size(); ++i) {
+        if (!(exists && i == m_codeColumn))
+            sqlite3_bind_text(write, index++, s.buffer.constData() + start, int(ends[i] - start), SQLITE_STATIC);
+        start = ends[i];
     }
     if (exists)
         sqlite3_bind_int64(write, index, rowid);

@@ -44,6 +44,7 @@ public:
 private:
     struct Statements;
     std::unique_ptr<Statements> m_statements;
+    int m_codeColumn = -1;
 };
 
 // Stores one answer (trimmed of blanks at either end) in the examinee's Answer row (items 1-100)

@@ -163,6 +163,28 @@ TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
     EXPECT_EQ(scores.text("CC"), QString::number(json(one)["stages"].toObject()["BRN"].toArray()[25].toInt()));
 }
 
+TEST_F(CliFolder, BatchScoreStoresNothingWhenAWriteFails)
+{
+    QString error;
+    auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+    ASSERT_TRUE(db);
+    for (const char* code : {"1", "2", "3"}) {
+        ASSERT_TRUE(db->exec("INSERT INTO IDE (Code, Jens, Sen, Taahol, Tahsil, admition) "
+                             "VALUES (?, 'زن', '30', 'مجرد', 'ديپلم', 'غير بستري')",
+                             {QString(code)}));
+    }
+    // The third row cannot be written: the two before it must not stay either.
+    ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON nahaee WHEN NEW.Code = '3' "
+                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    db.reset();
+    const CliRun batch = cli({"batch-score"});
+    EXPECT_EQ(batch.exitCode, 1);
+    EXPECT_TRUE(batch.err.contains("disk full")) << batch.err.toStdString();
+    db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+    velor::TableView scores(*db, "nahaee");
+    EXPECT_EQ(scores.count(), 0);
+}
+
 TEST_F(CliFolder, ShowDataAndCheckData)
 {
     const CliRun show = cli({"show-data", "--json"});
