@@ -115,6 +115,14 @@ TEST_F(TestWindowTest, StartPageThenItemOne)
     EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 1 از 175");
 }
 
+TEST_F(TestWindowTest, EnterOnTheStartPageStarts)
+{
+    open();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_FALSE(child<QPushButton>("Command1")->isVisible());
+    EXPECT_EQ(number(), "1");
+}
+
 TEST_F(TestWindowTest, AnswersGoToTheirFieldAsTwoForYesAndOneForNo)
 {
     const struct {

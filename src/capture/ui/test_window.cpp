@@ -594,6 +594,11 @@ void TestWindow::keyPressEvent(QKeyEvent* event)
             reject();
         return;
     }
+    // On the start page Enter starts, as the examinee reading the instructions expects.
+    if (!m_answering && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        m_command1->click();
+        return;
+    }
     // 1 and 2 answer yes and no wherever they would not be typed into a box.
     if (m_answering && event->modifiers() == Qt::NoModifier) {
         const QString key = normalizeDigits(event->text());
