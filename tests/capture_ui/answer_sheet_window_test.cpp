@@ -91,14 +91,16 @@ TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
     const int firsts[] = {1, 21, 41, 61, 81, 101, 121, 141, 161};
     for (int c = 0; c < 9; ++c) {
         const QPoint top = item(firsts[c])->mapTo(window.get(), QPoint());
-        if (c > 0)
+        if (c > 0) {
             EXPECT_LT(top.x(), item(firsts[c - 1])->mapTo(window.get(), QPoint()).x()) << firsts[c];
+        }
         const int last = std::min(firsts[c] + 19, 175);
         for (int i = firsts[c]; i <= last; ++i) {
             const QPoint at = item(i)->mapTo(window.get(), QPoint());
             EXPECT_EQ(at.x(), top.x()) << i;
-            if (i > firsts[c])
+            if (i > firsts[c]) {
                 EXPECT_GT(at.y(), item(i - 1)->mapTo(window.get(), QPoint()).y()) << i;
+            }
             auto* number = child<QLabel>(QStringLiteral("SknLbl3_%1").arg(i));
             EXPECT_EQ(number->text(), QString::number(i));
             EXPECT_GT(number->mapTo(window.get(), QPoint()).x(), at.x()) << i; // number to the right of its box
@@ -279,7 +281,7 @@ TEST_F(AnswerSheetTest, AWholeSheetTypedInOneRunLandsItemByItem)
 {
     open();
     // From the code to the last item without the mouse.
-    for (const QString& key : {"0", "0", "7"})
+    for (const char* key : {"0", "0", "7"})
         type(key);
     pressKey(focus(), Qt::Key_Return);
     ASSERT_EQ(focus(), item(1));
@@ -305,7 +307,7 @@ TEST_F(AnswerSheetTest, AFailedSaveKeepsEveryDigitAndSaysSo)
 {
     open();
     select("007");
-    for (const QString& key : {"1", "2", "1"})
+    for (const char* key : {"1", "2", "1"})
         type(key);
     item(150)->setFocus();
     type("1");
