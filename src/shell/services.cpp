@@ -41,4 +41,16 @@ int runModal(const Services& services, QDialog& dialog)
     return services.runModal ? services.runModal(dialog) : dialog.exec();
 }
 
+int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName)
+{
+    if (!databaseOpen) {
+        services.messages->show(Message::waiting(
+            QStringLiteral("Error"),
+            QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره %1 باز نمي شود.").arg(windowName),
+            MessageIcon::Warning));
+        return QDialog::Rejected;
+    }
+    return runModal(services, dialog);
+}
+
 } // namespace velor::shell

@@ -49,6 +49,9 @@ struct Services {
 
 // Runs a modal window through the services' seam.
 int runModal(const Services& services, QDialog& dialog);
+// Runs a modal window that works on the main database. When the database could not be opened the
+// window stays closed and the user is told so, naming the window.
+int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName);
 
 // Opens an address with the desktop's default browser.
 void openInBrowser(const QUrl& url);

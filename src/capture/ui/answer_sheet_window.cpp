@@ -79,13 +79,7 @@ AnswerSheetWindow::~AnswerSheetWindow() = default;
 
 int AnswerSheetWindow::run()
 {
-    if (!m_main) {
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("Error"), QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره پاسخنامه باز نمي شود."),
-            MessageIcon::Warning));
-        return QDialog::Rejected;
-    }
-    return shell::runModal(m_services, *this);
+    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("پاسخنامه"));
 }
 
 void AnswerSheetWindow::buildWindow()

@@ -57,14 +57,7 @@ FileExchangeWindow::~FileExchangeWindow() = default;
 
 int FileExchangeWindow::run()
 {
-    if (!m_main) {
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("Error"),
-            QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره فايل آزمودني باز نمي شود."),
-            MessageIcon::Warning));
-        return QDialog::Rejected;
-    }
-    return shell::runModal(m_services, *this);
+    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("فايل آزمودني"));
 }
 
 void FileExchangeWindow::buildWindow()

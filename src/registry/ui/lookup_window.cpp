@@ -85,13 +85,7 @@ LookupWindow::~LookupWindow()
 
 int LookupWindow::run()
 {
-    if (!m_main) {
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("Error"), QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره کد آزمودني باز نمي شود."),
-            MessageIcon::Warning));
-        return QDialog::Rejected;
-    }
-    return shell::runModal(m_services, *this);
+    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("کد آزمودني"));
 }
 
 void LookupWindow::buildWindow()
