@@ -1,5 +1,6 @@
 #include "capture/answer_store.h"
 
+#include "common/blanks.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 
@@ -21,16 +22,6 @@ const ItemRange kRanges[] = {
     {QStringLiteral("B2"), answers::kLastAnswerTableItem + 1, answers::kItemCount},
 };
 
-// Blanks only, as the answer boxes are trimmed; other white space is kept.
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == u' ')
-        ++begin;
-    while (end > begin && text[end - 1] == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 bool fail(Database& main, const QSqlQuery& query, QString* error) {
     main.setLastError(query.lastError().text());

@@ -1,24 +1,10 @@
 #include "scoring/profile_step.h"
 
+#include "common/blanks.h"
+
 namespace velor::scoring {
 
 namespace cat = catalogue;
-
-namespace {
-
-// Blanks (not line ends) at either end are ignored when the notes are judged.
-QString trimBlanks(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.mid(first, last - first);
-}
-
-} // namespace
 
 QString verdictOf(const QString& notes)
 {

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "capture/answer_store.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
@@ -548,9 +549,7 @@ bool MainWindow::openViews(QString* error)
     m_adodc12 = std::make_unique<TableView>(*m_main, QStringLiteral("QUS"));
     m_adodc2 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
     m_adodc3 = std::make_unique<TableView>(*m_main, QStringLiteral("Answer"));
-    m_adodc4 = std::make_unique<TableView>(*m_main, QStringLiteral("Answer"));
     m_adodc5 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
-    m_adodc6 = std::make_unique<TableView>(*m_main, QStringLiteral("B2"));
     m_adodc7 = std::make_unique<TableView>(*m_norms, QStringLiteral("Test"));
     return true;
 }
@@ -558,7 +557,7 @@ bool MainWindow::openViews(QString* error)
 void MainWindow::unload()
 {
     m_versionTimer.stop();
-    for (auto* view : {&m_adodc1, &m_adodc12, &m_adodc2, &m_adodc3, &m_adodc4, &m_adodc5, &m_adodc6, &m_adodc7})
+    for (auto* view : {&m_adodc1, &m_adodc12, &m_adodc2, &m_adodc3, &m_adodc5, &m_adodc7})
         view->reset();
     m_main.reset();
     m_settings.reset();
@@ -676,10 +675,7 @@ void MainWindow::openRegistration()
 
 void MainWindow::registrationClosed()
 {
-    // Saved or cancelled: the lookups see the new examinee, the panel closes.
-    m_adodc5->reread();
-    m_adodc3->reread();
-    m_adodc6->reread();
+    // Saved or cancelled: the panel closes; the views read the tables afresh on every use.
     panelReset();
 }
 
@@ -702,15 +698,12 @@ void MainWindow::startTest()
         return;
     }
     // The examinee's answer rows exist before the test window writes into them.
-    for (TableView* view : {m_adodc6.get(), m_adodc4.get()}) {
-        view->reread();
-        view->filter(QStringLiteral("code"), code);
-        if (!view->hasRow()) {
-            view->addNew();
-            view->setValue(QStringLiteral("Code"), code);
-            view->commit();
-            view->filter(QStringLiteral("code"), code);
-        }
+    QString error;
+    if (!capture::ensureAnswerRows(*m_main, code, &error)) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("رديف پاسخهاي آزمودني ساخته نشد و آزمون باز نمي شود.\n") + error,
+            MessageIcon::Warning));
+        return;
     }
     capture::TestWindow test(m_services, code, codeLabelText(), this);
     test.run();

@@ -135,9 +135,7 @@ private:
     std::unique_ptr<TableView> m_adodc12; // QUS: item texts
     std::unique_ptr<TableView> m_adodc2;  // IDE: the registration panel's new row
     std::unique_ptr<TableView> m_adodc3;  // Answer: record counts, registration
-    std::unique_ptr<TableView> m_adodc4;  // Answer: rows created when a test starts
     std::unique_ptr<TableView> m_adodc5;  // IDE: code lookups
-    std::unique_ptr<TableView> m_adodc6;  // B2
     std::unique_ptr<TableView> m_adodc7;  // Test of dasm.skn: show-logo flag
 
     QString m_skinNumber;

@@ -2,6 +2,7 @@
 
 #include "storage/database.h"
 
+#include "common/blanks.h"
 #include "storage/answer_encoding.h"
 
 #include <QHash>
@@ -285,7 +286,7 @@ bool storeAnswer(Database& main, const QString& code, int item, const QString& a
 {
     TableView row(main, answers::tableOf(item));
     row.filter(QStringLiteral("Code"), code);
-    const bool ok = row.hasRow() && row.setValue(answers::fieldOf(item), answer.trimmed()) && row.commit();
+    const bool ok = row.hasRow() && row.setValue(answers::fieldOf(item), trimBlanks(answer)) && row.commit();
     if (!ok && error)
         *error = row.hasRow() ? row.lastError() : QStringLiteral("no %1 row for %2").arg(row.table(), code);
     return ok;

@@ -47,7 +47,7 @@ private:
     int m_codeColumn = -1;
 };
 
-// Stores one answer (trimmed of blanks at either end) in the examinee's Answer row (items 1-100)
+// Stores one answer (without blanks at either end) in the examinee's Answer row (items 1-100)
 // or B2 row (101-175). False when the row is missing or the write fails.
 bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error = nullptr);
 

@@ -92,6 +92,24 @@ TEST(MainWindow, MenuButtonsResetThePanels)
     }
 }
 
+TEST(MainWindow, StartTestWithoutAnswerRowsItCannotCreateSaysSo)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "12"); // an Answer row, but no B2 row
+        ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON B2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }
+    auto frm1 = loadedWindow(f);
+    f.dialogs.texts.enqueue(QStringLiteral("12"));
+    click(frm1.get(), "Command2");
+    EXPECT_TRUE(f.modalWindows.isEmpty());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].caption, "خطا");
+    EXPECT_TRUE(f.messages.messages[0].text.contains("disk full"));
+    EXPECT_FALSE(f.messages.messages[0].isSelfClosing());
+}
+
 TEST(MainWindow, MenuOpensTheCaptureAndLookupWindows)
 {
     ShellFixture f;
