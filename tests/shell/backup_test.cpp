@@ -32,13 +32,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-void click(QWidget* window, const char* name)
-{
-    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_TRUE(b) << name;
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 } // namespace
 
 TEST(CopyInBlocks, TenThousandBytesGoInThreeBlocks)

@@ -22,21 +22,6 @@ namespace {
 
 const QStringList kPanels = {"Frame1", "Frame6", "Frame10", "Frame8", "Frame9"};
 
-std::unique_ptr<MainWindow> loadedWindow(ShellFixture& f)
-{
-    auto frm1 = std::make_unique<MainWindow>(f.services());
-    QString error;
-    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
-    frm1->show();
-    return frm1;
-}
-
-void click(QWidget* window, const char* name)
-{
-    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_TRUE(b) << name;
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 
 void enter(QWidget* widget)
 {

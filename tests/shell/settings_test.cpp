@@ -18,21 +18,6 @@ using velor::shell::MainWindow;
 
 namespace {
 
-std::unique_ptr<MainWindow> loadedWindow(ShellFixture& f)
-{
-    auto frm1 = std::make_unique<MainWindow>(f.services());
-    QString error;
-    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
-    frm1->show();
-    return frm1;
-}
-
-void click(QWidget* window, const char* name)
-{
-    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
-    ASSERT_TRUE(b) << name;
-    QTest::mouseClick(b, Qt::LeftButton);
-}
 
 template <typename T = QLineEdit>
 T* child(QWidget* window, const char* name)

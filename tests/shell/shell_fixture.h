@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QDialog>
-
 #include "common/messages.h"
+#include "shell/main_window.h"
 #include "shell/services.h"
 #include "support/program_folder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QEvent>
 #include <QList>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
 #include <QQueue>
 #include <QUrl>
 #include <functional>
@@ -96,6 +99,23 @@ inline void flushDeletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+}
+
+// The main window loaded on the fixture's program folder and shown.
+inline std::unique_ptr<shell::MainWindow> loadedWindow(ShellFixture& f)
+{
+    auto frm1 = std::make_unique<shell::MainWindow>(f.services());
+    QString error;
+    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
+    frm1->show();
+    return frm1;
+}
+
+inline void click(QWidget* window, const char* name)
+{
+    auto* b = window->findChild<QPushButton*>(QLatin1String(name));
+    ASSERT_TRUE(b) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 inline void addExaminee(Database& db, const QString& code)
