@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test setup deps build install-folder bench clean
+.PHONY: run test setup deps build install-folder bench format clean
 
 run: setup
 	$(PROGRAM)/velor
@@ -26,6 +26,10 @@ install-folder:
 bench: setup
 	cmake --build $(BUILD) -j2 --target velor_bench
 	$(BUILD)/bench/velor_bench
+
+# Formats every C++ file of the tree with the project's .clang-format.
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf $(BUILD)

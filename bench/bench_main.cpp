@@ -20,8 +20,17 @@ namespace {
 
 Demographics examinee(const QString& code)
 {
-    return {code, QStringLiteral("مريم"), QStringLiteral("رضايي"), "34", "1403/05/12", "10:20", "B",
-            vocab::maritalStatuses().at(1), vocab::kFemale, vocab::educations().at(4), vocab::inpatientStatuses().at(1)};
+    return {code,
+            QStringLiteral("مريم"),
+            QStringLiteral("رضايي"),
+            "34",
+            "1403/05/12",
+            "10:20",
+            "B",
+            vocab::maritalStatuses().at(1),
+            vocab::kFemale,
+            vocab::educations().at(4),
+            vocab::inpatientStatuses().at(1)};
 }
 
 std::array<QString, 175> randomAnswers(QRandomGenerator& random)
@@ -70,8 +79,9 @@ QString makeLargeFolder(QTemporaryDir& dir, int count)
     for (int i = 1; i <= 175; ++i)
         (i <= 100 ? answerColumns : b2Columns) << QStringLiteral("\"%1\"").arg(i);
     QSqlQuery ide(db->handle()), answer(db->handle()), b2(db->handle());
-    ide.prepare("INSERT INTO IDE (Code, FName, LName, Sen, \"Date\", \"Time\", \"Group\", Taahol, Jens, Tahsil, admition) "
-                "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    ide.prepare(
+        "INSERT INTO IDE (Code, FName, LName, Sen, \"Date\", \"Time\", \"Group\", Taahol, Jens, Tahsil, admition) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
     answer.prepare(QStringLiteral("INSERT INTO Answer (%1) VALUES (%2)")
                        .arg(answerColumns.join(','), QStringList(answerColumns.size(), "?").join(',')));
     b2.prepare(QStringLiteral("INSERT INTO B2 (%1) VALUES (%2)")

@@ -30,7 +30,8 @@ const ItemTable kTables[] = {
     {QStringLiteral("B2"), answers::kLastAnswerTableItem + 1, answers::kItemCount},
 };
 
-AnswerFileLoad refused(const QString& reason) {
+AnswerFileLoad refused(const QString& reason)
+{
     return {false, reason};
 }
 
@@ -38,7 +39,8 @@ AnswerFileLoad refused(const QString& reason) {
 // into whatever file carries that name next.
 const QStringList kCompanionSuffixes = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
-bool removeCompanions(const QString& databasePath) {
+bool removeCompanions(const QString& databasePath)
+{
     bool ok = true;
     for (const QString& suffix : kCompanionSuffixes) {
         const QString companion = databasePath + suffix;
@@ -54,7 +56,8 @@ struct CompanionCleanup {
     ~CompanionCleanup() { removeCompanions(path); }
 };
 
-bool copyInto(const QString& source, QFile& target, QString* error) {
+bool copyInto(const QString& source, QFile& target, QString* error)
+{
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = in.errorString();
@@ -82,7 +85,8 @@ bool copyInto(const QString& source, QFile& target, QString* error) {
 }
 
 // Why the open database is not an answer file, in Persian; empty when it is one.
-QString answerFileProblem(Database& db) {
+QString answerFileProblem(Database& db)
+{
     // A file from outside is data, not code: its views and triggers may not call functions with
     // side effects.
     db.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
@@ -111,11 +115,13 @@ QString answerFileProblem(Database& db) {
 
 } // namespace
 
-Message AnswerFileLoad::message() const {
+Message AnswerFileLoad::message() const
+{
     return ok ? messages::answerFileLoaded() : messages::answerFileRefused(reason);
 }
 
-bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error) {
+bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error)
+{
     AnswerSet read;
     for (const ItemTable& table : kTables) {
         const QStringList fields = schema::itemColumns(table.first, table.last);
@@ -141,12 +147,14 @@ bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error) {
     return true;
 }
 
-bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error) {
+bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error)
+{
     auto staging = Database::open(programPath(programFolder, schema::fileName(DbFile::Staging)), error);
     return staging && readFirstAnswerRows(*staging, answers, error);
 }
 
-AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen) {
+AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen)
+{
     const QFileInfo source(chosen);
     if (chosen.isEmpty() || !source.isFile())
         return refused(QStringLiteral("فايل انتخاب شده پيدا نشد."));

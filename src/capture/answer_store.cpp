@@ -22,8 +22,8 @@ const ItemRange kRanges[] = {
     {QStringLiteral("B2"), answers::kLastAnswerTableItem + 1, answers::kItemCount},
 };
 
-
-bool fail(Database& main, const QSqlQuery& query, QString* error) {
+bool fail(Database& main, const QSqlQuery& query, QString* error)
+{
     main.setLastError(query.lastError().text());
     if (error)
         *error = main.lastError();
@@ -31,7 +31,8 @@ bool fail(Database& main, const QSqlQuery& query, QString* error) {
 }
 
 // The rowid of the first row of the code, adding a row with only the code when there is none.
-bool firstRowOf(Database& main, const QString& table, const QString& code, qint64* rowid, QString* error) {
+bool firstRowOf(Database& main, const QString& table, const QString& code, qint64* rowid, QString* error)
+{
     QSqlQuery find(main.handle());
     find.prepare(
         QStringLiteral("SELECT rowid FROM %1 WHERE Code = ? ORDER BY rowid LIMIT 1").arg(quoteIdentifier(table)));
@@ -51,14 +52,16 @@ bool firstRowOf(Database& main, const QString& table, const QString& code, qint6
     return true;
 }
 
-bool noCode(QString* error) {
+bool noCode(QString* error)
+{
     if (error)
         *error = QStringLiteral("no examinee code");
     return false;
 }
 
 // Runs `work` in a transaction: committed when it succeeds, rolled back otherwise.
-template <typename Work> bool inTransaction(Database& main, QString* error, Work work) {
+template <typename Work> bool inTransaction(Database& main, QString* error, Work work)
+{
     if (!main.transaction()) {
         if (error)
             *error = main.lastError();
@@ -75,7 +78,8 @@ template <typename Work> bool inTransaction(Database& main, QString* error, Work
 
 } // namespace
 
-bool ensureAnswerRows(Database& main, const QString& code, QString* error) {
+bool ensureAnswerRows(Database& main, const QString& code, QString* error)
+{
     if (code.isEmpty())
         return noCode(error);
     if (error)
@@ -90,7 +94,8 @@ bool ensureAnswerRows(Database& main, const QString& code, QString* error) {
     });
 }
 
-bool storeAnswers(Database& main, const QString& code, const AnswerSet& answers, QString* error) {
+bool storeAnswers(Database& main, const QString& code, const AnswerSet& answers, QString* error)
+{
     if (code.isEmpty())
         return noCode(error);
     if (error)

@@ -5,15 +5,18 @@
 
 namespace velor::capture {
 
-WorkbookLayout WorkbookLayout::fromContent(const InventoryContent& content) {
+WorkbookLayout WorkbookLayout::fromContent(const InventoryContent& content)
+{
     return {content.workbookSheet, content.workbookMarker};
 }
 
-WorkbookLayout WorkbookLayout::installed() {
+WorkbookLayout WorkbookLayout::installed()
+{
     return fromContent(InventoryContent::builtIn());
 }
 
-Message WorkbookImport::message() const {
+Message WorkbookImport::message() const
+{
     switch (outcome) {
     case Outcome::Read:
         return messages::workbookRead();
@@ -27,7 +30,8 @@ Message WorkbookImport::message() const {
     return messages::unreadableWorkbook();
 }
 
-WorkbookImport readAnswerWorkbook(const QString& path, const WorkbookLayout& layout, const SheetReadLimits& limits) {
+WorkbookImport readAnswerWorkbook(const QString& path, const WorkbookLayout& layout, const SheetReadLimits& limits)
+{
     WorkbookImport result;
     if (path.isEmpty()) {
         result.outcome = WorkbookImport::Outcome::NoFile;

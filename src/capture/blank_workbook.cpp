@@ -47,16 +47,19 @@ private:
     QByteArray m_bytes;
 };
 
-lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format) {
+lxw_error writeText(lxw_worksheet* sheet, lxw_row_t row, lxw_col_t column, const QString& text, lxw_format* format)
+{
     return worksheet_write_string(sheet, row, column, Utf8(text).get(), format);
 }
 
-QString lxwError(lxw_error error) {
+QString lxwError(lxw_error error)
+{
     return QString::fromUtf8(lxw_strerror(error));
 }
 
 // Fills the workbook; the first failure of libxlsxwriter is returned.
-lxw_error fill(lxw_workbook* book, const InventoryContent& content) {
+lxw_error fill(lxw_workbook* book, const InventoryContent& content)
+{
     Utf8 name(content.workbookSheet);
     if (const lxw_error invalid = workbook_validate_sheet_name(book, name.get()); invalid != LXW_NO_ERROR)
         return invalid;
@@ -140,7 +143,8 @@ lxw_error fill(lxw_workbook* book, const InventoryContent& content) {
 
 } // namespace
 
-bool writeBlankWorkbook(const QString& path, const InventoryContent& content, QString* error) {
+bool writeBlankWorkbook(const QString& path, const InventoryContent& content, QString* error)
+{
     auto fail = [error](const QString& why) {
         if (error)
             *error = QStringLiteral("فايل خام اكسل ساخته نشد: %1").arg(why);

@@ -11,22 +11,26 @@ const QString kFileCaption = QStringLiteral("انتخاب فايل");
 
 } // namespace
 
-Message workbookRead() {
+Message workbookRead()
+{
     return Message::waiting(kMessageCaption, QStringLiteral("  داده ها با موفقيت وارد سيستم شدند "),
                             MessageIcon::Information);
 }
 
-Message noWorkbookChosen() {
+Message noWorkbookChosen()
+{
     return Message::waiting(QStringLiteral("Error A3"), QStringLiteral(" عمليات با مشکل مواجه شده است "),
                             MessageIcon::Warning);
 }
 
-Message wrongMarker() {
+Message wrongMarker()
+{
     return Message::waiting(QStringLiteral("Error A1"), QStringLiteral(" فايل انتخاب شده قابل بارگذاري نيست "),
                             MessageIcon::Information);
 }
 
-Message unreadableWorkbook() {
+Message unreadableWorkbook()
+{
     const QStringList lines = {
         QStringLiteral("اين فايل دستكاري شده و يا اشتباه انتخاب شده است"),
         QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد "),
@@ -37,22 +41,26 @@ Message unreadableWorkbook() {
     return Message::waiting(QStringLiteral("Error A4"), lines.join(u'\n'), MessageIcon::Information);
 }
 
-Message answerFileLoaded() {
+Message answerFileLoaded()
+{
     return Message::waiting(kFileCaption, QStringLiteral("فايل با موفقيت بارگذاري شد"), MessageIcon::Information);
 }
 
-Message answerFileRefused(const QString& reason) {
+Message answerFileRefused(const QString& reason)
+{
     QString text = QStringLiteral("در بارگذاري فايل خطايي رخ داده است");
     if (!reason.isEmpty())
         text += u'\n' + reason;
     return Message::waiting(kFileCaption, text, MessageIcon::Warning);
 }
 
-Message answersStored() {
+Message answersStored()
+{
     return Message::waiting(kMessageCaption, QStringLiteral("اطلاعات با موفقيت ذخيره شد"), MessageIcon::Warning);
 }
 
-Message answersNotStored(const QString& error) {
+Message answersNotStored(const QString& error)
+{
     QString text = QStringLiteral("پاسخ ها ذخيره نشد و پاسخ هاي قبلي آزمودني بدون تغيير ماند.");
     if (!error.isEmpty())
         text += u'\n' + error;

@@ -14,12 +14,14 @@
 
 namespace velor::capture {
 
-SheetReadLimits SheetReadLimits::defaults() {
+SheetReadLimits SheetReadLimits::defaults()
+{
     return {settings::kMaxWorkbookBytes, settings::kMaxWorkbookPartBytes, settings::kMaxWorkbookPartElements,
             settings::kMaxWorkbookEntries};
 }
 
-bool parseCellReference(QStringView reference, int* row, int* column) {
+bool parseCellReference(QStringView reference, int* row, int* column)
+{
     // Spreadsheets end at column XFD (16384) and row 1048576.
     qsizetype i = 0;
     int c = 0;
@@ -47,7 +49,8 @@ bool parseCellReference(QStringView reference, int* row, int* column) {
     return true;
 }
 
-QString cellReference(int row, int column) {
+QString cellReference(int row, int column)
+{
     QString letters;
     for (int c = column; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(u'A' + (c - 1) % 26));
@@ -57,7 +60,8 @@ QString cellReference(int row, int column) {
 namespace {
 
 using CellKey = quint64;
-CellKey keyOf(int row, int column) {
+CellKey keyOf(int row, int column)
+{
     return (CellKey(row) << 16) | CellKey(column);
 }
 
@@ -66,7 +70,8 @@ struct WantedCells {
     int lastRow = 0;
 };
 
-SheetCells unreadable(const QString& detail) {
+SheetCells unreadable(const QString& detail)
+{
     SheetCells result;
     result.status = SheetReadStatus::Unreadable;
     result.detail = detail;
@@ -82,7 +87,8 @@ public:
     XmlPass(const QByteArray& data, qint64 elementLimit) : m_xml(data), m_limit(elementLimit) {}
 
     // The next token; false at the end of the document or on any error (see failed()).
-    bool next() {
+    bool next()
+    {
         if (!m_error.isEmpty() || m_xml.atEnd())
             return false;
         const QXmlStreamReader::TokenType token = m_xml.readNext();
@@ -101,7 +107,8 @@ public:
         return token != QXmlStreamReader::EndDocument;
     }
     // The text of the current simple element (one without child elements).
-    QString elementText() {
+    QString elementText()
+    {
         const QString text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
         if (m_xml.hasError())
             m_error = m_xml.errorString();
@@ -111,7 +118,8 @@ public:
     bool isEnd(QStringView name) const { return m_xml.isEndElement() && m_xml.name() == name; }
     QString attribute(QStringView name) const { return m_xml.attributes().value(name.toString()).toString(); }
     // The value of an attribute by its local name in any namespace other than none (r:id).
-    QString namespacedAttribute(QStringView localName) const {
+    QString namespacedAttribute(QStringView localName) const
+    {
         for (const QXmlStreamAttribute& a : m_xml.attributes()) {
             if (a.name() == localName && !a.namespaceUri().isEmpty())
                 return a.value().toString();
@@ -134,7 +142,8 @@ struct Relationship {
 };
 
 // A part name from a relationship target, relative to the folder of the part that holds it.
-QString resolveTarget(const QString& baseFolder, const QString& target) {
+QString resolveTarget(const QString& baseFolder, const QString& target)
+{
     const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
     QString path =
         decoded.startsWith(u'/') ? decoded.mid(1) : (baseFolder.isEmpty() ? decoded : baseFolder + u'/' + decoded);
@@ -144,12 +153,14 @@ QString resolveTarget(const QString& baseFolder, const QString& target) {
     return path;
 }
 
-QString folderOf(const QString& part) {
+QString folderOf(const QString& part)
+{
     const qsizetype slash = part.lastIndexOf(u'/');
     return slash < 0 ? QString() : part.left(slash);
 }
 
-QString relationsOf(const QString& part) {
+QString relationsOf(const QString& part)
+{
     const QString folder = folderOf(part);
     const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
     return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
@@ -162,7 +173,8 @@ class ZipArchive {
 public:
     ZipArchive(const QString& path, const SheetReadLimits& limits) : m_file(path), m_limits(limits) {}
 
-    bool open(QString* error) {
+    bool open(QString* error)
+    {
         if (!m_file.open(QIODevice::ReadOnly)) {
             *error = m_file.errorString();
             return false;
@@ -223,7 +235,8 @@ public:
 
     enum class Part { Read, Missing, Failed };
 
-    Part readPart(const QString& name, QByteArray* data, QString* error) {
+    Part readPart(const QString& name, QByteArray* data, QString* error)
+    {
         const auto found = m_entries.constFind(name.toLower());
         if (name.isEmpty() || found == m_entries.constEnd())
             return Part::Missing;
@@ -273,13 +286,15 @@ private:
     static quint16 u16(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
     static quint32 u32(const char* p) { return quint32(u16(p)) | (quint32(u16(p + 2)) << 16); }
 
-    QByteArray read(qint64 offset, qint64 size) {
+    QByteArray read(qint64 offset, qint64 size)
+    {
         if (offset < 0 || size < 0 || !m_file.seek(offset))
             return QByteArray();
         return m_file.read(size);
     }
 
-    bool inflate(const QByteArray& packed, QByteArray* out, QString* error) {
+    bool inflate(const QByteArray& packed, QByteArray* out, QString* error)
+    {
         z_stream stream = {};
         if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
             *error = QStringLiteral("zlib cannot start");
@@ -328,7 +343,8 @@ public:
     Part read(const QString& name, QByteArray* data, QString* error) { return m_zip.readPart(name, data, error); }
 
     // The relationships of a part; an absent relations part gives none.
-    bool relationships(const QString& part, QHash<QString, Relationship>* out, QString* error) {
+    bool relationships(const QString& part, QHash<QString, Relationship>* out, QString* error)
+    {
         QByteArray data;
         const Part status = read(relationsOf(part), &data, error);
         if (status == Part::Missing)
@@ -352,7 +368,8 @@ private:
     SheetReadLimits m_limits;
 };
 
-QString relationshipOfType(const QHash<QString, Relationship>& relationships, QStringView typeSuffix) {
+QString relationshipOfType(const QHash<QString, Relationship>& relationships, QStringView typeSuffix)
+{
     for (const Relationship& r : relationships) {
         if (r.type.endsWith(typeSuffix))
             return r.target;
@@ -368,7 +385,8 @@ struct RawCell {
 // Reads the wanted cells of a worksheet part. Rows come in ascending order, so reading stops after
 // the last wanted row. Cells without a reference follow the previous cell of their row.
 bool readWorksheet(const QByteArray& data, const WantedCells& wanted, qint64 elementLimit,
-                   QHash<CellKey, RawCell>* cells, QString* error) {
+                   QHash<CellKey, RawCell>* cells, QString* error)
+{
     XmlPass xml(data, elementLimit);
     int row = 0;
     int column = 0;
@@ -434,7 +452,8 @@ bool readWorksheet(const QByteArray& data, const WantedCells& wanted, qint64 ele
 
 // The texts of the shared strings whose indexes are asked for.
 bool readSharedStrings(const QByteArray& data, const QSet<qint64>& indexes, qint64 elementLimit,
-                       QHash<qint64, QString>* out, QString* error) {
+                       QHash<qint64, QString>* out, QString* error)
+{
     qint64 last = -1;
     for (qint64 i : indexes)
         last = std::max(last, i);
@@ -476,7 +495,8 @@ bool readSharedStrings(const QByteArray& data, const QSet<qint64>& indexes, qint
 }
 
 SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedCells& wanted,
-                    const SheetReadLimits& limits) {
+                    const SheetReadLimits& limits)
+{
     QString error;
     Package package(path, limits);
     if (!package.open(&error))
@@ -566,7 +586,8 @@ SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedC
 
 // ---- .xls: the legacy binary format, through FreeXL ----------------------------------------------
 
-QString xlsCellText(const FreeXL_CellValue& cell) {
+QString xlsCellText(const FreeXL_CellValue& cell)
+{
     switch (cell.type) {
     case FREEXL_CELL_INT:
         return QString::number(cell.value.int_value);
@@ -583,7 +604,8 @@ QString xlsCellText(const FreeXL_CellValue& cell) {
     }
 }
 
-SheetCells readXls(const QString& path, const QString& sheetName, const WantedCells& wanted) {
+SheetCells readXls(const QString& path, const QString& sheetName, const WantedCells& wanted)
+{
     const void* handle = nullptr;
     const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (opened != FREEXL_OK || !handle)
@@ -635,7 +657,8 @@ SheetCells readXls(const QString& path, const QString& sheetName, const WantedCe
 } // namespace
 
 SheetCells readSheetCells(const QString& path, const QString& sheet, const QStringList& wanted,
-                          const SheetReadLimits& limits) {
+                          const SheetReadLimits& limits)
+{
     WantedCells cells;
     for (const QString& reference : wanted) {
         int row = 0;

@@ -34,8 +34,14 @@ void print(FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-void out(const QString& line) { print(stdout, line + u'\n'); }
-void err(const QString& line) { print(stderr, line + u'\n'); }
+void out(const QString& line)
+{
+    print(stdout, line + u'\n');
+}
+void err(const QString& line)
+{
+    print(stderr, line + u'\n');
+}
 
 const char* kUsage = R"(usage: velor-cli [--program-folder DIR] COMMAND [options]
 
@@ -255,9 +261,8 @@ int showData(const QString& folder)
     }
     for (int c = 0; c < 2; ++c) {
         const auto& row = t.inpatientIncrements[size_t(c)];
-        increments.insert(QString::number(c + 1), QJsonObject{{"SS", row[0].toDouble()},
-                                                              {"CC", row[1].toDouble()},
-                                                              {"PP", row[2].toDouble()}});
+        increments.insert(QString::number(c + 1),
+                          QJsonObject{{"SS", row[0].toDouble()}, {"CC", row[1].toDouble()}, {"PP", row[2].toDouble()}});
     }
     QJsonObject paragraphs;
     const auto paragraph = paragraphSource(library.get());
@@ -367,14 +372,17 @@ int batchScore(const QStringList& args, const QString& folder)
             err(QStringLiteral("velor-cli: cannot write %1").arg(csvPath));
             return 1;
         }
-        QStringList header = {"Code", "FName", "LName", "Jens", "Sen", "Taahol", "Tahsil", "admition", "Group",
-                              "Date", "unanswered"};
+        QStringList header = {"Code",   "FName",    "LName", "Jens", "Sen",       "Taahol",
+                              "Tahsil", "admition", "Group", "Date", "unanswered"};
         for (const Scale& s : catalogue::scales())
             header << "raw " + s.code;
         header << "raw V";
         for (const Scale& s : catalogue::scales())
             header << "BR " + s.code;
-        header << "verdict" << "personality code" << "syndrome code" << "messages";
+        header << "verdict"
+               << "personality code"
+               << "syndrome code"
+               << "messages";
         for (QString& h : header)
             h = csvField(h);
         csv.write("\xEF\xBB\xBF"); // so spreadsheet programs read the Persian text as UTF-8
@@ -423,9 +431,17 @@ int batchScore(const QStringList& args, const QString& folder)
                 }
                 if (!csvPath.isEmpty()) {
                     const Demographics& p = record.person;
-                    QStringList row = {p.code,     p.firstName, p.lastName,  p.gender,
-                                       p.age,      p.marital,   p.education, p.inpatient,
-                                       p.group,    p.date,      QString::number(sheet.unanswered)};
+                    QStringList row = {p.code,
+                                       p.firstName,
+                                       p.lastName,
+                                       p.gender,
+                                       p.age,
+                                       p.marital,
+                                       p.education,
+                                       p.inpatient,
+                                       p.group,
+                                       p.date,
+                                       QString::number(sheet.unanswered)};
                     for (const ScoreValue& v : sheet.raw)
                         row << textOf(v);
                     row << textOf(sheet.rawV);

@@ -22,8 +22,14 @@ std::int64_t divideHalfEven(__int128 a, __int128 b)
     return std::int64_t(q);
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 

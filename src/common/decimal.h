@@ -58,7 +58,13 @@ private:
 };
 
 // Shorthands for the rule as the rest of the program uses it.
-inline Decimal leadingNumber(QStringView text) { return Decimal::parseLeading(text); }
-inline Decimal roundHalfEven(Decimal value) { return value.roundHalfEven(); }
+inline Decimal leadingNumber(QStringView text)
+{
+    return Decimal::parseLeading(text);
+}
+inline Decimal roundHalfEven(Decimal value)
+{
+    return value.roundHalfEven();
+}
 
 } // namespace velor

@@ -27,18 +27,18 @@ struct KeyShape {
     int entries, w2True, w1True, w1False;
 };
 constexpr KeyShape kKeyShape[] = {
-    {"Y", 21, 0, 10, 11}, {"Z", 33, 0, 33, 0},  {"1", 16, 7, 7, 2},   {"2A", 16, 8, 6, 2},  {"2B", 15, 8, 7, 0},
-    {"3", 16, 8, 7, 1},   {"4", 17, 7, 0, 10},  {"5", 24, 8, 6, 10},  {"6A", 17, 7, 9, 1},  {"6B", 20, 7, 13, 0},
-    {"7", 17, 8, 0, 9},   {"8A", 16, 9, 7, 0},  {"8B", 15, 7, 8, 0},  {"S", 16, 9, 7, 0},   {"C", 16, 9, 7, 0},
-    {"P", 17, 9, 8, 0},   {"A", 14, 6, 8, 0},   {"H", 12, 5, 7, 0},   {"N", 13, 5, 8, 0},   {"D", 14, 6, 8, 0},
-    {"B", 15, 5, 9, 1},   {"T", 14, 6, 8, 0},   {"R", 16, 5, 11, 0},  {"SS", 17, 6, 11, 0}, {"CC", 17, 6, 11, 0},
+    {"Y", 21, 0, 10, 11}, {"Z", 33, 0, 33, 0}, {"1", 16, 7, 7, 2},  {"2A", 16, 8, 6, 2},  {"2B", 15, 8, 7, 0},
+    {"3", 16, 8, 7, 1},   {"4", 17, 7, 0, 10}, {"5", 24, 8, 6, 10}, {"6A", 17, 7, 9, 1},  {"6B", 20, 7, 13, 0},
+    {"7", 17, 8, 0, 9},   {"8A", 16, 9, 7, 0}, {"8B", 15, 7, 8, 0}, {"S", 16, 9, 7, 0},   {"C", 16, 9, 7, 0},
+    {"P", 17, 9, 8, 0},   {"A", 14, 6, 8, 0},  {"H", 12, 5, 7, 0},  {"N", 13, 5, 8, 0},   {"D", 14, 6, 8, 0},
+    {"B", 15, 5, 9, 1},   {"T", 14, 6, 8, 0},  {"R", 16, 5, 11, 0}, {"SS", 17, 6, 11, 0}, {"CC", 17, 6, 11, 0},
     {"PP", 13, 4, 9, 0},  {"V", 3, 0, 3, 0},
 };
 constexpr int kKeyEntries = 440;
 constexpr int kKeyedItems = 169;
 
-const char* const kParagraphCodes[] = {"S", "C", "P", "1", "2A", "2B", "3", "4", "5", "6A", "6B", "7",
-                                       "8A", "8B", "SS", "CC", "PP", "A", "H", "N", "D", "B", "T", "R"};
+const char* const kParagraphCodes[] = {"S",  "C",  "P",  "1",  "2A", "2B", "3", "4", "5", "6A", "6B", "7",
+                                       "8A", "8B", "SS", "CC", "PP", "A",  "H", "N", "D", "B",  "T",  "R"};
 
 // Norm tables must reach these raw scores (the conversion limits).
 constexpr int kMaleRows = 34;
@@ -151,7 +151,8 @@ void checkNorms(Checker& c, const InventoryContent& content, const NormTable& ta
 {
     const qsizetype m = c.mark();
     if (table.rows.size() < rows)
-        c.fail(QStringLiteral("%1: %2 rows, expected raw scores 0 to %3").arg(name).arg(table.rows.size()).arg(rows - 1));
+        c.fail(
+            QStringLiteral("%1: %2 rows, expected raw scores 0 to %3").arg(name).arg(table.rows.size()).arg(rows - 1));
     const QMap<QString, int> highest = highestRawScores(content);
     for (const Scale& s : cat::scales()) {
         if (s.position == cat::X)
@@ -185,8 +186,7 @@ void checkNorms(Checker& c, const InventoryContent& content, const NormTable& ta
     c.passIfClean(m, QStringLiteral("%1: rows 0..%2, rising from 0 to the top of each scale").arg(name).arg(rows - 1));
 }
 
-void checkBands(Checker& c, const QList<Band>& bands, const QString& name, int count, int first, int last,
-                bool amounts)
+void checkBands(Checker& c, const QList<Band>& bands, const QString& name, int count, int first, int last, bool amounts)
 {
     const qsizetype m = c.mark();
     if (bands.size() != count)
@@ -209,8 +209,8 @@ void checkBands(Checker& c, const QList<Band>& bands, const QString& name, int c
             c.fail(QStringLiteral("%1: does not follow the previous row's high %2").arg(where).arg(bands[i - 1].high));
         if (amounts) {
             if (i > 0 && b.value > bands[i - 1].value)
-                c.fail(QStringLiteral("%1: amount %2 rises above %3").arg(where, b.value.toString(),
-                                                                          bands[i - 1].value.toString()));
+                c.fail(QStringLiteral("%1: amount %2 rises above %3")
+                           .arg(where, b.value.toString(), bands[i - 1].value.toString()));
             if (b.value == Decimal())
                 ++zeroBands;
         } else if (i > 0 && b.value <= bands[i - 1].value) {
@@ -336,7 +336,9 @@ void checkSkins(Checker& c, const InventoryContent& content)
             c.fail(QStringLiteral("skins: row %1 is numbered %2").arg(i + 1).arg(skin.number));
         for (auto it = skin.colours.cbegin(); it != skin.colours.cend(); ++it) {
             if (!parseColour(it.value()))
-                c.fail(QStringLiteral("skins: skin %1 %2 \"%3\" is not a colour").arg(skin.number).arg(it.key(), it.value()));
+                c.fail(QStringLiteral("skins: skin %1 %2 \"%3\" is not a colour")
+                           .arg(skin.number)
+                           .arg(it.key(), it.value()));
         }
         for (const auto& [front, back] : pairs) {
             const auto fg = parseColour(skin.colours.value(front));
@@ -429,11 +431,14 @@ CheckReport checkInstalledContent(const QString& folder)
         {main.get(), "QUS: item texts 1..175",
          "SELECT COUNT(DISTINCT ID) FROM QUS WHERE ID BETWEEN 1 AND 175 AND MATN <> ''", 175},
         {norms.get(), "BRMail: rows for raw scores 0..33",
-         "SELECT COUNT(DISTINCT Code) FROM BRMail WHERE Code IN (" "'0','1','2','3','4','5','6','7','8','9','10','11',"
-         "'12','13','14','15','16','17','18','19','20','21','22','23','24','25','26','27','28','29','30','31','32','33')",
+         "SELECT COUNT(DISTINCT Code) FROM BRMail WHERE Code IN ("
+         "'0','1','2','3','4','5','6','7','8','9','10','11',"
+         "'12','13','14','15','16','17','18','19','20','21','22','23','24','25','26','27','28','29','30','31','32','33'"
+         ")",
          kMaleRows},
         {norms.get(), "BRFemail: rows for raw scores 0..32",
-         "SELECT COUNT(DISTINCT Code) FROM BRFemail WHERE Code IN (" "'0','1','2','3','4','5','6','7','8','9','10','11',"
+         "SELECT COUNT(DISTINCT Code) FROM BRFemail WHERE Code IN ("
+         "'0','1','2','3','4','5','6','7','8','9','10','11',"
          "'12','13','14','15','16','17','18','19','20','21','22','23','24','25','26','27','28','29','30','31','32')",
          kFemaleRows},
         {norms.get(), "Test: the show-logo row", "SELECT COUNT(*) FROM Test", 1},

@@ -54,7 +54,8 @@ public:
                 continue;
             }
             if (fields.size() != header.size()) {
-                error(name, i + 1, QStringLiteral("expected %1 fields, found %2").arg(header.size()).arg(fields.size()));
+                error(name, i + 1,
+                      QStringLiteral("expected %1 fields, found %2").arg(header.size()).arg(fields.size()));
                 return false;
             }
             tsv->rows << fields;
@@ -101,8 +102,8 @@ bool toInt(const QString& text, int* value)
 
 QStringList normHeader()
 {
-    return {"raw", "X", "y", "z", "1", "2a", "2b", "3", "4", "5", "6a", "6b", "7", "8a",
-            "8b",  "s", "c", "p", "a", "h",  "n",  "d", "b", "t", "r", "ss", "cc", "pp"};
+    return {"raw", "X", "y", "z", "1", "2a", "2b", "3", "4", "5", "6a", "6b", "7",  "8a",
+            "8b",  "s", "c", "p", "a", "h",  "n",  "d", "b", "t", "r",  "ss", "cc", "pp"};
 }
 
 bool readNorms(Reader& reader, const QString& name, NormTable* table)
@@ -138,7 +139,8 @@ bool readBands(Reader& reader, const QJsonObject& json, const QString& name, con
                          QStringLiteral("every row of \"%1\" needs numbers low, high and %2").arg(name, valueKey));
             return false;
         }
-        bands->append({o.value("low").toInt(), o.value("high").toInt(), Decimal::fromDouble(o.value(valueKey).toDouble())});
+        bands->append(
+            {o.value("low").toInt(), o.value("high").toInt(), Decimal::fromDouble(o.value(valueKey).toDouble())});
     }
     return true;
 }
@@ -176,15 +178,16 @@ bool readTables(Reader& reader, ScoringTables* tables)
              readNumber(reader, row, "CC", where, &tables->inpatientIncrements[c][1]) &&
              readNumber(reader, row, "PP", where, &tables->inpatientIncrements[c][2]);
     }
-    return ok && readNumber(reader, json, "denialComplaintIncrement", "tables.json", &tables->denialComplaintIncrement) &&
+    return ok &&
+           readNumber(reader, json, "denialComplaintIncrement", "tables.json", &tables->denialComplaintIncrement) &&
            readNumber(reader, json, "desirabilityDebasementDivisor", "tables.json",
                       &tables->desirabilityDebasementDivisor);
 }
 
 bool readSkins(Reader& reader, InventoryContent* content)
 {
-    const QStringList header = {"n",    "name",  "window", "panel", "button",   "buttonText",
-                                "text", "accent", "input", "inputText", "highlight"};
+    const QStringList header = {"n",    "name",   "window", "panel",     "button",   "buttonText",
+                                "text", "accent", "input",  "inputText", "highlight"};
     Tsv tsv;
     if (!reader.readTsv(QStringLiteral("skins.tsv"), header, &tsv))
         return false;
@@ -245,7 +248,8 @@ bool InventoryContent::load(const QString& folder, InventoryContent* content, QS
         for (int i = 0; i < items.rows.size(); ++i) {
             int number = 0;
             if (!toInt(items.rows[i][0], &number) || number != i + 1) {
-                reader.error(QStringLiteral("items.tsv"), items.lines[i], QStringLiteral("item number must be %1").arg(i + 1));
+                reader.error(QStringLiteral("items.tsv"), items.lines[i],
+                             QStringLiteral("item number must be %1").arg(i + 1));
                 ok = false;
                 break;
             }

@@ -39,7 +39,10 @@ private:
     QString m_text;
 };
 
-Decimal w(int n) { return Decimal::fromInt(n); }
+Decimal w(int n)
+{
+    return Decimal::fromInt(n);
+}
 
 void validityStep(Draft& d, const InterpretationInput& in)
 {
@@ -62,20 +65,23 @@ void validityStep(Draft& d, const InterpretationInput& in)
     else if (x > w(178))
         d.line(QStringLiteral("نمره مقياس X بيشتر از 178 مي باشد به همين دليل گزارش نامعتبر تلقي مي شود "));
     else
-        d.line(QStringLiteral("نمره مقياس X در اين آزمودني بين نمرات 34 تا 178 قرار دارد بنابراين پروفايل معتبر مي باشد."));
+        d.line(QStringLiteral(
+            "نمره مقياس X در اين آزمودني بين نمرات 34 تا 178 قرار دارد بنابراين پروفايل معتبر مي باشد."));
 
     const Decimal bx = d.br(cat::X), by = d.br(cat::Y), bz = d.br(cat::Z);
     d.line(QStringLiteral("وارسي نمره مقياس مطلوبيت(Y): "));
     if (by < w(75))
-        d.line(QStringLiteral("نمره اين مقياس برافراشتگي ندارد و پايين تر از  75  مي باشد. بنابراين فرد سعي نکرده خود را "
-                              "بهتر از آنچه هست جلوه دهد. "));
+        d.line(
+            QStringLiteral("نمره اين مقياس برافراشتگي ندارد و پايين تر از  75  مي باشد. بنابراين فرد سعي نکرده خود را "
+                           "بهتر از آنچه هست جلوه دهد. "));
     else if (by > w(75) && bz < w(75))
         d.line(QStringLiteral("نمره كمتر از 75 در مقياس Z و نمره بالاتر از 75 در مقياس Y بيانگر تلاش آزمودني براي "
                               "ارائه يك تصوير مطلوب از خود است "));
 
     d.line(QStringLiteral("وارسي نمره مقياس بدنمايي(Z):"));
     if (bz > w(75) && by < w(75))
-        d.line(QStringLiteral("نمره برافراشته در مقياس Z بيانگر اغراق آزمودني درمورد مشكلات و مسائل روانشناختي خويش است "));
+        d.line(QStringLiteral(
+            "نمره برافراشته در مقياس Z بيانگر اغراق آزمودني درمورد مشكلات و مسائل روانشناختي خويش است "));
     else if (bz < w(75))
         d.line(QStringLiteral("اين شاخص نشان مي دهد که تا چه اندازه فرد خود را با اصطلاحات آسيب شناسي توصيف مي کند و "
                               "چون کمتر از 75 است احتمال نيمرخ ناروا کمتر وجود دارد. "));
@@ -132,9 +138,9 @@ QString BuildSystemicInterpretation(const InterpretationInput& in)
     if (d.br(cat::SS) < w(75) && d.br(cat::CC) < w(75) && d.br(cat::PP) < w(75)) {
         d.line(QStringLiteral("فرد در هر سه مقياس نشانگان باليني شديد اختلال تفکر ") + QStringLiteral("( SS= ") +
                in.finalBR[cat::SS] + QStringLiteral(" )") + QStringLiteral("، اختلال افسردگي اساسي  ") +
-               QStringLiteral("( CC= ") + in.finalBR[cat::CC] + QStringLiteral(" )") + QStringLiteral("و اختلال هذياني ") +
-               QStringLiteral("( PP= ") + in.finalBR[cat::PP] + QStringLiteral(" )") +
-               QStringLiteral("برافراشتگي قابل ملاحظه اي را نشان نمي دهد. "));
+               QStringLiteral("( CC= ") + in.finalBR[cat::CC] + QStringLiteral(" )") +
+               QStringLiteral("و اختلال هذياني ") + QStringLiteral("( PP= ") + in.finalBR[cat::PP] +
+               QStringLiteral(" )") + QStringLiteral("برافراشتگي قابل ملاحظه اي را نشان نمي دهد. "));
     }
     d.elevatedParagraphs({cat::SS, cat::CC, cat::PP});
 

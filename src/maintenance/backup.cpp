@@ -185,7 +185,8 @@ bool backupMainDatabase(const QString& folder, const QString& destination, QStri
     const QString main = programPath(folder, schema::fileName(DbFile::Main));
     if (!openConnectionsTo(main).isEmpty()) {
         if (error)
-            *error = QStringLiteral("پايگاه داده هنوز در حال استفاده است. همه پنجره ها را ببنديد و دوباره امتحان کنيد.");
+            *error =
+                QStringLiteral("پايگاه داده هنوز در حال استفاده است. همه پنجره ها را ببنديد و دوباره امتحان کنيد.");
         return false;
     }
     return copyInBlocks(main, destination, error, hooks);
@@ -228,8 +229,8 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
     }
     removeCompanions(main);
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(staging.toStdU16String()), std::filesystem::path(main.toStdU16String()),
-                            ec);
+    std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
+                            std::filesystem::path(main.toStdU16String()), ec);
     if (ec) {
         QFile::remove(staging);
         return {RestoreOutcome::CopyFailed,

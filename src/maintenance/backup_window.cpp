@@ -14,11 +14,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -191,8 +191,8 @@ void BackupWindow::makeBackup()
     MessageSink& messages = *m_services.messages;
     const QString destination = QDir::fromNativeSeparators(m_text1->text());
     if (destination.isEmpty()) {
-        messages.show(Message::waiting(QStringLiteral("خطا"), QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"),
-                                       MessageIcon::Warning));
+        messages.show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"), MessageIcon::Warning));
         return;
     }
     if (QFileInfo::exists(destination)) {
@@ -251,15 +251,15 @@ void BackupWindow::restore()
             MessageIcon::Warning));
         return;
     case backup::RestoreOutcome::Busy:
-        messages.show(Message::waiting(QStringLiteral("خطا"),
-                                       result.detail + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
-                                       MessageIcon::Warning));
+        messages.show(Message::waiting(
+            QStringLiteral("خطا"), result.detail + QStringLiteral("تمامي فرم ها را ببندبد به جز فرم اصلي و اين پنجره"),
+            MessageIcon::Warning));
         return;
     case backup::RestoreOutcome::CopyFailed:
-        messages.show(Message::waiting(QStringLiteral("خطا"),
-                                       QStringLiteral("اشکال در ايجاد نسخه پشتيباني") + QStringLiteral("\r\n") +
-                                           result.detail,
-                                       MessageIcon::Error));
+        messages.show(
+            Message::waiting(QStringLiteral("خطا"),
+                             QStringLiteral("اشکال در ايجاد نسخه پشتيباني") + QStringLiteral("\r\n") + result.detail,
+                             MessageIcon::Error));
         return;
     }
 }

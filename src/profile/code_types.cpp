@@ -44,8 +44,8 @@ int band(Decimal b, bool personality)
 
 QString line(const std::array<QString, 10>& s)
 {
-    return u' ' + s[0] + "**" + s[1] + u'*' + s[2] + " + " + s[3] + "''" + s[4] + " //" + u' ' + s[5] + " *" +
-           "* " + s[6] + " * " + " /" + "/ ";
+    return u' ' + s[0] + "**" + s[1] + u'*' + s[2] + " + " + s[3] + "''" + s[4] + " //" + u' ' + s[5] + " *" + "* " +
+           s[6] + " * " + " /" + "/ ";
 }
 
 } // namespace

@@ -95,9 +95,9 @@ bool saveRegistration(Database& main, const RegistrationForm& form, QString* err
     TableView ide(main, QStringLiteral("IDE"));
     ide.addNew();
     const QList<QPair<QString, QString>> fields = {
-        {"Code", form.code},    {"Group", form.group},       {"FName", form.firstName}, {"LName", form.lastName},
-        {"Jens", form.gender},  {"Sen", form.age},           {"Taahol", form.marital},  {"Tahsil", form.education},
-        {"Date", form.date},    {"Time", form.time},         {"admition", form.inpatient},
+        {"Code", form.code},   {"Group", form.group}, {"FName", form.firstName},    {"LName", form.lastName},
+        {"Jens", form.gender}, {"Sen", form.age},     {"Taahol", form.marital},     {"Tahsil", form.education},
+        {"Date", form.date},   {"Time", form.time},   {"admition", form.inpatient},
     };
     for (const auto& [field, value] : fields)
         ide.setValue(field, value);

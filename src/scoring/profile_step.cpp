@@ -38,10 +38,10 @@ ProfileRecord profileRecord(const ScoreSheet& sheet)
         record.finalBR[size_t(p)] = textOf(finals[size_t(p)]);
         record.raw[size_t(p)] = textOf(sheet.raw[size_t(p)]);
     }
-    record.details = {person.code,   person.firstName + u' ' + person.lastName,
-                      person.age,    person.marital,
-                      person.gender, person.education,
-                      person.group,  person.inpatient,
+    record.details = {person.code,        person.firstName + u' ' + person.lastName,
+                      person.age,         person.marital,
+                      person.gender,      person.education,
+                      person.group,       person.inpatient,
                       textOf(sheet.rawV), person.date};
     record.unanswered = sheet.unanswered;
     record.verdict = verdictOf(sheet.notes);
@@ -54,8 +54,8 @@ ProfileRecord profileRecord(const ScoreSheet& sheet)
 const QStringList& finalScoreColumns()
 {
     static const QStringList columns = [] {
-        QStringList names = {"Code",   "Group",  "Fname",   "Lname",   "JENS",
-                             "SEN",    "taahol", "TAHSIL",  "BESTARI", "BEDONEPASOKH"};
+        QStringList names = {"Code", "Group",  "Fname",  "Lname",   "JENS",
+                             "SEN",  "taahol", "TAHSIL", "BESTARI", "BEDONEPASOKH"};
         for (const Scale& s : cat::scales())
             names << s.finalColumn;
         return names;
@@ -66,8 +66,8 @@ const QStringList& finalScoreColumns()
 QStringList finalScoreValues(const ScoreSheet& sheet)
 {
     const Demographics& p = sheet.person;
-    QStringList values = {p.code,    p.group,     p.firstName, p.lastName, p.gender,
-                          p.age,     p.marital,   p.education, p.inpatient, QString::number(sheet.unanswered)};
+    QStringList values = {p.code, p.group,   p.firstName, p.lastName,  p.gender,
+                          p.age,  p.marital, p.education, p.inpatient, QString::number(sheet.unanswered)};
     values.reserve(finalScoreColumns().size());
     for (const ScoreValue& v : sheet.stage(Stage::BRN))
         values << textOf(v);

@@ -9,7 +9,13 @@
 
 namespace velor {
 
-enum class ScaleCategory { ModifyingIndices, ClinicalPersonality, SeverePersonality, ClinicalSyndromes, SevereSyndromes };
+enum class ScaleCategory {
+    ModifyingIndices,
+    ClinicalPersonality,
+    SeverePersonality,
+    ClinicalSyndromes,
+    SevereSyndromes
+};
 
 // One of the 27 scales that are converted to base rates and profiled. The position (0..26) is the
 // index of the scale in every per-scale vector of the program.
@@ -44,7 +50,33 @@ inline constexpr int kScaleCount = 27;
 
 // Positions of the scales the rest of the program names directly.
 enum Position : int {
-    X = 0, Y, Z, P1, P2A, P2B, P3, P4, P5, P6A, P6B, P7, P8A, P8B, S, C, P, A, H, N, D, B, T, R, SS, CC, PP
+    X = 0,
+    Y,
+    Z,
+    P1,
+    P2A,
+    P2B,
+    P3,
+    P4,
+    P5,
+    P6A,
+    P6B,
+    P7,
+    P8A,
+    P8B,
+    S,
+    C,
+    P,
+    A,
+    H,
+    N,
+    D,
+    B,
+    T,
+    R,
+    SS,
+    CC,
+    PP
 };
 
 const std::array<Scale, kScaleCount>& scales();
@@ -72,9 +104,12 @@ const QList<CategoryInfo>& categories();
 const QList<StageInfo>& stages();
 
 // Index maps of the windows' per-scale arrays.
-inline int stageArrayIndex(int position) { return position + 1; } // element 0 is the column header
-int captionArrayIndex(int position);                               // MEGH: rows of D and B swapped
-int profileNameIndex(int position);                                // lblscale: 1..PP first, then X, Z, Y
+inline int stageArrayIndex(int position)
+{
+    return position + 1;
+} // element 0 is the column header
+int captionArrayIndex(int position); // MEGH: rows of D and B swapped
+int profileNameIndex(int position);  // lblscale: 1..PP first, then X, Z, Y
 int positionOfProfileNameIndex(int index);
 
 } // namespace catalogue

@@ -22,7 +22,6 @@ QString stageName(Stage stage); // "BRA", "BRx", …
 // The buttons of the scoring chain; each command says which one it enables.
 enum class ScoringButton { Keying, Check, InitialBR, BRx, BR12X, BRad, BRi, BRdc, BRdd, FinalBR, Profile };
 
-
 // The scoring window's working record for one examinee.
 struct ScoreSheet {
     Demographics person;
@@ -30,23 +29,29 @@ struct ScoreSheet {
     int unanswered = 0;
     QString unansweredList; // " 5   9  " …
 
-    ScoreVector raw;   // raw scores by scale position (X formed by the check)
-    ScoreValue rawV;   // the validity scale
-    ScoreValue xSum;   // the three intermediate values of X
+    ScoreVector raw; // raw scores by scale position (X formed by the check)
+    ScoreValue rawV; // the validity scale
+    ScoreValue xSum; // the three intermediate values of X
     ScoreValue xF;
     ScoreValue xTotal;
     std::array<ScoreVector, kStageCount> stages;
-    Decimal excess;    // last excess of the anxiety/depression stage
-    QString notes;     // validity notes, one line each, CR LF terminated
+    Decimal excess; // last excess of the anxiety/depression stage
+    QString notes;  // validity notes, one line each, CR LF terminated
 
     ScoreVector& stage(Stage s) { return stages[size_t(s)]; }
     const ScoreVector& stage(Stage s) const { return stages[size_t(s)]; }
 };
 
 // A score value as the windows read it: empty or missing counts as 0.
-inline Decimal numberOf(const ScoreValue& v) { return v ? *v : Decimal(); }
+inline Decimal numberOf(const ScoreValue& v)
+{
+    return v ? *v : Decimal();
+}
 // A score value as the windows show it: decimal text, or the empty text.
-inline QString textOf(const ScoreValue& v) { return v ? v->toString() : QString(); }
+inline QString textOf(const ScoreValue& v)
+{
+    return v ? v->toString() : QString();
+}
 
 inline const QString kCrLf = QStringLiteral("\r\n");
 

@@ -109,8 +109,8 @@ bool ScoringData::readNormRows(Database& db, const QString& table, QList<QPair<Q
         columns << quoteIdentifier(s.normColumn);
     QSqlQuery query(db.handle());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT Code, %1 FROM %2 ORDER BY rowid")
-                        .arg(columns.join(u','), quoteIdentifier(table)))) {
+    if (!query.exec(
+            QStringLiteral("SELECT Code, %1 FROM %2 ORDER BY rowid").arg(columns.join(u','), quoteIdentifier(table)))) {
         if (error)
             *error = QStringLiteral("جدول %1 خوانده نمي شود: %2").arg(table, query.lastError().text());
         return false;

@@ -37,9 +37,9 @@ private:
 // fixed tables. The key and tables are built into the program; the norms come from dasm.skn.
 struct ScoringData {
     struct CompiledKeyEntry {
-        int item;      // 0-based
-        int target;    // scale position, or kValidityTarget
-        int answer;    // 2 for keyed true, 1 for keyed false
+        int item;   // 0-based
+        int target; // scale position, or kValidityTarget
+        int answer; // 2 for keyed true, 1 for keyed false
         int weight;
     };
     static constexpr int kValidityTarget = -1;

@@ -9,8 +9,7 @@ namespace velor {
 namespace {
 
 // One failing command must neither stop the later ones nor end the program.
-template <typename F>
-void contained(F&& command)
+template <typename F> void contained(F&& command)
 {
     try {
         command();
@@ -25,9 +24,10 @@ void showUnanswered(const ScoreSheet& sheet, MessageSink& sink)
 {
     if (sheet.unansweredList.isEmpty())
         return;
-    sink.show(Message::waiting(Message::selfClosingCaption(),
-                               QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf + sheet.unansweredList,
-                               MessageIcon::Exclamation));
+    sink.show(
+        Message::waiting(Message::selfClosingCaption(),
+                         QStringLiteral("شما به سوالات زير پاسخ نداده ايد") + kCrLf + kCrLf + sheet.unansweredList,
+                         MessageIcon::Exclamation));
 }
 
 void countUnanswered(ScoreSheet& sheet)
@@ -67,8 +67,7 @@ void runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sin
 
 ScoringSession::ScoringSession(Database& main, const ScoringData& data, MessageSink& sink)
     : m_main(main), m_data(data), m_sink(sink)
-{
-}
+{}
 
 scoring::Enables ScoringSession::select(const QString& code, bool quick)
 {

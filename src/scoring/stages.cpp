@@ -8,7 +8,10 @@ namespace cat = catalogue;
 
 namespace {
 
-Decimal whole(int n) { return Decimal::fromInt(n); }
+Decimal whole(int n)
+{
+    return Decimal::fromInt(n);
+}
 
 // The leading-number reading of a stored answer, fast for the usual one-digit texts.
 int answerNumber(const QString& text)
@@ -51,7 +54,6 @@ const QString& inpatientMissing()
 
 } // namespace
 
-
 Enables keying(ScoreSheet& sheet, const ScoringData& data)
 {
     int answer[175];
@@ -90,7 +92,7 @@ Enables check(ScoreSheet& sheet, MessageSink& sink)
         return refuse("مشکل در سن آزمودني", "سن آزمودني مشخص نشده ");
     if (leadingNumber(p.age) < whole(18))
         return refuse("مشکل در سن آزمودني", "سن آزمودني کمتر از 18 سال مي باشد و اين پرسشنامه براي افراد بالاي 18 سال "
-                                             "ساخته شده است ");
+                                            "ساخته شده است ");
 
     const QString validityCaption = QStringLiteral("مقياس روايي");
     if (sheet.unanswered > 12) {
@@ -273,8 +275,8 @@ Enables denialComplaint(ScoreSheet& sheet, const ScoringData& data)
     const ScoreVector& in = sheet.stage(Stage::BRI);
     ScoreVector& out = sheet.stage(Stage::BRdc);
     out = in;
-    const int chosen = denialComplaintChoice(numberOf(in[cat::P4]), numberOf(in[cat::P5]), numberOf(in[cat::P7]),
-                                             sheet.person.gender);
+    const int chosen =
+        denialComplaintChoice(numberOf(in[cat::P4]), numberOf(in[cat::P5]), numberOf(in[cat::P7]), sheet.person.gender);
     out[size_t(chosen)] = numberOf(in[size_t(chosen)]) + data.tables.denialComplaintIncrement;
     return ScoringButton::BRdd;
 }

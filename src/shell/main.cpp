@@ -29,8 +29,8 @@ int main(int argc, char** argv)
     services.openUrl = shell::openInBrowser;
 
     shell::Shell run(services);
-    QObject::connect(&run, &shell::Shell::ended, &app, [](int code) { QCoreApplication::exit(code); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &run, &shell::Shell::ended, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     if (!run.start())
         return 1;
     return app.exec();

@@ -25,15 +25,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -57,11 +57,16 @@ constexpr int kContentRight = 552; // the menu column starts here
 const QList<QPair<const char*, QString>>& hints()
 {
     static const QList<QPair<const char*, QString>> list = {
-        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد")},
-        {"Command2", QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
+        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و "
+                                    "کد آزمودني را وارد کنيد")},
+        {"Command2",
+         QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
         {"Command3", QStringLiteral(" جهت نمره گذاري ، محاسبات و ترسيم پروفابل روي اين دکمه کليک کنيد")},
-        {"Command4", QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
-        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
+        {"Command4",
+         QStringLiteral(
+             " درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
+        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس "
+                                    "کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
     };
     return list;
 }
@@ -181,8 +186,8 @@ void MainWindow::buildLinks()
     picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
     picture1->installEventFilter(this);
 
-    auto* invitation = new QLabel(
-        QStringLiteral("براي اطلاع از بروزرساني ها و نسخه هاي جديد برنامه، عضو کانال ما شويد."), this);
+    auto* invitation =
+        new QLabel(QStringLiteral("براي اطلاع از بروزرساني ها و نسخه هاي جديد برنامه، عضو کانال ما شويد."), this);
     invitation->setObjectName(QStringLiteral("lblChannel"));
     invitation->setWordWrap(true);
     invitation->setAlignment(Qt::AlignCenter);
@@ -388,14 +393,10 @@ void MainWindow::buildClinicPanel()
     auto* layout = new QGridLayout(m_frame9);
     layout->setVerticalSpacing(5);
     const QList<std::tuple<const char*, const char*, QString>> rows = {
-        {"Text31", "Name", QStringLiteral(":نام كلينيك ")},
-        {"Text30", "Adress", QStringLiteral(" :آدرس")},
-        {"Text24", "T1", QStringLiteral(":ايميل")},
-        {"Text29", "T2", QStringLiteral(" :تلگرام")},
-        {"Text27", "T3", QStringLiteral(":اينستاگرام")},
-        {"Text14", "T4", QStringLiteral(" :سايت")},
-        {"Text28", "T5", QStringLiteral(":تويتر")},
-        {"Text33", "T6", QStringLiteral(" :تلفن")},
+        {"Text31", "Name", QStringLiteral(":نام كلينيك ")}, {"Text30", "Adress", QStringLiteral(" :آدرس")},
+        {"Text24", "T1", QStringLiteral(":ايميل")},         {"Text29", "T2", QStringLiteral(" :تلگرام")},
+        {"Text27", "T3", QStringLiteral(":اينستاگرام")},    {"Text14", "T4", QStringLiteral(" :سايت")},
+        {"Text28", "T5", QStringLiteral(":تويتر")},         {"Text33", "T6", QStringLiteral(" :تلفن")},
         {"Text2", "T7", QStringLiteral(" :كد آزمودني")},
     };
     int row = 0;
@@ -649,9 +650,9 @@ bool MainWindow::showLogo() const
 
 void MainWindow::panelReset()
 {
-    for (QWidget* panel : {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6),
-                           static_cast<QWidget*>(m_frame10),
-                           static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6), static_cast<QWidget*>(m_frame10),
+          static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
         panel->hide();
     m_command1->setEnabled(true);
     if (m_adodc2 && m_adodc2->count() > 0)

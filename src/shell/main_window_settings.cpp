@@ -70,7 +70,8 @@ void MainWindow::themeTextChanged(const QString& text)
     if (!writeSkinNumber(m_services.folder, clamped.number, &error)) {
         m_services.messages->show(Message::waiting(
             QStringLiteral("خطا"),
-            QStringLiteral("پوسته انتخاب شده در فايل skin\\skin.txt ذخيره نشد و در اجراي بعدي برنامه ديده نمي شود.\n\n") +
+            QStringLiteral(
+                "پوسته انتخاب شده در فايل skin\\skin.txt ذخيره نشد و در اجراي بعدي برنامه ديده نمي شود.\n\n") +
                 error,
             MessageIcon::Warning));
     }
@@ -160,8 +161,8 @@ void MainWindow::saveItemText()
         return;
     const bool ok = m_adodc12->setValue(QStringLiteral("MATN"), m_text23->toPlainText()) && m_adodc12->commit();
     if (!ok) {
-        m_services.messages->show(saveFailed(QStringLiteral("متن سوال %1 ذخيره نشد.").arg(m_text22->text()),
-                                             m_adodc12->lastError()));
+        m_services.messages->show(
+            saveFailed(QStringLiteral("متن سوال %1 ذخيره نشد.").arg(m_text22->text()), m_adodc12->lastError()));
         return;
     }
     m_services.messages->show(Message::selfClosing(QStringLiteral("ذخيره شد")));
@@ -182,15 +183,14 @@ void MainWindow::closeItemEditor()
 void MainWindow::chooseLogo()
 {
     openSettingsMenu();
-    const QString chosen = m_services.dialogs->openFileName(
-        this, QStringLiteral("انتخاب آرم کلينيک"), QString(),
-        QStringLiteral("تصوير (*.jpg *.jpeg *.png *.bmp *.gif);;همه فايل ها (*)"));
+    const QString chosen =
+        m_services.dialogs->openFileName(this, QStringLiteral("انتخاب آرم کلينيک"), QString(),
+                                         QStringLiteral("تصوير (*.jpg *.jpeg *.png *.bmp *.gif);;همه فايل ها (*)"));
     if (!chosen.isEmpty()) {
         QImage picture(chosen);
         if (picture.isNull()) {
             m_services.messages->show(Message::waiting(
-                QStringLiteral("توجه"),
-                QStringLiteral("فايل انتخاب شده تصوير نيست يا خوانده نمي شود:\n%1").arg(chosen),
+                QStringLiteral("توجه"), QStringLiteral("فايل انتخاب شده تصوير نيست يا خوانده نمي شود:\n%1").arg(chosen),
                 MessageIcon::Warning));
             return;
         }
@@ -206,8 +206,8 @@ void MainWindow::chooseLogo()
     const bool saved = file.open(QIODevice::WriteOnly) && opaque(m_image2).save(&file, "JPG", 92) && file.commit();
     if (!saved) {
         m_services.messages->show(Message::waiting(
-            QStringLiteral("خطا"),
-            QStringLiteral("آرم در فايل %1 ذخيره نشد.\n\n%2").arg(path, file.errorString()), MessageIcon::Warning));
+            QStringLiteral("خطا"), QStringLiteral("آرم در فايل %1 ذخيره نشد.\n\n%2").arg(path, file.errorString()),
+            MessageIcon::Warning));
         return;
     }
     m_image1 = QPixmap(path);

@@ -31,8 +31,7 @@ NumberOnlyFilter* NumberOnlyFilter::install(QLineEdit* box, MessageSink& message
 
 NumberOnlyFilter::NumberOnlyFilter(QLineEdit* box, MessageSink& messages)
     : QObject(box), m_box(box), m_messages(messages)
-{
-}
+{}
 
 void NumberOnlyFilter::refuse()
 {

@@ -12,7 +12,8 @@ namespace velor::shell {
 
 namespace {
 
-QPixmap roundButton(const QSize& size, const QColor& base, bool highlighted, const std::function<void(QPainter&, QRectF)>& mark)
+QPixmap roundButton(const QSize& size, const QColor& base, bool highlighted,
+                    const std::function<void(QPainter&, QRectF)>& mark)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     QPixmap pixmap(size * ratio);

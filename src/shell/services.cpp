@@ -44,10 +44,10 @@ int runModal(const Services& services, QDialog& dialog)
 int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName)
 {
     if (!databaseOpen) {
-        services.messages->show(Message::waiting(
-            QStringLiteral("Error"),
-            QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره %1 باز نمي شود.").arg(windowName),
-            MessageIcon::Warning));
+        services.messages->show(
+            Message::waiting(QStringLiteral("Error"),
+                             QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره %1 باز نمي شود.").arg(windowName),
+                             MessageIcon::Warning));
         return QDialog::Rejected;
     }
     return runModal(services, dialog);

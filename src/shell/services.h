@@ -38,8 +38,8 @@ public:
 
 // What every window of the shell works with.
 struct Services {
-    QString folder;                          // the program folder
-    MessageSink* messages = nullptr;         // the one way to show a message
+    QString folder;                  // the program folder
+    MessageSink* messages = nullptr; // the one way to show a message
     Dialogs* dialogs = nullptr;
     WebAddresses web = WebAddresses::defaults();
     std::function<void(const QUrl&)> openUrl; // the desktop's default browser unless replaced

@@ -6,10 +6,8 @@
 
 namespace velor::shell {
 
-Shell::Shell(const Services& services, QObject* parent)
-    : QObject(parent), m_services(services), m_lock(services.folder)
-{
-}
+Shell::Shell(const Services& services, QObject* parent) : QObject(parent), m_services(services), m_lock(services.folder)
+{}
 
 Shell::~Shell()
 {

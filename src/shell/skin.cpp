@@ -10,7 +10,8 @@ namespace {
 
 // Layout, not colour, so the windows add it to every skin: a panel's title starts where a Persian
 // line starts. Qt mirrors style-sheet positions in a right-to-left window, so "left" lands right.
-const QString kLayoutRules = QStringLiteral("\n/* window layout */\nQGroupBox::title { subcontrol-position: top left; }\n");
+const QString kLayoutRules =
+    QStringLiteral("\n/* window layout */\nQGroupBox::title { subcontrol-position: top left; }\n");
 
 } // namespace
 

@@ -10,12 +10,12 @@ namespace velor::shell {
 // Every web address the program uses, in one place. The defaults point at the maker's site; tests
 // point the version file at a server of their own.
 struct WebAddresses {
-    QUrl versionFile;       // one number: the packed version of the newest release
-    QUrl installer;         // the newest installer (update window)
-    QUrl blankWorkbook;     // the empty answer workbook (file window)
-    QUrl discussion;        // help button
-    QUrl channel;           // messenger channel with update news
-    QUrl programList;       // document listing the maker's programs
+    QUrl versionFile;        // one number: the packed version of the newest release
+    QUrl installer;          // the newest installer (update window)
+    QUrl blankWorkbook;      // the empty answer workbook (file window)
+    QUrl discussion;         // help button
+    QUrl channel;            // messenger channel with update news
+    QUrl programList;        // document listing the maker's programs
     QList<QUrl> bannerPages; // home page and two shop pages, opened one after another
 
     static WebAddresses defaults()

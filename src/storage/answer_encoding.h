@@ -14,10 +14,22 @@ inline constexpr int kLastAnswerTableItem = 100;
 inline const QString kYes = QStringLiteral("2");
 inline const QString kNo = QStringLiteral("1");
 
-inline bool isValidItem(int item) { return item >= 1 && item <= kItemCount; }
-inline QString tableOf(int item) { return item <= kLastAnswerTableItem ? QStringLiteral("Answer") : QStringLiteral("B2"); }
-inline QString fieldOf(int item) { return QString::number(item); }
-inline bool isUnanswered(const QString& stored) { return stored.isEmpty(); }
+inline bool isValidItem(int item)
+{
+    return item >= 1 && item <= kItemCount;
+}
+inline QString tableOf(int item)
+{
+    return item <= kLastAnswerTableItem ? QStringLiteral("Answer") : QStringLiteral("B2");
+}
+inline QString fieldOf(int item)
+{
+    return QString::number(item);
+}
+inline bool isUnanswered(const QString& stored)
+{
+    return stored.isEmpty();
+}
 
 // Paper answer sheets are keyed with the opposite digits: 1 yes, 2 no, 0 unanswered.
 inline QString storedFromSheetDigit(const QString& digit)

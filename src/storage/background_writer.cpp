@@ -7,8 +7,7 @@ namespace velor {
 
 BackgroundFinalScoreWriter::BackgroundFinalScoreWriter(QString databasePath, QStringList columns)
     : m_path(std::move(databasePath)), m_columns(std::move(columns))
-{
-}
+{}
 
 BackgroundFinalScoreWriter::~BackgroundFinalScoreWriter()
 {

@@ -40,7 +40,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<std::pair<QString, QStringList>> m_queue;   // handed over, guarded by m_mutex
+    std::deque<std::pair<QString, QStringList>> m_queue;    // handed over, guarded by m_mutex
     std::vector<std::pair<QString, QStringList>> m_pending; // the caller's rows not yet handed over
     Ending m_ending = Ending::None;
     bool m_started = false;

@@ -31,8 +31,7 @@ QString quoteIdentifier(const QString& name)
     return u'"' + escaped + u'"';
 }
 
-Database::Database(QString path, QString connection)
-    : m_path(std::move(path)), m_connection(std::move(connection))
+Database::Database(QString path, QString connection) : m_path(std::move(path)), m_connection(std::move(connection))
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     m_db.setDatabaseName(m_path);
@@ -75,7 +74,8 @@ std::unique_ptr<Database> Database::create(const QString& path, QString* error)
 
 bool Database::configure(QString* error)
 {
-    const QString unreadable = QStringLiteral("فايل پايگاه داده خوانده نمي شود: %1").arg(QDir::toNativeSeparators(m_path));
+    const QString unreadable =
+        QStringLiteral("فايل پايگاه داده خوانده نمي شود: %1").arg(QDir::toNativeSeparators(m_path));
     if (!m_db.open()) {
         if (error)
             *error = unreadable + u'\n' + describe(m_db.lastError());

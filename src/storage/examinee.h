@@ -35,15 +35,22 @@ namespace vocab {
 inline const QString kMale = QStringLiteral("مرد");
 inline const QString kFemale = QStringLiteral("زن");
 
-inline QStringList genders() { return {kMale, kFemale}; }
+inline QStringList genders()
+{
+    return {kMale, kFemale};
+}
 inline QStringList maritalStatuses()
 {
     return {QStringLiteral("مجرد"), QStringLiteral("متأهل"), QStringLiteral("مطلقه"), QStringLiteral("بيوه")};
 }
 inline QStringList educations()
 {
-    return {QStringLiteral("كمتر از سوم راهنمايي"), QStringLiteral("سوم راهنمايي"), QStringLiteral("ديپلم ناقص"),
-            QStringLiteral("ديپلم"),               QStringLiteral("فوق ديپلم"),    QStringLiteral("ليسانس"),
+    return {QStringLiteral("كمتر از سوم راهنمايي"),
+            QStringLiteral("سوم راهنمايي"),
+            QStringLiteral("ديپلم ناقص"),
+            QStringLiteral("ديپلم"),
+            QStringLiteral("فوق ديپلم"),
+            QStringLiteral("ليسانس"),
             QStringLiteral("فوق ليسانس و بالاتر")};
 }
 inline const QStringList& inpatientStatuses()
@@ -53,10 +60,16 @@ inline const QStringList& inpatientStatuses()
                                      QStringLiteral("بستري بيش از چهار هفته")};
     return list;
 }
-inline QStringList groups() { return {"A", "B", "C", "D", "E", "F", "G"}; }
+inline QStringList groups()
+{
+    return {"A", "B", "C", "D", "E", "F", "G"};
+}
 
 // 0..3 for the four inpatient texts, -1 for anything else (including the empty text).
-inline int inpatientCategory(const QString& status) { return int(inpatientStatuses().indexOf(status)); }
+inline int inpatientCategory(const QString& status)
+{
+    return int(inpatientStatuses().indexOf(status));
+}
 } // namespace vocab
 
 } // namespace velor

@@ -73,8 +73,8 @@ QString lastError(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no SQLite connection");
 }
 
-const QStringList kPersonFields = {"Code", "FName", "LName", "Sen",   "Date",    "Time",
-                                   "Group", "Taahol", "Jens", "Tahsil", "admition"};
+const QStringList kPersonFields = {"Code",  "FName",  "LName", "Sen",    "Date",    "Time",
+                                   "Group", "Taahol", "Jens",  "Tahsil", "admition"};
 
 QString textAt(const QSqlQuery& q, int index)
 {
@@ -109,12 +109,13 @@ QStringList itemNames(int first, int last)
 // IDE joined with the first Answer and B2 row of the same code; answers follow the person fields.
 QString examineeSelect(const QString& where)
 {
-    return QStringLiteral("SELECT %1, %2, %3 FROM IDE i "
-                          "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
-                          "LEFT JOIN B2 b ON b.rowid = (SELECT rowid FROM B2 WHERE Code = i.Code ORDER BY rowid LIMIT 1)"
-                          "%4 ORDER BY i.rowid")
-        .arg(quotedList("i.", kPersonFields), quotedList("a.", itemNames(1, 100)), quotedList("b.", itemNames(101, 175)),
-             where);
+    return QStringLiteral(
+               "SELECT %1, %2, %3 FROM IDE i "
+               "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
+               "LEFT JOIN B2 b ON b.rowid = (SELECT rowid FROM B2 WHERE Code = i.Code ORDER BY rowid LIMIT 1)"
+               "%4 ORDER BY i.rowid")
+        .arg(quotedList("i.", kPersonFields), quotedList("a.", itemNames(1, 100)),
+             quotedList("b.", itemNames(101, 175)), where);
 }
 
 void readRecord(const QSqlQuery& q, ExamineeRecord* record)
@@ -150,9 +151,9 @@ bool forEachExaminee(Database& main, const std::function<bool(const ExamineeReco
         return false;
     }
     ExamineeRecord record;
-    QString* person[] = {&record.person.code,    &record.person.firstName, &record.person.lastName,
-                         &record.person.age,     &record.person.date,      &record.person.time,
-                         &record.person.group,   &record.person.marital,   &record.person.gender,
+    QString* person[] = {&record.person.code,      &record.person.firstName, &record.person.lastName,
+                         &record.person.age,       &record.person.date,      &record.person.time,
+                         &record.person.group,     &record.person.marital,   &record.person.gender,
                          &record.person.education, &record.person.inpatient};
     const int first = int(kPersonFields.size());
     int status;
@@ -174,15 +175,14 @@ bool forEachExaminee(Database& main, const std::function<bool(const ExamineeReco
 
 struct FinalScoreWriter::Statements {
     sqlite3* db;
-    QByteArray buffer; // the row's values as UTF-8, bound without copies
+    QByteArray buffer;                                      // the row's values as UTF-8, bound without copies
     std::optional<QHash<QString, sqlite3_int64>> rowOfCode; // when all codes are known up front
     Statement find;
     Statement update;
     Statement insert;
     Statements(sqlite3* handle, const QString& findSql, const QString& updateSql, const QString& insertSql)
         : db(handle), find(handle, findSql), update(handle, updateSql), insert(handle, insertSql)
-    {
-    }
+    {}
 };
 
 FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes)
@@ -302,9 +302,9 @@ bool saveDemographics(Database& main, const Demographics& p, QString* error)
         return false;
     }
     const QList<QPair<QString, QString>> fields = {
-        {"FName", p.firstName}, {"LName", p.lastName}, {"Sen", p.age},         {"Date", p.date},
-        {"Time", p.time},       {"Taahol", p.marital}, {"Jens", p.gender},     {"Tahsil", p.education},
-        {"admition", p.inpatient},
+        {"FName", p.firstName}, {"LName", p.lastName},   {"Sen", p.age},
+        {"Date", p.date},       {"Time", p.time},        {"Taahol", p.marital},
+        {"Jens", p.gender},     {"Tahsil", p.education}, {"admition", p.inpatient},
     };
     for (const auto& [field, value] : fields)
         ide.setValue(field, value);

@@ -22,8 +22,8 @@ QStringList installationProblems(const QString& folder)
         }
         for (const TableSchema& table : schema::tablesOf(file)) {
             if (!db->hasTable(table.name)) {
-                problems << QStringLiteral("جدول %1 در فايل %2 وجود ندارد")
-                                .arg(table.name, QDir::toNativeSeparators(path));
+                problems
+                    << QStringLiteral("جدول %1 در فايل %2 وجود ندارد").arg(table.name, QDir::toNativeSeparators(path));
             }
         }
     }

@@ -193,16 +193,14 @@ InstallReport refreshContent(const QString& folder, const InventoryContent& cont
             db->rollback();
         }
     };
-    refresh(DbFile::Main, [&](Database& db) {
-        return db.exec(QStringLiteral("DELETE FROM QUS")) && fillItems(db, content);
-    });
+    refresh(DbFile::Main,
+            [&](Database& db) { return db.exec(QStringLiteral("DELETE FROM QUS")) && fillItems(db, content); });
     refresh(DbFile::Norms, [&](Database& db) {
         return db.exec(QStringLiteral("DELETE FROM BRMail")) && db.exec(QStringLiteral("DELETE FROM BRFemail")) &&
                fillNorms(db, "BRMail", content.maleNorms) && fillNorms(db, "BRFemail", content.femaleNorms);
     });
-    refresh(DbFile::Library, [&](Database& db) {
-        return db.exec(QStringLiteral("DELETE FROM Taff")) && fillParagraphs(db, content);
-    });
+    refresh(DbFile::Library,
+            [&](Database& db) { return db.exec(QStringLiteral("DELETE FROM Taff")) && fillParagraphs(db, content); });
     return report;
 }
 

@@ -11,10 +11,10 @@ enum class DbFile { Main, Settings, Norms, Library, Staging };
 
 struct TableSchema {
     QString name;
-    QString keyColumn;        // INTEGER PRIMARY KEY assigned by the database ("ID", or "id")
-    QStringList textColumns;  // every other column is TEXT …
-    QStringList realColumns;  // … except these, which must sort as numbers
-    QStringList indexed;      // columns looked up by exact value
+    QString keyColumn;       // INTEGER PRIMARY KEY assigned by the database ("ID", or "id")
+    QStringList textColumns; // every other column is TEXT …
+    QStringList realColumns; // … except these, which must sort as numbers
+    QStringList indexed;     // columns looked up by exact value
 };
 
 namespace schema {

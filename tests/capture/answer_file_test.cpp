@@ -20,7 +20,8 @@ protected:
     QString staging() const { return m_folder.file(DbFile::Staging); }
 
     // An answer file as the examinee-side program writes it: Answer and B2 with the given rows.
-    QString answerFile(const QString& name, const QList<Row>& rows, const QStringList& skipTables = {}) {
+    QString answerFile(const QString& name, const QList<Row>& rows, const QStringList& skipTables = {})
+    {
         const QString path = file(name);
         QString error;
         auto db = Database::create(path, &error);
@@ -52,7 +53,8 @@ protected:
         return path;
     }
 
-    QStringList leftovers() const {
+    QStringList leftovers() const
+    {
         return QDir(m_folder.path()).entryList({".Logo.skn-*", "Logo.skn-*"}, QDir::Files | QDir::Hidden);
     }
 
@@ -60,7 +62,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows) {
+TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows)
+{
     const Row first = {{1, "2"}, {2, "1"}, {100, "2"}, {101, "1"}, {175, "2"}};
     const Row second = {{1, "1"}, {3, "2"}, {101, "2"}, {150, "1"}};
     const QString chosen = answerFile("examinee.VELOR", {first, second});
@@ -86,7 +89,8 @@ TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows) {
         EXPECT_EQ(read[size_t(item - 1)], first.value(item)) << item;
 }
 
-TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered) {
+TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered)
+{
     ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("empty.VELOR", {})).ok);
     AnswerSet read;
     read.fill("x");
@@ -97,7 +101,8 @@ TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered) {
 }
 
 // Anything that is not an answer file is refused, and Logo.skn keeps every byte.
-TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile) {
+TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
+{
     ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("previous.VELOR", {{{7, "2"}}})).ok);
     const QByteArray before = readBytes(staging());
     ASSERT_FALSE(before.isEmpty());

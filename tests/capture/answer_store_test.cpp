@@ -14,7 +14,8 @@ namespace {
 
 class AnswerStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_main = m_folder.open(DbFile::Main);
         ASSERT_TRUE(m_main);
         for (const char* code : {"7", "007"})
@@ -22,7 +23,8 @@ protected:
     }
 
     // Every row of a table as "field=value" texts, in table order.
-    QStringList dump(const QString& table) {
+    QStringList dump(const QString& table)
+    {
         QStringList rows;
         QSqlQuery q(m_main->handle());
         q.exec("SELECT * FROM " + quoteIdentifier(table) + " ORDER BY rowid");
@@ -35,14 +37,16 @@ protected:
         }
         return rows;
     }
-    QVariant field(const QString& table, const QString& code, const QString& name, int nth = 0) {
+    QVariant field(const QString& table, const QString& code, const QString& name, int nth = 0)
+    {
         QSqlQuery q(m_main->handle());
         q.prepare("SELECT " + quoteIdentifier(name) + " FROM " + quoteIdentifier(table) +
                   " WHERE Code = ? ORDER BY rowid LIMIT 1 OFFSET " + QString::number(nth));
         q.addBindValue(code);
         return q.exec() && q.next() ? q.value(0) : QVariant(QStringLiteral("<no row>"));
     }
-    qint64 rowsOf(const QString& table, const QString& code) {
+    qint64 rowsOf(const QString& table, const QString& code)
+    {
         QSqlQuery q(m_main->handle());
         q.prepare("SELECT count(*) FROM " + quoteIdentifier(table) + " WHERE Code = ?");
         q.addBindValue(code);
@@ -53,7 +57,8 @@ protected:
     std::unique_ptr<Database> m_main;
 };
 
-TEST_F(AnswerStoreTest, EnsureAnswerRowsAddsMissingRowsHoldingOnlyTheCode) {
+TEST_F(AnswerStoreTest, EnsureAnswerRowsAddsMissingRowsHoldingOnlyTheCode)
+{
     struct Case {
         const char* name;
         bool hasAnswer;
@@ -92,7 +97,8 @@ TEST_F(AnswerStoreTest, EnsureAnswerRowsAddsMissingRowsHoldingOnlyTheCode) {
     }
 }
 
-TEST_F(AnswerStoreTest, StoresEveryItemIntoItsFieldOfTheFirstRows) {
+TEST_F(AnswerStoreTest, StoresEveryItemIntoItsFieldOfTheFirstRows)
+{
     ASSERT_TRUE(ensureAnswerRows(*m_main, "7"));
     ASSERT_TRUE(ensureAnswerRows(*m_main, "007"));
     ASSERT_TRUE(m_main->exec("UPDATE B2 SET \"Group\" = 'D', \"175\" = '2' WHERE Code = '7'"));
@@ -121,7 +127,8 @@ TEST_F(AnswerStoreTest, StoresEveryItemIntoItsFieldOfTheFirstRows) {
     EXPECT_EQ(dump("B2").filter("Code=007;"), otherB2);
 }
 
-TEST_F(AnswerStoreTest, StoringAddsMissingRows) {
+TEST_F(AnswerStoreTest, StoringAddsMissingRows)
+{
     AnswerSet answers;
     answers[0] = "2";
     answers[100] = "1";
@@ -134,7 +141,8 @@ TEST_F(AnswerStoreTest, StoringAddsMissingRows) {
 }
 
 // A write that fails half way changes nothing: the Answer row keeps its answers too.
-TEST_F(AnswerStoreTest, FailedStoreLeavesBothRowsUnchanged) {
+TEST_F(AnswerStoreTest, FailedStoreLeavesBothRowsUnchanged)
+{
     const QList<QPair<const char*, QString>> breakages = {
         {"Answer dropped", "DROP TABLE Answer"},
         {"B2 dropped", "DROP TABLE B2"},
@@ -171,7 +179,8 @@ TEST_F(AnswerStoreTest, FailedStoreLeavesBothRowsUnchanged) {
     }
 }
 
-TEST_F(AnswerStoreTest, EmptyCodeIsRefused) {
+TEST_F(AnswerStoreTest, EmptyCodeIsRefused)
+{
     QString error;
     EXPECT_FALSE(storeAnswers(*m_main, QString(), AnswerSet(), &error));
     EXPECT_FALSE(ensureAnswerRows(*m_main, QString(), &error));
@@ -179,7 +188,8 @@ TEST_F(AnswerStoreTest, EmptyCodeIsRefused) {
     EXPECT_EQ(rowsOf("B2", ""), 0);
 }
 
-TEST(CaptureMessages, StoredMessageTextAndIcon) {
+TEST(CaptureMessages, StoredMessageTextAndIcon)
+{
     const Message m = messages::answersStored();
     EXPECT_EQ(m.caption, "پيام");
     EXPECT_EQ(m.text, "اطلاعات با موفقيت ذخيره شد");

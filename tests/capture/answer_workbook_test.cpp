@@ -21,7 +21,8 @@ using Outcome = WorkbookImport::Outcome;
 class AnswerWorkbookTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return m_dir.filePath(name); }
-    QString answerWorkbook(const QString& name, const QMap<int, QVariant>& answers, bool inlineStrings = false) {
+    QString answerWorkbook(const QString& name, const QMap<int, QVariant>& answers, bool inlineStrings = false)
+    {
         const QString path = file(name);
         EXPECT_TRUE(writeAnswerWorkbook(path, m_layout.sheet, m_layout.marker, answers, inlineStrings));
         return path;
@@ -31,7 +32,8 @@ protected:
     const WorkbookLayout m_layout = WorkbookLayout::installed();
 };
 
-TEST_F(AnswerWorkbookTest, RecodesTheAnswerColumn) {
+TEST_F(AnswerWorkbookTest, RecodesTheAnswerColumn)
+{
     struct Case {
         int item;
         QVariant cell;
@@ -73,7 +75,8 @@ TEST_F(AnswerWorkbookTest, RecodesTheAnswerColumn) {
 }
 
 // A second workbook replaces everything the first one brought, also where it is empty.
-TEST_F(AnswerWorkbookTest, SecondWorkbookClearsAnItemItLeavesEmpty) {
+TEST_F(AnswerWorkbookTest, SecondWorkbookClearsAnItemItLeavesEmpty)
+{
     ProgramFolder folder;
     auto main = folder.open(DbFile::Main);
     ASSERT_TRUE(main->exec("INSERT INTO IDE (Code, FName, LName) VALUES ('12', 'a', 'b')"));
@@ -94,7 +97,8 @@ TEST_F(AnswerWorkbookTest, SecondWorkbookClearsAnItemItLeavesEmpty) {
     EXPECT_EQ(stored->answers[5], "2");
 }
 
-TEST_F(AnswerWorkbookTest, OtherMarkerIsRefusedWithErrorA1) {
+TEST_F(AnswerWorkbookTest, OtherMarkerIsRefusedWithErrorA1)
+{
     struct Case {
         const char* name;
         Sheet sheet;
@@ -121,7 +125,8 @@ TEST_F(AnswerWorkbookTest, OtherMarkerIsRefusedWithErrorA1) {
     }
 }
 
-TEST_F(AnswerWorkbookTest, NoChosenFileIsErrorA3) {
+TEST_F(AnswerWorkbookTest, NoChosenFileIsErrorA3)
+{
     const WorkbookImport read = readAnswerWorkbook(QString());
     EXPECT_EQ(read.outcome, Outcome::NoFile);
     const Message m = read.message();
@@ -131,7 +136,8 @@ TEST_F(AnswerWorkbookTest, NoChosenFileIsErrorA3) {
 }
 
 // Missing worksheets and damaged files of every kind give the one "Error A4" message.
-TEST_F(AnswerWorkbookTest, MissingWorksheetAndDamagedFilesAreErrorA4) {
+TEST_F(AnswerWorkbookTest, MissingWorksheetAndDamagedFilesAreErrorA4)
+{
     const QString good = answerWorkbook("good.xlsx", {{1, 1}, {2, 2}});
     const QByteArray goodBytes = readBytes(good);
     ASSERT_TRUE(readAnswerWorkbook(good).ok());
@@ -177,7 +183,8 @@ TEST_F(AnswerWorkbookTest, MissingWorksheetAndDamagedFilesAreErrorA4) {
     }
 }
 
-QString runCli(const QStringList& arguments, int* exitCode) {
+QString runCli(const QStringList& arguments, int* exitCode)
+{
     QProcess cli;
     cli.start(QStringLiteral(VELOR_CLI), arguments);
     EXPECT_TRUE(cli.waitForFinished(60000));
@@ -187,7 +194,8 @@ QString runCli(const QStringList& arguments, int* exitCode) {
 
 // The blank workbook made by the command reads back: the marker matches and nothing is answered;
 // filled in, in the same layout, its answers come back.
-TEST_F(AnswerWorkbookTest, BlankWorkbookFromTheCommandRoundTrips) {
+TEST_F(AnswerWorkbookTest, BlankWorkbookFromTheCommandRoundTrips)
+{
     const InventoryContent& content = InventoryContent::builtIn();
     const QString blank = file("blank answers.xlsx");
     int exitCode = -1;
@@ -231,7 +239,8 @@ TEST_F(AnswerWorkbookTest, BlankWorkbookFromTheCommandRoundTrips) {
     EXPECT_EQ(read.answers[2], "");
 }
 
-TEST_F(AnswerWorkbookTest, BlankWorkbookCommandReportsFailureAndKeepsAnExistingFile) {
+TEST_F(AnswerWorkbookTest, BlankWorkbookCommandReportsFailureAndKeepsAnExistingFile)
+{
     int exitCode = -1;
     QString errors = runCli({"blank-workbook", file("no-such-folder/blank.xlsx")}, &exitCode);
     EXPECT_EQ(exitCode, 1);
@@ -255,7 +264,8 @@ TEST_F(AnswerWorkbookTest, BlankWorkbookCommandReportsFailureAndKeepsAnExistingF
 }
 
 // The .xls fixture was converted once from a workbook in the blank workbook's layout (make-xls.sh).
-TEST_F(AnswerWorkbookTest, ReadsLegacyXlsWorkbooks) {
+TEST_F(AnswerWorkbookTest, ReadsLegacyXlsWorkbooks)
+{
     const QString fixture = QStringLiteral(CAPTURE_FIXTURES "/answers.xls");
     ASSERT_TRUE(QFileInfo::exists(fixture));
     const WorkbookImport read = readAnswerWorkbook(fixture);

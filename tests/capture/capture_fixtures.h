@@ -34,7 +34,8 @@ struct Sheet {
 
 // A workbook written by libxlsxwriter. With constantMemory, strings are written inline instead of
 // through the shared-string table.
-inline bool writeWorkbook(const QString& path, const QList<Sheet>& sheets, bool constantMemory = false) {
+inline bool writeWorkbook(const QString& path, const QList<Sheet>& sheets, bool constantMemory = false)
+{
     lxw_workbook_options options = {};
     options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
     const QByteArray file = QFile::encodeName(path);
@@ -69,7 +70,8 @@ inline bool writeWorkbook(const QString& path, const QList<Sheet>& sheets, bool 
 
 // An answer workbook in the blank workbook's layout: marker in Z3, item i's answer in C(i + 1).
 inline bool writeAnswerWorkbook(const QString& path, const QString& sheet, const QString& marker,
-                                const QMap<int, QVariant>& answers, bool constantMemory = false) {
+                                const QMap<int, QVariant>& answers, bool constantMemory = false)
+{
     Sheet s{sheet, {}};
     s.cells.append({3, 26, marker});
     for (auto it = answers.cbegin(); it != answers.cend(); ++it)
@@ -78,7 +80,8 @@ inline bool writeAnswerWorkbook(const QString& path, const QString& sheet, const
 }
 
 // A zip archive with exactly these entries (deflated), for packages no spreadsheet program would write.
-inline bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries) {
+inline bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& entries)
+{
     auto put16 = [](QByteArray& b, quint32 v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
     auto put32 = [&](QByteArray& b, quint32 v) {
         put16(b, v & 0xFFFF);
@@ -150,7 +153,8 @@ inline bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>
 // The parts of a minimal .xlsx around one worksheet XML (and optional shared strings).
 inline QList<QPair<QString, QByteArray>> minimalPackage(const QByteArray& sheetXml,
                                                         const QByteArray& sharedStrings = {},
-                                                        const QString& sheetName = QStringLiteral("VELOR-Answers")) {
+                                                        const QString& sheetName = QStringLiteral("VELOR-Answers"))
+{
     QList<QPair<QString, QByteArray>> parts = {
         {"[Content_Types].xml",
          R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)"},
@@ -172,23 +176,27 @@ inline QList<QPair<QString, QByteArray>> minimalPackage(const QByteArray& sheetX
     return parts;
 }
 
-inline QByteArray worksheetXml(const QByteArray& sheetData) {
+inline QByteArray worksheetXml(const QByteArray& sheetData)
+{
     return R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
            sheetData + "</sheetData></worksheet>";
 }
 
-inline bool writeBytes(const QString& path, const QByteArray& bytes) {
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-inline QByteArray readBytes(const QString& path) {
+inline QByteArray readBytes(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Deterministic junk.
-inline QByteArray junk(int size, unsigned seed = 7) {
+inline QByteArray junk(int size, unsigned seed = 7)
+{
     QByteArray bytes(size, '\0');
     for (int i = 0; i < size; ++i) {
         seed = seed * 1103515245u + 12345u;

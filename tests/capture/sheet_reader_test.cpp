@@ -17,7 +17,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST(CellReference, ParsesAndWritesReferences) {
+TEST(CellReference, ParsesAndWritesReferences)
+{
     struct Case {
         const char16_t* text;
         bool ok;
@@ -52,7 +53,8 @@ TEST(CellReference, ParsesAndWritesReferences) {
 }
 
 // Every kind of value a spreadsheet program writes, through the shared-string table and inline.
-TEST_F(SheetReaderTest, ReadsNumbersTextsAndBooleansAsText) {
+TEST_F(SheetReaderTest, ReadsNumbersTextsAndBooleansAsText)
+{
     const QList<Cell> cells = {
         {2, 3, 1},
         {3, 3, 2},
@@ -83,7 +85,8 @@ TEST_F(SheetReaderTest, ReadsNumbersTextsAndBooleansAsText) {
 
 // What other writers do: cells without references, rich text with phonetic runs, a workbook part
 // at another path with an absolute relationship target.
-TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions) {
+TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions)
+{
     const QByteArray sheet = worksheetXml(
         R"(<row r="2"><c><v>7</v></c><c><v>8</v></c><c t="s"><v>0</v></c></row>)"
         R"(<row><c r="C3" t="inlineStr"><is><r><t>ab</t></r><r><t xml:space="preserve">c </t></r><rPh><t>x</t></rPh></is></c></row>)"
@@ -110,14 +113,16 @@ TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions) {
     EXPECT_EQ(read.cells.value("Z4"), "#N/A");
 }
 
-TEST_F(SheetReaderTest, MissingWorksheetIsToldApartFromDamage) {
+TEST_F(SheetReaderTest, MissingWorksheetIsToldApartFromDamage)
+{
     const QString path = file("other.xlsx");
     ASSERT_TRUE(writeWorkbook(path, {{"Sheet1", {{2, 3, 1}}}}));
     EXPECT_EQ(readSheetCells(path, kSheet, {"C2"}).status, SheetReadStatus::NoSuchSheet);
 }
 
 // Files built to exhaust memory or time come back unreadable, within the limits given.
-TEST_F(SheetReaderTest, RefusesWhatGoesBeyondTheLimits) {
+TEST_F(SheetReaderTest, RefusesWhatGoesBeyondTheLimits)
+{
     SheetReadLimits small = SheetReadLimits::defaults();
     small.maxPartBytes = 256 * 1024;
     small.maxPartElements = 5000;
@@ -167,7 +172,8 @@ TEST_F(SheetReaderTest, RefusesWhatGoesBeyondTheLimits) {
     EXPECT_EQ(readSheetCells(bomb, kSheet, {"C2"}).status, SheetReadStatus::Unreadable);
 }
 
-TEST_F(SheetReaderTest, StopsReadingAfterTheLastWantedRow) {
+TEST_F(SheetReaderTest, StopsReadingAfterTheLastWantedRow)
+{
     // Garbage after the rows that matter is never reached.
     const QByteArray sheet = R"(<?xml version="1.0"?><worksheet><sheetData><row r="2"><c r="C2"><v>1</v></c></row>)"
                              R"(<row r="200"><c r="C200"><v>1</v></c></row><<<not xml at all)";

@@ -37,8 +37,7 @@ struct AnswerSheetTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T>
-    T* child(const QString& name)
+    template <typename T> T* child(const QString& name)
     {
         T* w = window->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name.toStdString();
@@ -166,8 +165,9 @@ TEST_F(AnswerSheetTest, OtherKeysBeepAndChangeNothing)
     const struct {
         Qt::Key key;
         QString text;
-    } refused[] = {{Qt::Key_A, "a"}, {Qt::Key_3, "3"}, {Qt::Key_9, "9"}, {Qt::Key_Space, " "},
-                   {Qt::Key_Return, "\r"}, {Qt::Key_unknown, QStringLiteral("۳")}, {Qt::Key_unknown, "ب"}};
+    } refused[] = {{Qt::Key_A, "a"},      {Qt::Key_3, "3"},       {Qt::Key_9, "9"},
+                   {Qt::Key_Space, " "},  {Qt::Key_Return, "\r"}, {Qt::Key_unknown, QStringLiteral("۳")},
+                   {Qt::Key_unknown, "ب"}};
     for (const auto& k : refused) {
         QTest::sendKeyEvent(QTest::Click, focus(), k.key, k.text, Qt::NoModifier);
         EXPECT_EQ(focus(), item(5)) << k.text.toStdString();

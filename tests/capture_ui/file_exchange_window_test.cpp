@@ -1,9 +1,9 @@
 // FrmFaile: selecting an examinee, importing an answer file or an answer workbook, and saving.
 #include "capture/answer_workbook.h"
+#include "capture/capture_fixtures.h"
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "capture/ui/file_exchange_window.h"
-#include "capture/capture_fixtures.h"
 #include "capture_window_fixture.h"
 
 #include <QGroupBox>
@@ -44,8 +44,7 @@ struct FileExchangeTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -110,9 +109,9 @@ struct FileExchangeTest : ::testing::Test {
                         values << it.value();
                     }
                 }
-                EXPECT_TRUE(db->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                         .arg(table, columns.join(','), marks.join(',')),
-                                     values))
+                EXPECT_TRUE(db->exec(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
+                    values))
                     << db->lastError().toStdString();
             }
         }
@@ -137,8 +136,8 @@ TEST_F(FileExchangeTest, OpensWithOnlySelectionDownloadAndExit)
         const char* name;
         QString caption;
         bool enabled;
-    } buttons[] = {{"Print_Btn", "انتخاب آزمودني", true},       {"Send_Btn", "انتخاب فايل ارسالي", false},
-                   {"Send_BtnExcel", "انتخاب فايل اكسل", false}, {"Save_Btn", "ذخيره", false},
+    } buttons[] = {{"Print_Btn", "انتخاب آزمودني", true},           {"Send_Btn", "انتخاب فايل ارسالي", false},
+                   {"Send_BtnExcel", "انتخاب فايل اكسل", false},    {"Save_Btn", "ذخيره", false},
                    {"Down_BtnExcel", "دانلود فايل خام اكسل", true}, {"Exit_Btn", "خروج", true}};
     for (const auto& b : buttons) {
         EXPECT_EQ(child<QPushButton>(b.name)->text(), b.caption) << b.name;

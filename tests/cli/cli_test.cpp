@@ -126,7 +126,8 @@ TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
                 marks << "?";
                 values << QString(depressedAnswers()[i - 1]);
             }
-            ASSERT_TRUE(db->exec(QString("INSERT INTO Answer (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
+            ASSERT_TRUE(
+                db->exec(QString("INSERT INTO Answer (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
             values = {QString(code)};
             names = {"Code"};
             marks = {"?"};
@@ -135,7 +136,8 @@ TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
                 marks << "?";
                 values << QString(depressedAnswers()[i - 1]);
             }
-            ASSERT_TRUE(db->exec(QString("INSERT INTO B2 (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
+            ASSERT_TRUE(
+                db->exec(QString("INSERT INTO B2 (%1) VALUES (%2)").arg(names.join(','), marks.join(',')), values));
         }
     }
     const CliRun one = cli({"score", "007", "--json"});

@@ -14,10 +14,24 @@ struct LeadingCase {
 TEST(LeadingNumber, TakesTheLongestLeadingDecimal)
 {
     const LeadingCase cases[] = {
-        {"2", "2"},       {" 2", "2"},       {"  81.75abc", "81.75"}, {"-2.5", "-2.5"}, {"+7", "7"},
-        {"007", "7"},     {".5", "0.5"},     {"5.", "5"},             {"", "0"},        {"abc", "0"},
-        {" ", "0"},       {"-", "0"},        {"1 2", "1"},            {"3x4", "3"},     {"1.2.3", "1.2"},
-        {"0.0000005", "0"}, {"0.0000015", "0.000002"}, {"\t12", "12"},
+        {"2", "2"},
+        {" 2", "2"},
+        {"  81.75abc", "81.75"},
+        {"-2.5", "-2.5"},
+        {"+7", "7"},
+        {"007", "7"},
+        {".5", "0.5"},
+        {"5.", "5"},
+        {"", "0"},
+        {"abc", "0"},
+        {" ", "0"},
+        {"-", "0"},
+        {"1 2", "1"},
+        {"3x4", "3"},
+        {"1.2.3", "1.2"},
+        {"0.0000005", "0"},
+        {"0.0000015", "0.000002"},
+        {"\t12", "12"},
     };
     for (const LeadingCase& c : cases) {
         EXPECT_EQ(velor::leadingNumber(QString::fromUtf8(c.text)).toString(), QString::fromUtf8(c.expected))
@@ -31,12 +45,13 @@ TEST(LeadingNumber, TakesTheLongestLeadingDecimal)
 TEST(RoundHalfEven, HalvesGoToTheEvenNeighbour)
 {
     const LeadingCase cases[] = {
-        {"84.5", "84"}, {"85.5", "86"}, {"84.49", "84"}, {"2.5", "2"},   {"1.5", "2"},   {"-2.5", "-2"},
-        {"-1.5", "-2"}, {"-0.5", "0"},  {"0.5", "0"},    {"113.4", "113"}, {"-12.5", "-12"}, {"14", "14"},
-        {"81.75", "82"}, {"-81.75", "-82"},
+        {"84.5", "84"},   {"85.5", "86"}, {"84.49", "84"}, {"2.5", "2"},      {"1.5", "2"},
+        {"-2.5", "-2"},   {"-1.5", "-2"}, {"-0.5", "0"},   {"0.5", "0"},      {"113.4", "113"},
+        {"-12.5", "-12"}, {"14", "14"},   {"81.75", "82"}, {"-81.75", "-82"},
     };
     for (const LeadingCase& c : cases) {
-        EXPECT_EQ(velor::leadingNumber(QString::fromUtf8(c.text)).roundHalfEven().toString(), QString::fromUtf8(c.expected))
+        EXPECT_EQ(velor::leadingNumber(QString::fromUtf8(c.text)).roundHalfEven().toString(),
+                  QString::fromUtf8(c.expected))
             << c.text;
     }
 }

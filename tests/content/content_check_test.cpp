@@ -89,30 +89,36 @@ TEST(ContentCheck, EachBrokenCopyIsNamedPrecisely)
         std::function<void(const QString&)> breakIt;
         QString expected;
     } cases[] = {
-        {"weight-2 count", editLine("key.tsv", [&](const QStringList& f) { return f[0] == "2A" && f.value(3) == "2"; },
-                                    [](QStringList& f) { f[3] = "1"; }),
+        {"weight-2 count",
+         editLine(
+             "key.tsv", [&](const QStringList& f) { return f[0] == "2A" && f.value(3) == "2"; },
+             [](QStringList& f) { f[3] = "1"; }),
          "key: scale 2A has 7 weight-2 entries, expected 8"},
-        {"weight 2 keyed false", editLine("key.tsv", [](const QStringList& f) { return f[0] == "S" && f.value(3) == "2"; },
-                                          [](QStringList& f) { f[2] = "false"; }),
+        {"weight 2 keyed false",
+         editLine(
+             "key.tsv", [](const QStringList& f) { return f[0] == "S" && f.value(3) == "2"; },
+             [](QStringList& f) { f[2] = "false"; }),
          "weight 2 on scale S is keyed false"},
         {"item twice on a scale",
          [&](const QString& folder) {
              QString first;
-             editLine("key.tsv",
-                      [&](const QStringList& f) {
-                          if (f[0] != "C")
-                              return false;
-                          if (first.isEmpty()) {
-                              first = f[1];
-                              return false;
-                          }
-                          return true;
-                      },
-                      [&](QStringList& f) { f[1] = first; })(folder);
+             editLine(
+                 "key.tsv",
+                 [&](const QStringList& f) {
+                     if (f[0] != "C")
+                         return false;
+                     if (first.isEmpty()) {
+                         first = f[1];
+                         return false;
+                     }
+                     return true;
+                 },
+                 [&](QStringList& f) { f[1] = first; })(folder);
          },
          "twice on scale C"},
-        {"falling norms", editLine("norms-male.tsv", [](const QStringList& f) { return f[0] == "10"; },
-                                   [](QStringList& f) { f[6] = "0"; }),
+        {"falling norms",
+         editLine(
+             "norms-male.tsv", [](const QStringList& f) { return f[0] == "10"; }, [](QStringList& f) { f[6] = "0"; }),
          "norms-male: column 2b, raw 10: 0 falls below"},
         {"missing norm row",
          [](const QString& folder) {
@@ -145,20 +151,27 @@ TEST(ContentCheck, EachBrokenCopyIsNamedPrecisely)
              t["adFractions"] = f;
          }),
          "adFractions: category 1 group 2 is 1.5, expected 0 to 1"},
-        {"missing paragraph", editLine("paragraphs.tsv", [](const QStringList& f) { return f[0] == "PP"; },
-                                       [](QStringList& f) { f[0] = "QQ"; }),
+        {"missing paragraph",
+         editLine(
+             "paragraphs.tsv", [](const QStringList& f) { return f[0] == "PP"; }, [](QStringList& f) { f[0] = "QQ"; }),
          "paragraphs: no paragraph for PP"},
-        {"repeated item", editLine("items.tsv", [](const QStringList& f) { return f[0] == "5"; },
-                                   [](QStringList& f) { f[1] = InventoryContent::builtIn().itemText(4); }),
+        {"repeated item",
+         editLine(
+             "items.tsv", [](const QStringList& f) { return f[0] == "5"; },
+             [](QStringList& f) { f[1] = InventoryContent::builtIn().itemText(4); }),
          "items: item 5 repeats the text of item 4"},
-        {"character outside the code page", editLine("items.tsv", [](const QStringList& f) { return f[0] == "9"; },
-                                                     [](QStringList& f) { f[1] += QChar(0x06CC); }),
+        {"character outside the code page",
+         editLine(
+             "items.tsv", [](const QStringList& f) { return f[0] == "9"; },
+             [](QStringList& f) { f[1] += QChar(0x06CC); }),
          "items: item 9 has a character outside Windows-1256"},
-        {"unreadable skin", editLine("skins.tsv", [](const QStringList& f) { return f[0] == "3"; },
-                                     [](QStringList& f) { f[6] = f[2]; }),
+        {"unreadable skin",
+         editLine(
+             "skins.tsv", [](const QStringList& f) { return f[0] == "3"; }, [](QStringList& f) { f[6] = f[2]; }),
          "skins: skin 3 text on window has contrast 1.00"},
-        {"syntax", editLine("key.tsv", [](const QStringList& f) { return f[0] == "Y"; },
-                            [](QStringList& f) { f[2] = "yes"; }),
+        {"syntax",
+         editLine(
+             "key.tsv", [](const QStringList& f) { return f[0] == "Y"; }, [](QStringList& f) { f[2] = "yes"; }),
          "key.tsv:"},
     };
     for (const auto& c : cases) {

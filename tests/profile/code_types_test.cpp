@@ -11,7 +11,7 @@ namespace {
 std::array<QString, 24> profile(const QMap<QString, QString>& values, const QString& rest = "0")
 {
     static const QStringList codes = {"1", "2A", "2B", "3", "4", "5", "6A", "6B", "7", "8A", "8B", "S",
-                                      "C", "P", "A", "H", "N", "D", "B", "T", "R", "SS", "CC", "PP"};
+                                      "C", "P",  "A",  "H", "N", "D", "B",  "T",  "R", "SS", "CC", "PP"};
     std::array<QString, 24> texts;
     for (int i = 0; i < 24; ++i)
         texts[size_t(i)] = values.value(codes[i], rest);
@@ -20,10 +20,20 @@ std::array<QString, 24> profile(const QMap<QString, QString>& values, const QStr
 
 TEST(CodeTypes, LinesOfTheReferenceProfiles)
 {
-    const CodeTypes mixed = computeCodeTypes(profile({{"2A", "90"}, {"8A", "87"}, {"3", "80"}, {"2B", "70"},
-                                                      {"1", "65"}, {"4", "50"}, {"5", "45"}, {"6A", "40"},
-                                                      {"6B", "35"}, {"7", "33"}, {"8B", "20"}, {"C", "80"},
-                                                      {"S", "60"}, {"P", "50"}}));
+    const CodeTypes mixed = computeCodeTypes(profile({{"2A", "90"},
+                                                      {"8A", "87"},
+                                                      {"3", "80"},
+                                                      {"2B", "70"},
+                                                      {"1", "65"},
+                                                      {"4", "50"},
+                                                      {"5", "45"},
+                                                      {"6A", "40"},
+                                                      {"6B", "35"},
+                                                      {"7", "33"},
+                                                      {"8B", "20"},
+                                                      {"C", "80"},
+                                                      {"S", "60"},
+                                                      {"P", "50"}}));
     EXPECT_EQ(mixed.personalityLine, "  2A 8A** 3* 2B 1 +  4 5 6A 6B 7'' 8B // - **  C *  // ");
     EXPECT_TRUE(mixed.personalityElevated);
     EXPECT_EQ(mixed.personalitySlots[5], "-");
@@ -46,9 +56,9 @@ TEST(CodeTypes, BandEdges)
         int slot;
         bool syndrome;
     } cases[] = {
-        {"2A", "85", 0, false}, {"2A", "84", 1, false}, {"2A", "75", 1, false}, {"2A", "74", 2, false},
-        {"2A", "61", 2, false}, {"2A", "60", 3, false}, {"2A", "31", 3, false}, {"2A", "30", 4, false},
-        {"S", "85", 6, false},  {"S", "86", 5, false},  {"A", "85", 1, true},   {"A", "86", 0, true},
+        {"2A", "85", 0, false}, {"2A", "84", 1, false},  {"2A", "75", 1, false}, {"2A", "74", 2, false},
+        {"2A", "61", 2, false}, {"2A", "60", 3, false},  {"2A", "31", 3, false}, {"2A", "30", 4, false},
+        {"S", "85", 6, false},  {"S", "86", 5, false},   {"A", "85", 1, true},   {"A", "86", 0, true},
         {"CC", "75", 6, true},  {"2A", "abc", 4, false}, {"2A", "-5", 4, false},
     };
     for (const auto& c : cases) {

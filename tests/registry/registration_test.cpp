@@ -56,14 +56,29 @@ TEST(Registration, ChecksRunInOrderAndTheFirstFailureWins)
         const char* text; // start of the text
         F focus;
     } cases[] = {
-        {"no code", [](RegistrationForm& f) { f.code.clear(); f.firstName.clear(); }, "پيام", "کد آزمودني را وارد کنيد", F::Code},
-        {"no first name", [](RegistrationForm& f) { f.firstName.clear(); }, "پيام", "نام آزمودني را وارد کنيد", F::FirstName},
-        {"no group", [](RegistrationForm& f) { f.group.clear(); f.education.clear(); }, "پيام", "گروه را مشخص کنيد", F::Group},
-        {"little schooling, also a duplicate",
-         [](RegistrationForm& f) { f.education = vocab::educations().first(); },
+        {"no code",
+         [](RegistrationForm& f) {
+             f.code.clear();
+             f.firstName.clear();
+         },
+         "پيام", "کد آزمودني را وارد کنيد", F::Code},
+        {"no first name", [](RegistrationForm& f) { f.firstName.clear(); }, "پيام", "نام آزمودني را وارد کنيد",
+         F::FirstName},
+        {"no group",
+         [](RegistrationForm& f) {
+             f.group.clear();
+             f.education.clear();
+         },
+         "پيام", "گروه را مشخص کنيد", F::Group},
+        {"little schooling, also a duplicate", [](RegistrationForm& f) { f.education = vocab::educations().first(); },
          "مشکل در تحصيلات آزمودني", "تحصيلات آزمودني نبايد", F::None},
         {"duplicate code", [](RegistrationForm&) {}, "پيام", "فردديگري با اين کد ثبت شده", F::None},
-        {"age 17", [](RegistrationForm& f) { f.code = "13"; f.age = "17"; }, "مشکل در سن آزمودني", "سن آزمودني کمتر از 18", F::None},
+        {"age 17",
+         [](RegistrationForm& f) {
+             f.code = "13";
+             f.age = "17";
+         },
+         "مشکل در سن آزمودني", "سن آزمودني کمتر از 18", F::None},
     };
     for (const auto& c : cases) {
         RegistrationForm form = validForm("12");

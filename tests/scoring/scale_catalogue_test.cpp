@@ -9,8 +9,8 @@ namespace {
 
 TEST(ScaleCatalogue, PositionsFollowTheProfileOrder)
 {
-    const QStringList order = {"X", "Y", "Z", "1", "2A", "2B", "3", "4", "5", "6A", "6B", "7", "8A", "8B",
-                               "S", "C", "P", "A", "H", "N", "D", "B", "T", "R", "SS", "CC", "PP"};
+    const QStringList order = {"X", "Y", "Z", "1", "2A", "2B", "3", "4", "5", "6A", "6B", "7",  "8A", "8B",
+                               "S", "C", "P", "A", "H",  "N",  "D", "B", "T", "R",  "SS", "CC", "PP"};
     ASSERT_EQ(order.size(), catalogue::kScaleCount);
     for (int p = 0; p < order.size(); ++p) {
         EXPECT_EQ(catalogue::at(p).code, order[p]);

@@ -9,7 +9,10 @@
 
 namespace velor {
 // Readable values in test failures.
-inline void PrintTo(const Decimal& value, std::ostream* os) { *os << value.toString().toStdString(); }
+inline void PrintTo(const Decimal& value, std::ostream* os)
+{
+    *os << value.toString().toStdString();
+}
 } // namespace velor
 
 namespace velor::testing {
@@ -20,7 +23,10 @@ inline const ScoringData& shippedData()
     return data;
 }
 
-inline Decimal n(double v) { return Decimal::fromDouble(v); }
+inline Decimal n(double v)
+{
+    return Decimal::fromDouble(v);
+}
 
 // A complete, valid examinee: every check passes unless a test changes a field.
 inline Demographics adult(const QString& gender = vocab::kFemale)

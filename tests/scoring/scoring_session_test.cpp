@@ -16,9 +16,10 @@ void registerExaminee(Database& db, const Demographics& p, const std::array<QStr
 {
     TableView ide(db, "IDE"), answer(db, "Answer"), b2(db, "B2");
     ide.addNew();
-    const QList<QPair<QString, QString>> fields = {{"Code", p.code},     {"FName", p.firstName}, {"LName", p.lastName},
-                                                   {"Sen", p.age},       {"Jens", p.gender},     {"Taahol", p.marital},
-                                                   {"Tahsil", p.education}, {"admition", p.inpatient}, {"Group", p.group}};
+    const QList<QPair<QString, QString>> fields = {
+        {"Code", p.code},        {"FName", p.firstName},    {"LName", p.lastName},
+        {"Sen", p.age},          {"Jens", p.gender},        {"Taahol", p.marital},
+        {"Tahsil", p.education}, {"admition", p.inpatient}, {"Group", p.group}};
     for (const auto& [f, v] : fields)
         ide.setValue(f, v);
     ASSERT_TRUE(ide.commit());

@@ -1,5 +1,5 @@
-#include "scoring/stages.h"
 #include "scoring/scoring_fixtures.h"
+#include "scoring/stages.h"
 
 #include <QSet>
 #include <gtest/gtest.h>
@@ -140,14 +140,8 @@ TEST(Check, ValidityFindingsBecomeNotesInStepOrder)
     const QString xHigh = "نمره مقياس ايکس بيشتر از 178 مي باشد";
     const QString xLow = "نمره مقياس ايکس کمتر از 34 مي باشد.";
     const Case cases[] = {
-        {12, 0, 34, {}},
-        {13, 0, 34, {unanswered}},
-        {0, 1, 178, {vOne}},
-        {0, 2, 100, {vMany}},
-        {0, 3, 100, {vMany}},
-        {0, 0, 33, {xLow}},
-        {0, 0, 179, {xHigh}},
-        {13, 1, 33, {unanswered, vOne, xLow}},
+        {12, 0, 34, {}},      {13, 0, 34, {unanswered}}, {0, 1, 178, {vOne}},  {0, 2, 100, {vMany}},
+        {0, 3, 100, {vMany}}, {0, 0, 33, {xLow}},        {0, 0, 179, {xHigh}}, {13, 1, 33, {unanswered, vOne, xLow}},
     };
     for (const Case& c : cases) {
         ScoreSheet sheet = sheetWithAnswers("2");
@@ -170,8 +164,8 @@ TEST(Check, ValidityFindingsBecomeNotesInStepOrder)
 TEST(InitialBaseRates, GenderChoosesTheTableExactly)
 {
     const ScoringData& data = shippedData();
-    for (const auto& [gender, male] : {std::pair{QString("مرد"), true}, {QString("زن"), false}, {QString(""), false},
-                                       {QString("مرد "), false}}) {
+    for (const auto& [gender, male] :
+         {std::pair{QString("مرد"), true}, {QString("زن"), false}, {QString(""), false}, {QString("مرد "), false}}) {
         ScoreSheet sheet;
         sheet.person.gender = gender;
         sheet.raw.fill(n(12));
@@ -226,9 +220,9 @@ TEST(InitialBaseRates, XRuleAndCeilings)
 
 // ---------------------------------------------------------------- disclosure
 
-const std::initializer_list<int> kFirstStageScales = {cat::P1, cat::P2A, cat::P2B, cat::P3, cat::P4, cat::P5,
-                                                      cat::P6A, cat::P6B, cat::P7, cat::P8A, cat::P8B, cat::H,
-                                                      cat::N, cat::D, cat::B, cat::T, cat::R};
+const std::initializer_list<int> kFirstStageScales = {cat::P1,  cat::P2A, cat::P2B, cat::P3,  cat::P4,  cat::P5,
+                                                      cat::P6A, cat::P6B, cat::P7,  cat::P8A, cat::P8B, cat::H,
+                                                      cat::N,   cat::D,   cat::B,   cat::T,   cat::R};
 const std::initializer_list<int> kSecondStageScales = {cat::S, cat::C, cat::P, cat::SS, cat::CC, cat::PP};
 
 TEST(Disclosure, AmountsByBandAndOutOfRangeMessages)
@@ -264,7 +258,8 @@ TEST(Disclosure, AmountsByBandAndOutOfRangeMessages)
         EXPECT_EQ(scoring::disclosureFirst(sheet, data, sink), ScoringButton::BR12X);
         EXPECT_EQ(scoring::disclosureSecond(sheet, data, sink), ScoringButton::BRad);
         for (int p = 0; p < cat::kScaleCount; ++p) {
-            const bool first = std::find(kFirstStageScales.begin(), kFirstStageScales.end(), p) != kFirstStageScales.end();
+            const bool first =
+                std::find(kFirstStageScales.begin(), kFirstStageScales.end(), p) != kFirstStageScales.end();
             const bool second =
                 std::find(kSecondStageScales.begin(), kSecondStageScales.end(), p) != kSecondStageScales.end();
             EXPECT_EQ(sheet.stage(Stage::BRx)[size_t(p)], n(60) + (first ? c.first : Decimal())) << c.x << " " << p;
@@ -307,7 +302,7 @@ TEST(AnxietyDepression, ReducesFiveScalesByCappedExcess)
         double m, m2;
     };
     const Case cases[] = {
-        {80, 74, 0, 5, 5},   {90, 80, 0, 15, 10}, {110, 75, 1, 25, 20},
+        {80, 74, 0, 5, 5},    {90, 80, 0, 15, 10}, {110, 75, 1, 25, 20},
         {100, 90, 2, 15, 15}, {90, 80, 3, 15, 10}, {75, 60, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -403,8 +398,8 @@ TEST(DesirabilityDebasement, AmountIsRoundedHalfToEvenAndClamped)
 {
     const struct {
         double difference, divisor, amount;
-    } cases[] = {{0, 5, 0}, {70, 5, 10}, {-62.5, 5, -10}, {12.5, 5, 2}, {7.5, 5, 2}, {-12.5, 5, -2}, {50, 5, 10},
-                 {-51, 5, -10}, {14, 1, 10}};
+    } cases[] = {{0, 5, 0},      {70, 5, 10}, {-62.5, 5, -10}, {12.5, 5, 2}, {7.5, 5, 2},
+                 {-12.5, 5, -2}, {50, 5, 10}, {-51, 5, -10},   {14, 1, 10}};
     for (const auto& c : cases) {
         EXPECT_EQ(scoring::desirabilityDebasementAmount(n(c.difference), n(c.divisor)), n(c.amount))
             << c.difference << "/" << c.divisor;

@@ -22,7 +22,6 @@ namespace {
 
 const QStringList kPanels = {"Frame1", "Frame6", "Frame10", "Frame8", "Frame9"};
 
-
 void enter(QWidget* widget)
 {
     QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
@@ -57,8 +56,8 @@ TEST(MainWindow, MenuButtonsResetThePanels)
         addExaminee(*db, "1");
     }
     auto frm1 = loadedWindow(f);
-    for (const char* button : {"Command1", "Command2", "Command3", "Command4", "Command5", "Command11", "Command17",
-                               "Command69"}) {
+    for (const char* button :
+         {"Command1", "Command2", "Command3", "Command4", "Command5", "Command11", "Command17", "Command69"}) {
         SCOPED_TRACE(button);
         click(frm1.get(), "Command9");
         click(frm1.get(), "Command68");
@@ -170,11 +169,16 @@ TEST(MainWindow, HintBarFollowsTheMouse)
     auto* menu = frm1->findChild<QWidget*>("menuPanel");
     EXPECT_FALSE(hint->isVisible());
     const QList<QPair<const char*, QString>> hints = {
-        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و کد آزمودني را وارد کنيد")},
-        {"Command2", QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
+        {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و "
+                                    "کد آزمودني را وارد کنيد")},
+        {"Command2",
+         QStringLiteral(" جهت جواب دادن به سؤالها روي اين دکمه کليک کنيد و کد آزمودني مورد نظر را وارد کنيد ")},
         {"Command3", QStringLiteral(" جهت نمره گذاري ، محاسبات و ترسيم پروفابل روي اين دکمه کليک کنيد")},
-        {"Command4", QStringLiteral(" درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
-        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
+        {"Command4",
+         QStringLiteral(
+             " درصورتيکه کد آزمودني را فراموش کرده ايد با کليک بر روي  اين قسمت مي توانيد آن را بدست بياوريد")},
+        {"Command9", QStringLiteral("با کليک بر روي اين دکمه شمامي توانيد:1- تم برنامه را عوض کنيد 2- نام و آدرس "
+                                    "کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
     };
     for (const auto& [name, text] : hints) {
         enter(frm1->findChild<QPushButton*>(QLatin1String(name)));

@@ -18,9 +18,7 @@ using velor::shell::MainWindow;
 
 namespace {
 
-
-template <typename T = QLineEdit>
-T* child(QWidget* window, const char* name)
+template <typename T = QLineEdit> T* child(QWidget* window, const char* name)
 {
     T* w = window->findChild<T*>(QLatin1String(name));
     EXPECT_TRUE(w) << name;
@@ -78,9 +76,19 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
         int skin;
     };
     const QList<Step> steps = {
-        {"typed 60 becomes 48", [&] { box->selectAll(); typeInto(box, "60"); }, "48", 48},
+        {"typed 60 becomes 48",
+         [&] {
+             box->selectAll();
+             typeInto(box, "60");
+         },
+         "48", 48},
         {"next stops at 48", [&] { click(frm1.get(), "Comdtnext"); }, "48", 48},
-        {"cleared becomes 1", [&] { box->selectAll(); QTest::keyClick(box, Qt::Key_Backspace); }, "1", 1},
+        {"cleared becomes 1",
+         [&] {
+             box->selectAll();
+             QTest::keyClick(box, Qt::Key_Backspace);
+         },
+         "1", 1},
         {"back stops at 1", [&] { click(frm1.get(), "Comdtback"); }, "1", 1},
         {"typed Persian 7 after 1", [&] { typeInto(box, QStringLiteral("۷")); }, "17", 17},
         {"back", [&] { click(frm1.get(), "Comdtback"); }, "16", 16},
@@ -190,11 +198,21 @@ TEST(ItemEditor, NumberStaysWithinTheItems)
     const QList<Step> steps = {
         {"back from 1", [&] { click(frm1.get(), "CmdBack"); }, 1},
         {"next", [&] { click(frm1.get(), "CmdNext"); }, 2},
-        {"typed 200", [&] { number->selectAll(); typeInto(number, "200"); }, 175},
+        {"typed 200",
+         [&] {
+             number->selectAll();
+             typeInto(number, "200");
+         },
+         175},
         {"next from 175", [&] { click(frm1.get(), "CmdNext"); }, 175},
         {"cleared", [&] { number->clear(); }, 1},
         {"zero", [&] { number->setText("0"); }, 1},
-        {"Persian digits", [&] { number->selectAll(); typeInto(number, QStringLiteral("۸۸")); }, 88},
+        {"Persian digits",
+         [&] {
+             number->selectAll();
+             typeInto(number, QStringLiteral("۸۸"));
+         },
+         88},
         {"letters refused", [&] { typeInto(number, "x"); }, 88},
     };
     for (const Step& s : steps) {

@@ -11,11 +11,11 @@
 #include <QEvent>
 #include <QList>
 #include <QPushButton>
-#include <QTest>
-#include <memory>
 #include <QQueue>
+#include <QTest>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 namespace velor::testing {
 

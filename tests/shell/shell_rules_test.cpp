@@ -20,8 +20,8 @@ TEST(ClampNumberText, EmptyAndOutOfRange)
         int number;
         bool changed;
     } cases[] = {
-        {"", "1", 1, true},  {"0", "1", 1, true},       {"60", "48", 48, true}, {"48", "48", 48, false},
-        {"7", "7", 7, false}, {"07", "07", 7, false},   {"999999999999", "48", 48, true},
+        {"", "1", 1, true},   {"0", "1", 1, true},    {"60", "48", 48, true},           {"48", "48", 48, false},
+        {"7", "7", 7, false}, {"07", "07", 7, false}, {"999999999999", "48", 48, true},
     };
     for (const auto& c : cases) {
         const ClampedNumber r = clampNumberText(c.text, 1, 48);

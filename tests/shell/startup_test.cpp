@@ -108,15 +108,13 @@ TEST(Startup, StopsOnAnIncompleteFolder)
         QString named;
     };
     const QList<Case> cases = {
-        {"main database missing",
-         [](ProgramFolder& p) { QFile::remove(p.file(DbFile::Main)); }, QStringLiteral("DBVELOR.mdb")},
-        {"settings database missing",
-         [](ProgramFolder& p) { QFile::remove(p.file(DbFile::Settings)); }, QStringLiteral("velordd.adz")},
-        {"table missing",
-         [](ProgramFolder& p) { p.open(DbFile::Norms)->exec(QStringLiteral("DROP TABLE Test")); },
+        {"main database missing", [](ProgramFolder& p) { QFile::remove(p.file(DbFile::Main)); },
+         QStringLiteral("DBVELOR.mdb")},
+        {"settings database missing", [](ProgramFolder& p) { QFile::remove(p.file(DbFile::Settings)); },
+         QStringLiteral("velordd.adz")},
+        {"table missing", [](ProgramFolder& p) { p.open(DbFile::Norms)->exec(QStringLiteral("DROP TABLE Test")); },
          QStringLiteral("Test")},
-        {"skin list missing",
-         [](ProgramFolder& p) { QFile::remove(p.file(QStringLiteral("skin/skin.txt"))); },
+        {"skin list missing", [](ProgramFolder& p) { QFile::remove(p.file(QStringLiteral("skin/skin.txt"))); },
          QStringLiteral("skin.txt")},
     };
     for (const Case& c : cases) {

@@ -36,10 +36,7 @@ public:
             }
         });
     }
-    QUrl url() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(m_server.serverPort()));
-    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/version.txt").arg(m_server.serverPort())); }
     QByteArray request() const { return m_request; }
 
 private:
@@ -67,8 +64,8 @@ TEST(VersionRule, ReadsTheLeadingNumberAndComparesPackedVersions)
         QByteArray body;
         bool newer;
     } cases[] = {
-        {"314", true}, {"313", false}, {"39", false}, {"abc", false}, {"", false},
-        {" 400\r\n", true}, {"314 beta", true}, {"-500", false},
+        {"314", true}, {"313", false},     {"39", false},      {"abc", false},
+        {"", false},   {" 400\r\n", true}, {"314 beta", true}, {"-500", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(update::isNewerRelease(c.body, 313), c.newer) << c.body.constData();
@@ -84,11 +81,8 @@ TEST(VersionCheck, AsksTheServerAndStaysSilentOnFailure)
         bool newer;
     };
     const QList<Case> cases = {
-        {"newer", 200, "314", true, true},
-        {"same", 200, "313", true, false},
-        {"older", 200, "39", true, false},
-        {"not found", 404, "999", true, false},
-        {"no server", 0, "", false, false},
+        {"newer", 200, "314", true, true},      {"same", 200, "313", true, false},  {"older", 200, "39", true, false},
+        {"not found", 404, "999", true, false}, {"no server", 0, "", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

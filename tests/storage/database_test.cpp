@@ -84,9 +84,9 @@ TEST(TableView, ItemFieldsAreNamedByNumberAndEmptyMeansUnanswered)
     TableView again(*db, "Answer");
     again.filter("Code", "12");
     EXPECT_EQ(again.text("37"), "2");
-    EXPECT_EQ(again.text("1"), "");      // never written: NULL
+    EXPECT_EQ(again.text("1"), ""); // never written: NULL
     EXPECT_TRUE(again.value("1").isNull());
-    EXPECT_EQ(again.text("38"), "");     // written as the empty text
+    EXPECT_EQ(again.text("38"), ""); // written as the empty text
     EXPECT_FALSE(again.value("38").isNull());
 
     // "1" names the column, not the constant: the stored text comes back.

@@ -62,7 +62,10 @@ TEST_F(ListingTest, PagesFromEitherEndMatchTheWholeList)
     const struct {
         std::optional<Column> sort;
         bool ascending;
-    } orders[] = {{std::nullopt, true}, {Column::Code, true}, {Column::Code, false}, {Column::LastName, true},
+    } orders[] = {{std::nullopt, true},
+                  {Column::Code, true},
+                  {Column::Code, false},
+                  {Column::LastName, true},
                   {Column::Group, false}};
     for (const auto& order : orders) {
         ExamineeListing listing(*f.main);

@@ -35,8 +35,7 @@ struct LookupTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -242,7 +241,8 @@ TEST_F(LookupTest, EnterInTheCodeBoxDeletesAndPersianDigitsAreCodes)
 
 TEST_F(LookupTest, AFailedDeleteSaysSoAndLeavesEveryRow)
 {
-    f.sql(QStringLiteral("CREATE TRIGGER no_delete BEFORE DELETE ON B2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    f.sql(QStringLiteral(
+        "CREATE TRIGGER no_delete BEFORE DELETE ON B2 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     open();
     deleteCode("12");
     ASSERT_EQ(f.messages.messages.size(), 2);

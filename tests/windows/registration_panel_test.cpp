@@ -22,11 +22,7 @@ struct PanelFixture {
     RecordingSink messages;
     registry::RegistrationPanel panel{messages};
 
-    template <typename T>
-    T* child(const char* name)
-    {
-        return panel.findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* child(const char* name) { return panel.findChild<T*>(QString::fromLatin1(name)); }
 
     void fill(const QString& code, const QString& age = "30", int education = 3)
     {

@@ -33,8 +33,7 @@ struct TestWindowTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T>
-    T* child(const char* name)
+    template <typename T> T* child(const char* name)
     {
         T* w = window->findChild<T*>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;
@@ -261,7 +260,8 @@ TEST_F(TestWindowTest, TheSameWindowReopensOnItsStartPage)
 
 TEST_F(TestWindowTest, AnAnswerThatCannotBeStoredStaysOnScreen)
 {
-    f.sql(QStringLiteral("CREATE TRIGGER read_only BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    f.sql(
+        QStringLiteral("CREATE TRIGGER read_only BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     open();
     start();
     goTo(5);

@@ -181,9 +181,8 @@ QWidget* AnswerSheetWindow::buildSheet()
                 box->setValidator(oneDigit);
                 box->setContextMenuPolicy(Qt::NoContextMenu);
                 box->installEventFilter(this);
-                connect(box, &QLineEdit::textEdited, this, [this, item](const QString& text) {
-                    typed(item, text, false);
-                });
+                connect(box, &QLineEdit::textEdited, this,
+                        [this, item](const QString& text) { typed(item, text, false); });
                 m_txtn1[size_t(item - 1)] = box;
                 row->addWidget(number);
                 row->addWidget(box);

@@ -275,8 +275,8 @@ bool TestWindow::openExaminee()
         record = loadExaminee(*m_main, m_code);
     if (!record) {
         m_services.messages->show(Message::waiting(
-            QStringLiteral("Error"),
-            m_main ? QStringLiteral("آزمودني با کد %1 خوانده نشد.").arg(m_code) : error, MessageIcon::Warning));
+            QStringLiteral("Error"), m_main ? QStringLiteral("آزمودني با کد %1 خوانده نشد.").arg(m_code) : error,
+            MessageIcon::Warning));
         closeDatabase();
         return false;
     }
@@ -307,7 +307,8 @@ void TestWindow::showEvent(QShowEvent* event)
 {
     // The rows are read whenever the window is shown, so it always starts from what is stored.
     if (!m_main && !openExaminee())
-        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { reject(); }, Qt::QueuedConnection);
     QDialog::showEvent(event);
 }
 
@@ -498,10 +499,10 @@ bool TestWindow::storeAnswers(int leaving)
     QString error;
     if (storePending(&error))
         return true;
-    m_services.messages->show(Message::waiting(
-        QStringLiteral("پيام ذخيره"),
-        QStringLiteral("پاسخ ذخيره نشد. پاسخ روي صفحه مانده است؛ دوباره امتحان کنيد.") + u'\n' + error,
-        MessageIcon::Warning));
+    m_services.messages->show(
+        Message::waiting(QStringLiteral("پيام ذخيره"),
+                         QStringLiteral("پاسخ ذخيره نشد. پاسخ روي صفحه مانده است؛ دوباره امتحان کنيد.") + u'\n' + error,
+                         MessageIcon::Warning));
     return false;
 }
 
@@ -539,9 +540,9 @@ bool TestWindow::finish()
     const Demographics edited = details();
     const Demographics& stored = m_record.person;
     const bool detailsChanged = edited.firstName != stored.firstName || edited.lastName != stored.lastName ||
-                                edited.age != stored.age || edited.date != stored.date ||
-                                edited.time != stored.time || edited.gender != stored.gender ||
-                                edited.marital != stored.marital || edited.education != stored.education;
+                                edited.age != stored.age || edited.date != stored.date || edited.time != stored.time ||
+                                edited.gender != stored.gender || edited.marital != stored.marital ||
+                                edited.education != stored.education;
     if (detailsChanged && m_main) {
         if (saveDemographics(*m_main, edited, &error))
             m_record.person = edited;
@@ -551,11 +552,11 @@ bool TestWindow::finish()
     if (failures.isEmpty())
         return true;
     // Leaving would lose what was typed; the user decides.
-    const MessageAnswer answer = m_services.messages->show(Message::waiting(
-        QStringLiteral("پيام ذخيره"),
-        QStringLiteral("ذخيره انجام نشد:") + u'\n' + failures.join(u'\n') + u'\n' +
-            QStringLiteral("آيا بدون ذخيره خارج مي شويد؟"),
-        MessageIcon::Warning, MessageButtons::YesNo));
+    const MessageAnswer answer =
+        m_services.messages->show(Message::waiting(QStringLiteral("پيام ذخيره"),
+                                                   QStringLiteral("ذخيره انجام نشد:") + u'\n' + failures.join(u'\n') +
+                                                       u'\n' + QStringLiteral("آيا بدون ذخيره خارج مي شويد؟"),
+                                                   MessageIcon::Warning, MessageButtons::YesNo));
     return answer == MessageAnswer::Yes;
 }
 

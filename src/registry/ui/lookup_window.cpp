@@ -204,9 +204,8 @@ void LookupWindow::buildWindow()
         completer->popup()->setLayoutDirection(Qt::RightToLeft);
         n.box->lineEdit()->setCompleter(completer);
         const Column column = n.column;
-        connect(n.box->lineEdit(), &QLineEdit::textEdited, this, [this, completer, column](const QString& text) {
-            updateCompletions(completer, column, text);
-        });
+        connect(n.box->lineEdit(), &QLineEdit::textEdited, this,
+                [this, completer, column](const QString& text) { updateCompletions(completer, column, text); });
         connect(n.box->lineEdit(), &QLineEdit::textEdited, this, n.filter);
         connect(n.box, &QComboBox::textActivated, this, n.filter);
         connect(completer, qOverload<const QString&>(&QCompleter::activated), this, n.filter);
@@ -216,14 +215,15 @@ void LookupWindow::buildWindow()
 void LookupWindow::updateCompletions(QCompleter* completer, Column column, const QString& prefix)
 {
     auto* model = static_cast<QStringListModel*>(completer->model());
-    model->setStringList(prefix.isEmpty() ? QStringList() : m_completions->distinctValues(column, prefix, kCompletions));
+    model->setStringList(prefix.isEmpty() ? QStringList()
+                                          : m_completions->distinctValues(column, prefix, kCompletions));
 }
 
 void LookupWindow::reportUnreadable()
 {
     m_services.messages->show(Message::waiting(
-        QStringLiteral("Error"),
-        QStringLiteral("فهرست آزمودني ها خوانده نشد.") + u'\n' + m_model->lastError(), MessageIcon::Warning));
+        QStringLiteral("Error"), QStringLiteral("فهرست آزمودني ها خوانده نشد.") + u'\n' + m_model->lastError(),
+        MessageIcon::Warning));
 }
 
 // Each filter replaces the previous one and compares whole texts; the boxes it empties are emptied
@@ -281,8 +281,7 @@ void LookupWindow::selectNewest()
     const int row = tableOrder ? rows - 1 : 0;
     // Through the selection model: selectRow() finds no column before a right-to-left grid is laid out.
     const QModelIndex index = m_model->index(row, 0);
-    m_grid->selectionModel()->setCurrentIndex(index,
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(index, QAbstractItemView::PositionAtBottom);
 }
 
@@ -308,10 +307,9 @@ void LookupWindow::deleteExaminee()
         QString error;
         if (!velor::deleteExaminee(*m_main, code, &error)) {
             // Nothing was deleted (one transaction); the grid keeps showing what it showed.
-            messages.show(Message::waiting(QStringLiteral("Error"),
-                                           QStringLiteral("آزمودني حذف نشد و هيچ اطلاعاتي از او پاک نشد.") + u'\n' +
-                                               error,
-                                           MessageIcon::Warning));
+            messages.show(Message::waiting(
+                QStringLiteral("Error"),
+                QStringLiteral("آزمودني حذف نشد و هيچ اطلاعاتي از او پاک نشد.") + u'\n' + error, MessageIcon::Warning));
             return;
         }
         messages.show(Message::selfClosing(QStringLiteral("حذف با موفقيت انجام گرفت")));

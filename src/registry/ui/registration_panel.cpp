@@ -8,11 +8,11 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTime>
+#include <QVBoxLayout>
 
 namespace velor::registry {
 
@@ -133,9 +133,9 @@ void RegistrationPanel::start(Database& main)
 
 RegistrationForm RegistrationPanel::form() const
 {
-    return {m_text11->text(),      m_text6->text(),        m_text4->text(),  m_combo2->currentText(),
-            m_text5->text(),       m_combo1->currentText(), m_combo4->currentText(), m_combo3->currentText(),
-            m_combo5->currentText(), m_text8->text(),      m_text9->text()};
+    return {m_text11->text(),        m_text6->text(),         m_text4->text(),         m_combo2->currentText(),
+            m_text5->text(),         m_combo1->currentText(), m_combo4->currentText(), m_combo3->currentText(),
+            m_combo5->currentText(), m_text8->text(),         m_text9->text()};
 }
 
 QWidget* RegistrationPanel::fieldFor(RegistrationField field) const
