@@ -90,7 +90,8 @@ TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions)
     const QByteArray sheet = worksheetXml(
         R"(<row r="2"><c><v>7</v></c><c><v>8</v></c><c t="s"><v>0</v></c></row>)"
         R"(<row><c r="C3" t="inlineStr"><is><r><t>ab</t></r><r><t xml:space="preserve">c </t></r><rPh><t>x</t></rPh></is></c></row>)"
-        R"(<row r="4"><c r="C4" t="str"><f>A1</f><v>2</v></c><c r="Z4" t="e"><v>#N/A</v></c></row>)");
+        R"(<row r="4"><c r="C4" t="str"><f>A1</f><v>2</v></c><c r="Z4" t="e"><v>#N/A</v></c></row>)"
+        R"(<row r="5"><c><v>9</v></c><c><v>10</v></c></row>)");
     const QByteArray shared =
         R"(<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
         R"(<si><r><t>y</t></r><r><t>es</t></r><rPh sb="0" eb="1"><t>phonetic</t></rPh></si></sst>)";
@@ -103,7 +104,7 @@ TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions)
     const QString path = file("hand.xlsx");
     ASSERT_TRUE(writeZip(path, parts));
 
-    const SheetCells read = readSheetCells(path, kSheet, {"A2", "B2", "C2", "C3", "C4", "Z4"});
+    const SheetCells read = readSheetCells(path, kSheet, {"A2", "B2", "C2", "C3", "C4", "Z4", "A5", "B5"});
     ASSERT_EQ(read.status, SheetReadStatus::Read) << read.detail.toStdString();
     EXPECT_EQ(read.cells.value("A2"), "7");
     EXPECT_EQ(read.cells.value("B2"), "8");
@@ -111,6 +112,9 @@ TEST_F(SheetReaderTest, FollowsRelationshipsAndImpliedCellPositions)
     EXPECT_EQ(read.cells.value("C3"), "abc ");
     EXPECT_EQ(read.cells.value("C4"), "2");
     EXPECT_EQ(read.cells.value("Z4"), "#N/A");
+    // A new row starts again at column A.
+    EXPECT_EQ(read.cells.value("A5"), "9");
+    EXPECT_EQ(read.cells.value("B5"), "10");
 }
 
 TEST_F(SheetReaderTest, MissingWorksheetIsToldApartFromDamage)

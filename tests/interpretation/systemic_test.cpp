@@ -106,24 +106,41 @@ TEST(SystemicInterpretation, InteractionRulesCanStack)
     const QString c =
         "از لحاظ تعامل مقياس هاي روايي: بيانگر اينست كه تاكيد بر مراقبت از نظر روانشناختي، ناسازگارانه شده است. ";
     const QString d = "از لحاظ تعامل مقياس هاي روايي: بيانگر اغراق در علايم و سيمپتوم هاست. ";
-    const QString one = BuildSystemicInterpretation(input({{"X", "80"}, {"Y", "60"}, {"Z", "90"}}));
-    EXPECT_EQ(lines(one).count(heading), 1);
-    EXPECT_TRUE(lines(one).contains(c));
-    const QString two = BuildSystemicInterpretation(input({{"X", "80"}, {"Y", "35"}, {"Z", "90"}}));
-    EXPECT_EQ(lines(two).count(heading), 2);
-    EXPECT_TRUE(lines(two).contains(d));
+    const struct {
+        QString y;
+        int headings;
+        bool exaggeration;
+    } cases[] = {
+        {"60", 1, false}, {"35", 2, true}, {"40", 1, false}, // debasement needs Y below 40
+    };
+    for (const auto& k : cases) {
+        const QStringList l = lines(BuildSystemicInterpretation(input({{"X", "80"}, {"Y", k.y}, {"Z", "90"}})));
+        EXPECT_EQ(l.count(heading), k.headings) << "Y=" << k.y.toStdString();
+        EXPECT_TRUE(l.contains(c)) << "Y=" << k.y.toStdString();
+        EXPECT_EQ(l.contains(d), k.exaggeration) << "Y=" << k.y.toStdString();
+    }
 }
 
 TEST(SystemicInterpretation, ElevatedScalesBringTheirParagraphsInProfileOrder)
 {
-    const QStringList withS = lines(BuildSystemicInterpretation(input({{"S", "75"}})));
-    EXPECT_FALSE(withS.contains("با توجه به اينكه نمرات مقياس هاي آسيب شديد شخصيت كمتر از 75 مي باشد اختلال شديد "
-                                "شخصيتي خاصي وجود ندارد"));
-    EXPECT_TRUE(withS.contains("S paragraph"));
-
-    const QString severe = BuildSystemicInterpretation(input({{"SS", "75"}}));
-    EXPECT_TRUE(lines(severe).contains("SS paragraph"));
-    EXPECT_FALSE(severe.contains("فرد در هر سه مقياس"));
+    // One elevated scale brings its paragraph and silences its step's "nothing marked" sentence.
+    const QString noSevereDisorder = "با توجه به اينكه نمرات مقياس هاي آسيب شديد شخصيت كمتر از 75 مي باشد اختلال شديد "
+                                     "شخصيتي خاصي وجود ندارد";
+    const QString noDisorder = "با توجه به اينكه نمرات مقياسهاي شخصيت كمتر از 75 مي باشد اختلال شخصيت خاصي وجود ندارد";
+    const QString noSevereSyndrome = "فرد در هر سه مقياس";
+    const struct {
+        QString scale, br, silenced;
+    } elevatedOnes[] = {
+        {"S", "75", noSevereDisorder},
+        {"2A", "80", noDisorder}, // 75..84 is elevated, though below the top band
+        {"SS", "75", noSevereSyndrome},
+        {"PP", "75", noSevereSyndrome},
+    };
+    for (const auto& e : elevatedOnes) {
+        const QString text = BuildSystemicInterpretation(input({{e.scale, e.br}}));
+        EXPECT_TRUE(lines(text).contains(e.scale + " paragraph")) << e.scale.toStdString();
+        EXPECT_FALSE(text.contains(e.silenced)) << e.scale.toStdString();
+    }
 
     const QString many = BuildSystemicInterpretation(input({{"8B", "90"}, {"2A", "80"}, {"D", "76"}, {"A", "95"}}));
     EXPECT_LT(many.indexOf("2A paragraph"), many.indexOf("8B paragraph"));

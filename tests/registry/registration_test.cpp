@@ -113,14 +113,21 @@ TEST(Registration, SavesThreeRowsOrNone)
     EXPECT_EQ(ide.text("Tahsil"), vocab::educations().at(3));
     EXPECT_EQ(ide.text("Date"), "1403/09/23");
 
-    // A database that cannot take the B2 row keeps nothing of the registration.
-    ASSERT_TRUE(db->exec("DROP TABLE B2"));
-    db->forgetSchema();
-    QString error;
-    EXPECT_FALSE(saveRegistration(*db, validForm("22"), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(rowsOf(*db, "IDE", "22"), 0);
-    EXPECT_EQ(rowsOf(*db, "Answer", "22"), 0);
+    // A database that cannot take the Answer or the B2 row keeps nothing of the registration.
+    for (const QString missing : {"Answer", "B2"}) {
+        SCOPED_TRACE(missing.toStdString());
+        ProgramFolder broken;
+        auto other = broken.open(DbFile::Main);
+        ASSERT_TRUE(other->exec("DROP TABLE " + missing));
+        other->forgetSchema();
+        QString error;
+        EXPECT_FALSE(saveRegistration(*other, validForm("22"), &error));
+        EXPECT_FALSE(error.isEmpty());
+        for (const QString table : {"IDE", "Answer", "B2"}) {
+            if (table != missing)
+                EXPECT_EQ(rowsOf(*other, table, "22"), 0) << table.toStdString();
+        }
+    }
 }
 
 TEST(Registration, DeletingRemovesOneRowOfEachTableAndKeepsFinalScores)

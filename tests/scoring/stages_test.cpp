@@ -212,6 +212,24 @@ TEST(InitialBaseRates, XRuleAndCeilings)
     EXPECT_EQ(sheet.stage(Stage::BRA)[cat::Y], (*data.male.find(33))[cat::Y]); // the male table goes to 33
     EXPECT_EQ(sheet.stage(Stage::BRA)[cat::Z], n(100));
 
+    // A raw score at the top of its table takes the table's value, not the ceiling.
+    const struct {
+        QString gender;
+        int scale;
+        int raw;
+    } topOfTable[] = {
+        {"زن", cat::P1, 32}, {"زن", cat::Z, 32}, {"مرد", cat::P1, 33}, {"مرد", cat::P2A, 33}, {"مرد", cat::P2B, 33}};
+    for (const auto& c : topOfTable) {
+        sheet.raw.fill(n(0));
+        sheet.raw[size_t(c.scale)] = n(c.raw);
+        sheet.person.gender = c.gender;
+        scoring::initialBaseRates(sheet, data);
+        const NormLookup::Row* row = (c.gender == "مرد" ? data.male : data.female).find(c.raw);
+        ASSERT_TRUE(row) << c.raw;
+        EXPECT_EQ(sheet.stage(Stage::BRA)[size_t(c.scale)], (*row)[size_t(c.scale)])
+            << c.gender.toStdString() << " scale " << c.scale << " raw " << c.raw;
+    }
+
     // After a new selection the raw fields are empty: nothing is looked up.
     sheet.raw.fill(std::nullopt);
     scoring::initialBaseRates(sheet, data);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace velor;
@@ -125,6 +126,7 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
     struct Case {
         const char* what;
         std::function<void(ProgramFolder&, const QString&)> make;
+        QString reason = {}; // checked when given
     };
     const QList<Case> cases = {
         {"text file", [](ProgramFolder&, const QString& p) { writeFile(p, "VELOR backup? no, just text.\n"); }},
@@ -136,6 +138,34 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
              const QByteArray whole = bytesOf(f.file(DbFile::Main));
              writeFile(p, whole.left(whole.size() / 2));
          }},
+        {"main database without B2",
+         [](ProgramFolder& f, const QString& p) {
+             writeFile(p, bytesOf(f.file(DbFile::Main)));
+             QString error;
+             auto copy = Database::open(p, &error);
+             ASSERT_TRUE(copy) << error.toStdString();
+             ASSERT_TRUE(copy->exec("DROP TABLE B2"));
+         },
+         QStringLiteral("B2")},
+        // Header and table list are sound; only the integrity check sees the damage.
+        {"main database with a damaged data page",
+         [](ProgramFolder& f, const QString& p) {
+             qint64 page = 0, pageSize = 0;
+             {
+                 auto db = f.open(DbFile::Main);
+                 QSqlQuery q(db->handle());
+                 ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'QUS'") && q.next());
+                 page = q.value(0).toLongLong();
+                 ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+                 pageSize = q.value(0).toLongLong();
+             }
+             ASSERT_GT(page, 1);
+             QByteArray bytes = bytesOf(f.file(DbFile::Main));
+             ASSERT_GE(bytes.size(), page * pageSize);
+             bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+             writeFile(p, bytes);
+         },
+         QStringLiteral("آسيب ديده")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -156,6 +186,8 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
         EXPECT_EQ(f.messages.messages[1].caption, QStringLiteral("خطا"));
         EXPECT_TRUE(f.messages.messages[1].text.contains(QStringLiteral("پايگاه داده VELOR نيست")))
             << f.messages.messages[1].text.toStdString();
+        if (!c.reason.isEmpty())
+            EXPECT_TRUE(f.messages.messages[1].text.contains(c.reason)) << f.messages.messages[1].text.toStdString();
         EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
         EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
         EXPECT_EQ(finished.count(), 0);

@@ -4,6 +4,7 @@
 #include "shell/screen_messages.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,9 +89,10 @@ TEST(NumberOnlyFilter, DigitsPassAsAsciiAndEverythingElseIsRefused)
 {
     struct Case {
         const char* what;
-        QString typed; // one character per key
+        QString typed; // one character per key, or one paste
         QString expected;
         int refusals;
+        bool pasted = false;
     };
     const QList<Case> cases = {
         {"ascii digits", "123", "123", 0},
@@ -99,6 +101,9 @@ TEST(NumberOnlyFilter, DigitsPassAsAsciiAndEverythingElseIsRefused)
         {"letters", "a1b", "1", 2},
         {"persian letter", QStringLiteral("س۷"), "7", 1},
         {"blank and sign", " -9", "9", 2},
+        {"pasted persian digits", QStringLiteral("۱۲۳"), "123", 0, true},
+        {"pasted arabic-indic digits", QStringLiteral("٤٥"), "45", 0, true},
+        {"pasted text", QStringLiteral("۱a"), "", 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -106,8 +111,13 @@ TEST(NumberOnlyFilter, DigitsPassAsAsciiAndEverythingElseIsRefused)
         QLineEdit box;
         shell::NumberOnlyFilter::install(&box, sink);
         box.show();
-        for (QChar ch : c.typed)
-            QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        if (c.pasted) {
+            QApplication::clipboard()->setText(c.typed);
+            QTest::keySequence(&box, QKeySequence::Paste);
+        } else {
+            for (QChar ch : c.typed)
+                QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
         EXPECT_EQ(box.text(), c.expected);
         EXPECT_EQ(sink.messages.size(), c.refusals);
         for (const Message& m : sink.messages) {
