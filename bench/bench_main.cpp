@@ -1,9 +1,9 @@
 // Speed of the scoring: one protocol in memory, and batch scoring of a 100 000-examinee database
 // against the time the sqlite3 shell needs merely to read the same answer rows.
+#include "content/installer.h"
 #include "content/inventory_content.h"
 #include "scoring/scoring_session.h"
 #include "storage/database.h"
-#include "storage/installer.h"
 #include "storage/program_folder.h"
 
 #include <QCoreApplication>

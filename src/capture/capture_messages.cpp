@@ -1,6 +1,7 @@
 #include "capture/capture_messages.h"
 
 #include "capture/capture_settings.h"
+#include "common/web_addresses.h"
 
 namespace velor::capture::messages {
 
@@ -36,7 +37,7 @@ Message unreadableWorkbook()
         QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد "),
         QString(),
         QStringLiteral(" آدرس سايت "),
-        u' ' + settings::kPublisherSite + u' ',
+        u' ' + web::kPublisherSite + u' ',
     };
     return Message::waiting(QStringLiteral("Error A4"), lines.join(u'\n'), MessageIcon::Information);
 }

@@ -3,18 +3,10 @@
 #include <QString>
 #include <QtGlobal>
 
-// Settings of answer capture: the web addresses the file window offers and the size limits that
-// keep a damaged or hostile file from exhausting memory or time. The worksheet name and the marker
+// Settings of answer capture: the size limits that keep a damaged or hostile file from exhausting
+// memory or time. The web addresses are in common/web_addresses.h; the worksheet name and the marker
 // of answer workbooks are installation content (InventoryContent::workbookSheet/workbookMarker).
 namespace velor::capture::settings {
-
-// Setting: the publisher's web site, named in the message about an unreadable workbook.
-inline const QString kPublisherSite = QStringLiteral("https://velor.example/");
-// Setting: where examinees download the examinee-side program that writes "*.VELOR" answer files.
-inline const QString kExamineeProgramDownload = QStringLiteral("https://velor.example/download/velor-examinee.zip");
-// Setting: where clinics download the blank answer workbook (the same workbook that
-// `velor-cli blank-workbook` writes).
-inline const QString kBlankWorkbookDownload = QStringLiteral("https://velor.example/download/velor-answer-sheet.xlsx");
 
 // Setting: the largest workbook file read at all. A filled answer workbook is a few tens of KiB.
 inline constexpr qint64 kMaxWorkbookBytes = 32 * 1024 * 1024;

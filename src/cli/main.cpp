@@ -2,6 +2,7 @@
 #include "capture/answer_workbook.h"
 #include "cli/score_output.h"
 #include "content/content_check.h"
+#include "content/installer.h"
 #include "content/inventory_content.h"
 #include "interpretation/systemic.h"
 #include "registry/persian_calendar.h"
@@ -9,7 +10,6 @@
 #include "storage/background_writer.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
-#include "storage/installer.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 

@@ -1,7 +1,7 @@
 #include "content/content_check.h"
 
+#include "common/scale_catalogue.h"
 #include "content/inventory_content.h"
-#include "scoring/scale_catalogue.h"
 #include "storage/database.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"

@@ -1,7 +1,7 @@
 #include "interpretation/systemic.h"
 
 #include "common/decimal.h"
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 
 namespace velor {
 

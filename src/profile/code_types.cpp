@@ -1,7 +1,7 @@
 #include "profile/code_types.h"
 
 #include "common/decimal.h"
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/decimal.h"
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 #include "storage/examinee.h"
 
 #include <QString>

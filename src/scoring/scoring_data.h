@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/decimal.h"
+#include "common/scale_catalogue.h"
 #include "content/inventory_content.h"
-#include "scoring/scale_catalogue.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 // The VELOR program: the start-up routine, then the main window's run.
 #include "common/version.h"
-#include "shell/fonts.h"
-#include "shell/screen_messages.h"
-#include "shell/services.h"
 #include "shell/shell.h"
 #include "storage/program_folder.h"
+#include "widgetkit/fonts.h"
+#include "widgetkit/screen_messages.h"
+#include "widgetkit/services.h"
 
 #include <QApplication>
 
@@ -18,15 +18,15 @@ int main(int argc, char** argv)
     // The program ends by its own exit path (exit window, backup window), never because a window
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
-    shell::installApplicationFont();
+    widgetkit::installApplicationFont();
 
-    shell::ScreenMessages messages;
-    shell::ScreenDialogs dialogs;
-    shell::Services services;
+    widgetkit::ScreenMessages messages;
+    widgetkit::ScreenDialogs dialogs;
+    widgetkit::Services services;
     services.folder = resolveProgramFolder(QCoreApplication::arguments());
     services.messages = &messages;
     services.dialogs = &dialogs;
-    services.openUrl = shell::openInBrowser;
+    services.openUrl = widgetkit::openInBrowser;
 
     shell::Shell run(services);
     QObject::connect(

@@ -7,20 +7,20 @@
 #include "common/digits.h"
 #include "common/version.h"
 #include "content/inventory_content.h"
-#include "maintenance/version_check.h"
+#include "network/version_check.h"
 #include "registry/ui/lookup_window.h"
 #include "registry/ui/registration_panel.h"
 #include "shell/about_window.h"
-#include "shell/number_filter.h"
 #include "shell/pictures.h"
 #include "shell/shell_rules.h"
-#include "shell/skin.h"
-#include "shell/widgets.h"
 #include "storage/database.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"
 #include "storage/repairs.h"
 #include "storage/schema.h"
+#include "widgetkit/number_filter.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -80,7 +80,7 @@ QLineEdit* box(const char* name, QWidget* parent)
 
 } // namespace
 
-MainWindow::MainWindow(const Services& services, QWidget* parent)
+MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_versionTimer(this)
 {
     setObjectName(QStringLiteral("Frm1"));
@@ -163,7 +163,7 @@ void MainWindow::buildWindow()
     auto* updateLayout = new QVBoxLayout(m_frame3);
     auto* advice = new QLabel(QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), m_frame3);
     advice->setWordWrap(true);
-    auto* command18 = shell::namedButton("Command18", QStringLiteral("بستن"), m_frame3);
+    auto* command18 = widgetkit::namedButton("Command18", QStringLiteral("بستن"), m_frame3);
     connect(command18, &QPushButton::clicked, m_frame3, &QWidget::hide);
     updateLayout->addWidget(advice);
     updateLayout->addWidget(command18, 0, Qt::AlignLeft);
@@ -197,9 +197,9 @@ void MainWindow::buildLinks()
     row->setObjectName(QStringLiteral("linkRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* channel = shell::namedButton("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
-    auto* list = shell::namedButton("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
-    auto* help = shell::namedButton("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
+    auto* channel = widgetkit::namedButton("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
+    auto* list = widgetkit::namedButton("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
+    auto* help = widgetkit::namedButton("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
     help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
     for (QPushButton* b : {channel, list, help}) {
         b->setMinimumHeight(32);
@@ -218,7 +218,7 @@ void MainWindow::buildLinks()
 
 QPushButton* MainWindow::menuButton(const char* name, const QString& caption)
 {
-    auto* b = shell::namedButton(name, caption, m_menuPanel);
+    auto* b = widgetkit::namedButton(name, caption, m_menuPanel);
     b->setMinimumHeight(38);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_menuPanel->layout()->addWidget(b);
@@ -326,11 +326,11 @@ void MainWindow::buildSettingsMenu()
     layout->setSpacing(12);
 
     auto* buttons = new QVBoxLayout;
-    auto* command68 = shell::namedButton("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
-    auto* command67 = shell::namedButton("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
-    auto* command66 = shell::namedButton("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
-    auto* command65 = shell::namedButton("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
-    auto* command69 = shell::namedButton("Command69", QStringLiteral("خروج"), m_frame8);
+    auto* command68 = widgetkit::namedButton("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
+    auto* command67 = widgetkit::namedButton("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
+    auto* command66 = widgetkit::namedButton("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
+    auto* command65 = widgetkit::namedButton("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
+    auto* command69 = widgetkit::namedButton("Command69", QStringLiteral("خروج"), m_frame8);
     for (QPushButton* b : {command68, command67, command66, command65, command69})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -369,10 +369,10 @@ void MainWindow::buildThemePanel()
     auto* layout = new QGridLayout(m_frame6);
     m_txtthema = box("Txtthema", m_frame6);
     m_txtthema->setAlignment(Qt::AlignCenter);
-    NumberOnlyFilter::install(m_txtthema, *m_services.messages);
-    auto* back = shell::namedButton("Comdtback", QStringLiteral("قبلي"), m_frame6);
-    auto* next = shell::namedButton("Comdtnext", QStringLiteral("بعدي"), m_frame6);
-    auto* command46 = shell::namedButton("Command46", QStringLiteral("خروج"), m_frame6);
+    widgetkit::NumberOnlyFilter::install(m_txtthema, *m_services.messages);
+    auto* back = widgetkit::namedButton("Comdtback", QStringLiteral("قبلي"), m_frame6);
+    auto* next = widgetkit::namedButton("Comdtnext", QStringLiteral("بعدي"), m_frame6);
+    auto* command46 = widgetkit::namedButton("Command46", QStringLiteral("خروج"), m_frame6);
     layout->addWidget(back, 0, 0);
     layout->addWidget(m_txtthema, 0, 1);
     layout->addWidget(next, 0, 2);
@@ -403,7 +403,7 @@ void MainWindow::buildClinicPanel()
     for (const auto& [name, field, caption] : rows) {
         QLineEdit* e = box(name, m_frame9);
         e->setMinimumWidth(280);
-        QLabel* label = shell::fieldLabel(caption, m_frame9);
+        QLabel* label = widgetkit::fieldLabel(caption, m_frame9);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         layout->addWidget(label, row, 0);
         layout->addWidget(e, row, 1);
@@ -414,8 +414,8 @@ void MainWindow::buildClinicPanel()
     m_text30 = m_clinicBoxes[1].second;
     m_text2 = m_clinicBoxes[8].second;
     auto* buttons = new QHBoxLayout;
-    auto* save = shell::namedButton("Command64", QStringLiteral("ذخيره "), m_frame9);
-    auto* cancel = shell::namedButton("Command7", QStringLiteral("انصراف"), m_frame9);
+    auto* save = widgetkit::namedButton("Command64", QStringLiteral("ذخيره "), m_frame9);
+    auto* cancel = widgetkit::namedButton("Command7", QStringLiteral("انصراف"), m_frame9);
     buttons->setSpacing(12);
     buttons->addStretch();
     buttons->addWidget(save);
@@ -440,18 +440,18 @@ void MainWindow::buildItemEditor()
     m_frame1 = new QGroupBox(QStringLiteral("ويرايش سوالات"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* layout = new QGridLayout(m_frame1);
-    auto* numberLabel = shell::fieldLabel(QStringLiteral(": شماره سوال  "), m_frame1);
+    auto* numberLabel = widgetkit::fieldLabel(QStringLiteral(": شماره سوال  "), m_frame1);
     m_text22 = box("Text22", m_frame1);
     m_text22->setAlignment(Qt::AlignCenter);
     m_text22->setMaximumWidth(70);
-    NumberOnlyFilter::install(m_text22, *m_services.messages);
-    auto* back = shell::namedButton("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
-    auto* next = shell::namedButton("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
+    widgetkit::NumberOnlyFilter::install(m_text22, *m_services.messages);
+    auto* back = widgetkit::namedButton("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
+    auto* next = widgetkit::namedButton("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
     m_text23 = new QPlainTextEdit(m_frame1);
     m_text23->setObjectName(QStringLiteral("Text23"));
     m_text23->setFixedHeight(84);
-    auto* save = shell::namedButton("Command16", QStringLiteral("ذخيره "), m_frame1);
-    auto* close = shell::namedButton("Command15", QStringLiteral("بستن"), m_frame1);
+    auto* save = widgetkit::namedButton("Command16", QStringLiteral("ذخيره "), m_frame1);
+    auto* close = widgetkit::namedButton("Command15", QStringLiteral("بستن"), m_frame1);
 
     auto* top = new QHBoxLayout;
     top->addWidget(numberLabel);
@@ -507,7 +507,7 @@ bool MainWindow::load(QString* error)
         unload();
         return false;
     }
-    applySkin(this, m_services.folder, m_skinNumber);
+    widgetkit::applySkin(this, m_services.folder, m_skinNumber);
 
     // Step 6: the Taf column; failures are left for a later start.
     if (upgradeTafColumn(*m_main)) {
@@ -603,7 +603,7 @@ void MainWindow::reapplySkin()
 {
     bool ok = false;
     const QString number = readSkinNumber(m_services.folder, &ok);
-    if (ok && applySkin(this, m_services.folder, number))
+    if (ok && widgetkit::applySkin(this, m_services.folder, number))
         m_skinNumber = number;
 }
 

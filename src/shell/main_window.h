@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/services.h"
+#include "widgetkit/services.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -33,7 +33,7 @@ namespace velor::shell {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(const Services& services, QWidget* parent = nullptr);
+    explicit MainWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // The window's load step (start-up steps 3 to 10). False, with a Persian description, when a
@@ -125,7 +125,7 @@ private:
     void chooseLogo();
     void showLogoToggled(bool checked);
 
-    Services m_services;
+    widgetkit::Services m_services;
     bool m_leaving = false;
 
     std::unique_ptr<Database> m_main;

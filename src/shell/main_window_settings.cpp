@@ -2,10 +2,10 @@
 #include "shell/main_window.h"
 
 #include "shell/shell_rules.h"
-#include "shell/skin.h"
 #include "storage/database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/skin.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -64,7 +64,7 @@ void MainWindow::themeTextChanged(const QString& text)
     }
     // The skin is named by the number itself, so "07" shows skin 7.
     const QString number = QString::number(clamped.number);
-    if (applySkin(this, m_services.folder, number))
+    if (widgetkit::applySkin(this, m_services.folder, number))
         m_skinNumber = number;
     QString error;
     if (!writeSkinNumber(m_services.folder, clamped.number, &error)) {

@@ -1,12 +1,12 @@
 #include "shell/shell.h"
 
-#include "maintenance/backup_window.h"
+#include "maintenance/ui/backup_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
 
 namespace velor::shell {
 
-Shell::Shell(const Services& services, QObject* parent) : QObject(parent), m_services(services), m_lock(services.folder)
+Shell::Shell(const widgetkit::Services& services, QObject* parent) : QObject(parent), m_services(services), m_lock(services.folder)
 {}
 
 Shell::~Shell()

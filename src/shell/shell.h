@@ -1,10 +1,10 @@
 #pragma once
 
-#include "maintenance/backup_window.h"
+#include "maintenance/ui/backup_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
-#include "shell/services.h"
 #include "shell/single_instance.h"
+#include "widgetkit/services.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +16,7 @@ namespace velor::shell {
 class Shell : public QObject {
     Q_OBJECT
 public:
-    explicit Shell(const Services& services, QObject* parent = nullptr);
+    explicit Shell(const widgetkit::Services& services, QObject* parent = nullptr);
     ~Shell() override;
 
     // The start-up routine. False when the program must end at once (another copy is running, or the
@@ -38,7 +38,7 @@ private:
     void exitCancelled();
     void end(int exitCode);
 
-    Services m_services;
+    widgetkit::Services m_services;
     SingleInstanceLock m_lock;
     QPointer<MainWindow> m_main;
     QPointer<ExitWindow> m_exit;

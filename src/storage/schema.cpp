@@ -1,6 +1,6 @@
 #include "storage/schema.h"
 
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 #include "storage/database.h"
 
 namespace velor::schema {

@@ -2,6 +2,7 @@
 #include "capture/answer_workbook.h"
 #include "capture/capture_settings.h"
 #include "capture_fixtures.h"
+#include "common/web_addresses.h"
 #include "content/inventory_content.h"
 #include "storage/examinee_store.h"
 #include "support/program_folder.h"
@@ -179,7 +180,7 @@ TEST_F(AnswerWorkbookTest, MissingWorksheetAndDamagedFilesAreErrorA4)
                                          "\n"
                                          " آدرس سايت \n"
                                          " ") +
-                              settings::kPublisherSite + u' ');
+                              web::kPublisherSite + u' ');
     }
 }
 

@@ -1,4 +1,4 @@
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
@@ -209,7 +209,7 @@ TEST(MainWindow, LinksOpenTheMakersPages)
 {
     ShellFixture f;
     auto frm1 = loadedWindow(f);
-    const shell::WebAddresses web = f.services().web;
+    const WebAddresses web = f.services().web;
     click(frm1.get(), "CmdHelp");
     click(frm1.get(), "Cmandkanal");
     click(frm1.get(), "Command13");

@@ -1,7 +1,7 @@
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
-#include "shell/number_filter.h"
-#include "shell/screen_messages.h"
+#include "widgetkit/number_filter.h"
+#include "widgetkit/screen_messages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +14,7 @@
 
 using namespace velor;
 using namespace velor::testing;
-using velor::shell::ScreenMessages;
+using velor::widgetkit::ScreenMessages;
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(NumberOnlyFilter, DigitsPassAsAsciiAndEverythingElseIsRefused)
         SCOPED_TRACE(c.what);
         RecordingSink sink;
         QLineEdit box;
-        shell::NumberOnlyFilter::install(&box, sink);
+        widgetkit::NumberOnlyFilter::install(&box, sink);
         box.show();
         if (c.pasted) {
             QApplication::clipboard()->setText(c.typed);
@@ -131,7 +131,7 @@ TEST(NumberOnlyFilter, BackspaceAndEnterPass)
 {
     RecordingSink sink;
     QLineEdit box;
-    shell::NumberOnlyFilter::install(&box, sink);
+    widgetkit::NumberOnlyFilter::install(&box, sink);
     box.show();
     QSignalSpy entered(&box, &QLineEdit::returnPressed);
     QTest::keyClicks(&box, "42");

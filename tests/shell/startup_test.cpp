@@ -1,4 +1,4 @@
-#include "shell_fixture.h"
+#include "support/shell_fixture.h"
 
 #include "common/version.h"
 #include "shell/main_window.h"
@@ -147,7 +147,7 @@ TEST(Startup, SecondCopyIsTurnedAway)
     ASSERT_TRUE(first.start());
 
     RecordingSink secondMessages;
-    shell::Services services = f.services();
+    widgetkit::Services services = f.services();
     services.messages = &secondMessages;
     Shell second(services);
     EXPECT_FALSE(second.start());

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "content/installer.h"
 #include "content/inventory_content.h"
 #include "storage/database.h"
-#include "storage/installer.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 

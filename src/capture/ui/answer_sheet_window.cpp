@@ -5,13 +5,13 @@
 #include "capture/ui/colon_label.h"
 #include "common/digits.h"
 #include "common/messages.h"
-#include "shell/skin.h"
-#include "shell/widgets.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -58,7 +58,7 @@ QString sheetDigit(const QKeyEvent* event)
 
 } // namespace
 
-AnswerSheetWindow::AnswerSheetWindow(const shell::Services& services, const QString& codeLabelText, QWidget* parent)
+AnswerSheetWindow::AnswerSheetWindow(const widgetkit::Services& services, const QString& codeLabelText, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
     setObjectName(QStringLiteral("Frmpas2"));
@@ -70,7 +70,7 @@ AnswerSheetWindow::AnswerSheetWindow(const shell::Services& services, const QStr
     m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
     buildWindow();
     m_codeLabel->setText(codeLabelText);
-    shell::applyCurrentSkin(this, m_services.folder);
+    widgetkit::applyCurrentSkin(this, m_services.folder);
     // The keyboard starts at the code.
     m_text4->setFocus();
 }
@@ -79,7 +79,7 @@ AnswerSheetWindow::~AnswerSheetWindow() = default;
 
 int AnswerSheetWindow::run()
 {
-    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("پاسخنامه"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("پاسخنامه"));
 }
 
 void AnswerSheetWindow::buildWindow()
@@ -96,7 +96,7 @@ void AnswerSheetWindow::buildWindow()
     m_text4->setObjectName(QStringLiteral("Text4"));
     m_text4->setLayoutDirection(Qt::LeftToRight);
     m_text4->setFixedWidth(110);
-    m_command3 = shell::namedButton("Command3", QStringLiteral("انتخاب آزمودني"), this, QSize(104, 32));
+    m_command3 = widgetkit::namedButton("Command3", QStringLiteral("انتخاب آزمودني"), this, QSize(104, 32));
     m_text10 = new QLineEdit(this);
     m_text10->setObjectName(QStringLiteral("Text10"));
     m_text10->setReadOnly(true);
@@ -113,9 +113,9 @@ void AnswerSheetWindow::buildWindow()
     layout->addWidget(buildSheet(), 1);
 
     auto* bottom = new QHBoxLayout;
-    m_command1 = shell::namedButton("Command1", QStringLiteral("ذخيره"), this, QSize(104, 32));
-    m_command4 = shell::namedButton("Command4", QStringLiteral("راهنما"), this, QSize(104, 32));
-    m_command2 = shell::namedButton("Command2", QStringLiteral("خروج"), this, QSize(104, 32));
+    m_command1 = widgetkit::namedButton("Command1", QStringLiteral("ذخيره"), this, QSize(104, 32));
+    m_command4 = widgetkit::namedButton("Command4", QStringLiteral("راهنما"), this, QSize(104, 32));
+    m_command2 = widgetkit::namedButton("Command2", QStringLiteral("خروج"), this, QSize(104, 32));
     auto* keys = new QLabel(QStringLiteral("بلي: 1      خير: 2      بدون پاسخ: 0"), this);
     keys->setObjectName(QStringLiteral("lblKeys"));
     bottom->addWidget(m_command1);
@@ -231,7 +231,7 @@ void AnswerSheetWindow::buildHelp()
     QFont helpFont = m_text6->font();
     helpFont.setPointSize(helpFont.pointSize() + 2);
     m_text6->setFont(helpFont);
-    m_command5 = shell::namedButton("Command5", QStringLiteral("بستن"), m_frame12, QSize(104, 32));
+    m_command5 = widgetkit::namedButton("Command5", QStringLiteral("بستن"), m_frame12, QSize(104, 32));
     layout->addWidget(m_text6, 1);
     layout->addWidget(m_command5, 0, Qt::AlignHCenter);
     panel->addWidget(m_frame12);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/answer_set.h"
-#include "shell/services.h"
+#include "widgetkit/services.h"
 
 #include <QDialog>
 #include <array>
@@ -30,7 +30,7 @@ namespace velor::capture {
 class AnswerSheetWindow : public QDialog {
     Q_OBJECT
 public:
-    AnswerSheetWindow(const shell::Services& services, const QString& codeLabelText, QWidget* parent = nullptr);
+    AnswerSheetWindow(const widgetkit::Services& services, const QString& codeLabelText, QWidget* parent = nullptr);
     ~AnswerSheetWindow() override;
 
     // Shows the window modally. When the main database cannot be opened it says so and returns
@@ -59,7 +59,7 @@ private:
     // A digit or an emptied box for item 1-175 as the user typed it.
     void typed(int item, const QString& digit, bool moveOn);
 
-    shell::Services m_services;
+    widgetkit::Services m_services;
     std::unique_ptr<Database> m_main;
     QString m_selectedCode;
     // The answers as they will be stored ("2", "1" or empty), one per item; index 0 is item 1.

@@ -8,12 +8,13 @@
 #include "capture/ui/colon_label.h"
 #include "common/digits.h"
 #include "common/messages.h"
-#include "shell/skin.h"
-#include "shell/widgets.h"
+#include "common/web_addresses.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 
 } // namespace
 
-FileExchangeWindow::FileExchangeWindow(const shell::Services& services, QWidget* parent)
+FileExchangeWindow::FileExchangeWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
     setObjectName(QStringLiteral("FrmFaile"));
@@ -50,14 +51,14 @@ FileExchangeWindow::FileExchangeWindow(const shell::Services& services, QWidget*
     QString error;
     m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
     buildWindow();
-    shell::applyCurrentSkin(this, m_services.folder);
+    widgetkit::applyCurrentSkin(this, m_services.folder);
 }
 
 FileExchangeWindow::~FileExchangeWindow() = default;
 
 int FileExchangeWindow::run()
 {
-    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("فايل آزمودني"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("فايل آزمودني"));
 }
 
 void FileExchangeWindow::buildWindow()
@@ -67,7 +68,7 @@ void FileExchangeWindow::buildWindow()
     layout->setSpacing(12);
 
     auto* examinee = new QHBoxLayout;
-    m_printBtn = shell::namedButton("Print_Btn", QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
+    m_printBtn = widgetkit::namedButton("Print_Btn", QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
     m_skinLblName = new QLabel(this);
     m_skinLblName->setObjectName(QStringLiteral("SkinLblName"));
     m_skinLblName->setMinimumWidth(220);
@@ -101,9 +102,9 @@ void FileExchangeWindow::buildWindow()
     layout->addWidget(m_frame2);
 
     auto* sources = new QHBoxLayout;
-    m_sendBtn = shell::namedButton("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this, QSize(150, 34));
-    m_sendBtnExcel = shell::namedButton("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this, QSize(150, 34));
-    m_saveBtn = shell::namedButton("Save_Btn", QStringLiteral("ذخيره"), this, QSize(150, 34));
+    m_sendBtn = widgetkit::namedButton("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this, QSize(150, 34));
+    m_sendBtnExcel = widgetkit::namedButton("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this, QSize(150, 34));
+    m_saveBtn = widgetkit::namedButton("Save_Btn", QStringLiteral("ذخيره"), this, QSize(150, 34));
     sources->addWidget(m_sendBtn);
     sources->addWidget(m_sendBtnExcel);
     sources->addWidget(m_saveBtn);
@@ -111,8 +112,9 @@ void FileExchangeWindow::buildWindow()
     layout->addLayout(sources);
 
     auto* others = new QHBoxLayout;
-    m_downBtnExcel = shell::namedButton("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this, QSize(150, 34));
-    m_exitBtn = shell::namedButton("Exit_Btn", QStringLiteral("خروج"), this, QSize(150, 34));
+    m_downBtnExcel =
+        widgetkit::namedButton("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this, QSize(150, 34));
+    m_exitBtn = widgetkit::namedButton("Exit_Btn", QStringLiteral("خروج"), this, QSize(150, 34));
     others->addWidget(m_downBtnExcel);
     others->addStretch();
     others->addWidget(m_exitBtn);
@@ -120,7 +122,7 @@ void FileExchangeWindow::buildWindow()
 
     auto* link = new QLabel(QStringLiteral("لينك دانلود  نرم افزار آزمودني"), this);
     link->setObjectName(QStringLiteral("lblDownload"));
-    m_text3 = new QLineEdit(settings::kExamineeProgramDownload, this);
+    m_text3 = new QLineEdit(web::kExamineeProgramDownload, this);
     m_text3->setObjectName(QStringLiteral("Text3"));
     m_text3->setReadOnly(true);
     // An address reads left to right, and can be copied from the box.
@@ -245,7 +247,7 @@ void FileExchangeWindow::downloadBlankWorkbook()
     if (m_services.openUrl)
         m_services.openUrl(address);
     else
-        shell::openInBrowser(address);
+        widgetkit::openInBrowser(address);
 }
 
 } // namespace velor::capture

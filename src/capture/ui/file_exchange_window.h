@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/answer_set.h"
-#include "shell/services.h"
+#include "widgetkit/services.h"
 
 #include <QDialog>
 #include <memory>
@@ -28,7 +28,7 @@ namespace velor::capture {
 class FileExchangeWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit FileExchangeWindow(const shell::Services& services, QWidget* parent = nullptr);
+    explicit FileExchangeWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
     ~FileExchangeWindow() override;
 
     // Shows the window modally. When the main database cannot be opened it says so and returns
@@ -51,7 +51,7 @@ private:
     void save();
     void downloadBlankWorkbook();
 
-    shell::Services m_services;
+    widgetkit::Services m_services;
     std::unique_ptr<Database> m_main;
     QString m_selectedCode;
     AnswerSet m_imported;

@@ -3,14 +3,14 @@
 #include "common/digits.h"
 #include "common/messages.h"
 #include "content/inventory_content.h"
-#include "shell/number_filter.h"
-#include "shell/skin.h"
-#include "shell/widgets.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/number_filter.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -68,7 +68,7 @@ QString listText(const QComboBox* list)
 
 } // namespace
 
-TestWindow::TestWindow(const shell::Services& services, const QString& code, const QString& codeLabelText,
+TestWindow::TestWindow(const widgetkit::Services& services, const QString& code, const QString& codeLabelText,
                        QWidget* parent)
     : QDialog(parent), m_services(services), m_code(code), m_codeLabelText(codeLabelText)
 {
@@ -77,7 +77,7 @@ TestWindow::TestWindow(const shell::Services& services, const QString& code, con
     setLayoutDirection(Qt::RightToLeft);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     buildWindow();
-    shell::applyCurrentSkin(this, m_services.folder);
+    widgetkit::applyCurrentSkin(this, m_services.folder);
     m_codeLabel->setText(m_codeLabelText);
     resetToStartPage();
 }
@@ -117,7 +117,7 @@ void TestWindow::buildWindow()
     scroll->setWidget(m_instructions);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_command1 = shell::namedButton("Command1", QStringLiteral("شروع"), m_startPage, QSize(110, 0));
+    m_command1 = widgetkit::namedButton("Command1", QStringLiteral("شروع"), m_startPage, QSize(110, 0));
     QFont big = m_command1->font();
     big.setPointSize(14);
     m_command1->setFont(big);
@@ -137,7 +137,7 @@ void TestWindow::buildWindow()
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* details = new QGridLayout(m_frame1);
     details->setHorizontalSpacing(8);
-    m_codeLabel = shell::fieldLabel(QString(), m_frame1);
+    m_codeLabel = widgetkit::fieldLabel(QString(), m_frame1);
     m_codeLabel->setObjectName(QStringLiteral("lblCode"));
     m_text1 = box("Text1", m_frame1);
     m_text1->setReadOnly(true);
@@ -147,7 +147,7 @@ void TestWindow::buildWindow()
     m_text5 = box("Text5", m_frame1);
     m_text5->setMaxLength(3);
     m_text5->setLayoutDirection(Qt::LeftToRight);
-    shell::NumberOnlyFilter::install(m_text5, *m_services.messages);
+    widgetkit::NumberOnlyFilter::install(m_text5, *m_services.messages);
     m_text8 = box("Text8", m_frame1);
     m_text8->setLayoutDirection(Qt::LeftToRight);
     m_text9 = box("Text9", m_frame1);
@@ -170,7 +170,7 @@ void TestWindow::buildWindow()
         {QStringLiteral(" :ساعت"), m_text9},
     };
     for (int i = 0; i < int(std::size(fields)); ++i) {
-        QLabel* label = fields[i].field == m_text1 ? m_codeLabel : shell::fieldLabel(fields[i].label, m_frame1);
+        QLabel* label = fields[i].field == m_text1 ? m_codeLabel : widgetkit::fieldLabel(fields[i].label, m_frame1);
         details->addWidget(label, i / 3, (i % 3) * 2);
         details->addWidget(fields[i].field, i / 3, (i % 3) * 2 + 1);
         details->setColumnStretch((i % 3) * 2 + 1, 1);
@@ -226,19 +226,19 @@ void TestWindow::buildWindow()
     page->addWidget(m_frame2);
 
     auto* navigation = new QHBoxLayout;
-    m_cmdBack = shell::namedButton("CmdBack", QStringLiteral("قبلي"), m_itemPage, QSize(110, 0));
+    m_cmdBack = widgetkit::namedButton("CmdBack", QStringLiteral("قبلي"), m_itemPage, QSize(110, 0));
     m_text6 = box("Text6", m_itemPage);
     m_text6->setObjectName(QStringLiteral("Text6"));
     m_text6->setFixedWidth(70);
     m_text6->setAlignment(Qt::AlignCenter);
     m_text6->setLayoutDirection(Qt::LeftToRight);
     m_text6->setToolTip(QStringLiteral("شماره سؤال"));
-    shell::NumberOnlyFilter::install(m_text6, *m_services.messages);
-    m_cmdNext = shell::namedButton("CmdNext", QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
+    widgetkit::NumberOnlyFilter::install(m_text6, *m_services.messages);
+    m_cmdNext = widgetkit::namedButton("CmdNext", QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
     m_cmdNext->setDefault(true);
     m_answered = new QLabel(m_itemPage);
     m_answered->setObjectName(QStringLiteral("lblAnswered"));
-    m_command5 = shell::namedButton("Command5", QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
+    m_command5 = widgetkit::namedButton("Command5", QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
     for (QPushButton* b : {m_cmdBack, m_cmdNext, m_command5})
         b->setMinimumHeight(36);
     navigation->addWidget(m_cmdBack);
@@ -300,7 +300,7 @@ int TestWindow::run()
 {
     if (!openExaminee())
         return QDialog::Rejected;
-    return shell::runModal(m_services, *this);
+    return widgetkit::runModal(m_services, *this);
 }
 
 void TestWindow::showEvent(QShowEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/services.h"
 #include "storage/examinee_store.h"
+#include "widgetkit/services.h"
 
 #include <QDialog>
 #include <array>
@@ -33,7 +33,7 @@ namespace velor::capture {
 class TestWindow : public QDialog {
     Q_OBJECT
 public:
-    TestWindow(const shell::Services& services, const QString& code, const QString& codeLabelText,
+    TestWindow(const widgetkit::Services& services, const QString& code, const QString& codeLabelText,
                QWidget* parent = nullptr);
     ~TestWindow() override;
 
@@ -82,7 +82,7 @@ private:
     bool storeAnswers(int leaving);
     bool storePending(QString* error);
 
-    shell::Services m_services;
+    widgetkit::Services m_services;
     QString m_code;
     QString m_codeLabelText;
     std::unique_ptr<Database> m_main;

@@ -4,12 +4,12 @@
 #include "common/version.h"
 #include "registry/registration.h"
 #include "registry/ui/examinee_models.h"
-#include "shell/skin.h"
-#include "shell/widgets.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -53,7 +53,7 @@ void emptyBox(QComboBox* box)
 
 } // namespace
 
-LookupWindow::LookupWindow(const shell::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
+LookupWindow::LookupWindow(const widgetkit::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
 {
     setObjectName(QStringLiteral("FrmCode"));
     setWindowTitle(QStringLiteral("کد آزمودني"));
@@ -63,7 +63,7 @@ LookupWindow::LookupWindow(const shell::Services& services, QWidget* parent) : Q
     QString error;
     m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
     buildWindow();
-    shell::applyCurrentSkin(this, m_services.folder);
+    widgetkit::applyCurrentSkin(this, m_services.folder);
     if (!m_main)
         return;
     if (!m_model->isReadable())
@@ -85,7 +85,7 @@ LookupWindow::~LookupWindow()
 
 int LookupWindow::run()
 {
-    return shell::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("کد آزمودني"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("کد آزمودني"));
 }
 
 void LookupWindow::buildWindow()
@@ -127,11 +127,11 @@ void LookupWindow::buildWindow()
     emptyBox(m_groupBox);
     m_groupBox->setMinimumWidth(70);
     m_groupBox->setToolTip(QStringLiteral("گروه را انتخاب كنيد"));
-    filters->addWidget(shell::fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
+    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
     filters->addWidget(m_firstNameBox, 0, 1);
-    filters->addWidget(shell::fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
+    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
     filters->addWidget(m_lastNameBox, 0, 3);
-    filters->addWidget(shell::fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
+    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
     filters->addWidget(m_groupBox, 0, 5);
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
@@ -147,13 +147,13 @@ void LookupWindow::buildWindow()
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     m_codeBox->setMaximumWidth(160);
     deleteRow->addWidget(m_codeBox);
-    auto* command2 = shell::namedButton("Command2", QStringLiteral("حذف "), frame1, QSize(96, 0));
+    auto* command2 = widgetkit::namedButton("Command2", QStringLiteral("حذف "), frame1, QSize(96, 0));
     deleteRow->addWidget(command2);
     deleteRow->addStretch();
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(frame1, 1);
-    auto* command6 = shell::namedButton("Command6", QStringLiteral("خروج"), this, QSize(96, 0));
+    auto* command6 = widgetkit::namedButton("Command6", QStringLiteral("خروج"), this, QSize(96, 0));
     bottom->addWidget(command6, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 

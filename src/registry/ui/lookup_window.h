@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/services.h"
 #include "storage/examinee_listing.h"
+#include "widgetkit/services.h"
 
 #include <QDialog>
 #include <memory>
@@ -29,7 +29,7 @@ class NameListModel;
 class LookupWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit LookupWindow(const shell::Services& services, QWidget* parent = nullptr);
+    explicit LookupWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
     ~LookupWindow() override;
 
     // Shows the window modally. When the main database cannot be opened it says so and returns
@@ -51,7 +51,7 @@ private:
     void deleteExaminee();
     void reportUnreadable();
 
-    shell::Services m_services;
+    widgetkit::Services m_services;
     std::unique_ptr<Database> m_main;
     std::unique_ptr<ExamineeListing> m_completions;
     ExamineeTableModel* m_model = nullptr;

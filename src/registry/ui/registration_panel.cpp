@@ -1,8 +1,8 @@
 #include "registry/ui/registration_panel.h"
 
 #include "registry/persian_calendar.h"
-#include "shell/number_filter.h"
 #include "storage/examinee.h"
+#include "widgetkit/number_filter.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -57,8 +57,8 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     m_text8 = box("Text8", this);
     m_text9 = box("Text9", this);
     m_text9->setReadOnly(true);
-    shell::NumberOnlyFilter::install(m_text11, m_messages);
-    shell::NumberOnlyFilter::install(m_text5, m_messages);
+    widgetkit::NumberOnlyFilter::install(m_text11, m_messages);
+    widgetkit::NumberOnlyFilter::install(m_text5, m_messages);
 
     m_combo2 = list("Combo2", vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"), this);
     m_combo1 = list("Combo1", vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"), this);

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "widgetkit/services.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velor::maintenance {
+
+// Frmbackup: backup and restore of the main database, reached on the way out of the program. Every
+// way of leaving it ends the program; a refused or failed step keeps it open for another try.
+class BackupWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit BackupWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
+
+    bool isBusy() const { return m_busy; }
+
+signals:
+    // The window is done; the program ends.
+    void finished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void refreshClock();
+    void browseDestination();
+    void browseBackup();
+    void makeBackup();
+    void restore();
+    void setBusy(bool busy);
+    void end();
+
+    widgetkit::Services m_services;
+    QLabel* m_label1;
+    QLabel* m_label2;
+    QLabel* m_label3;
+    QLineEdit* m_text1;
+    QLineEdit* m_text2;
+    QGroupBox* m_frame1;
+    QList<QWidget*> m_controls;
+    QTimer m_clock;
+    bool m_busy = false;
+    bool m_ending = false;
+};
+
+} // namespace velor::maintenance

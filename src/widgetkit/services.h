@@ -1,0 +1,59 @@
+#pragma once
+
+#include "common/messages.h"
+#include "common/web_addresses.h"
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+class QDialog;
+class QWidget;
+
+namespace velor::widgetkit {
+
+// The modal dialogs a window may ask the user through. The program shows real dialogs; tests queue
+// the answers, so no test ever waits on a modal loop.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Empty when the user cancelled.
+    virtual QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) = 0;
+    virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
+                                 const QString& filter) = 0;
+    // Nothing when the user cancelled.
+    virtual std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+};
+
+class ScreenDialogs : public Dialogs {
+public:
+    QString openFileName(QWidget* parent, const QString& caption, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
+                         const QString& filter) override;
+    std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) override;
+};
+
+// What every window of the shell works with.
+struct Services {
+    QString folder;                  // the program folder
+    MessageSink* messages = nullptr; // the one way to show a message
+    Dialogs* dialogs = nullptr;
+    WebAddresses web = WebAddresses::defaults();
+    std::function<void(const QUrl&)> openUrl; // the desktop's default browser unless replaced
+    // How a modal window is run: exec() unless a test replaces it, so no test waits on a modal loop.
+    std::function<int(QDialog&)> runModal;
+};
+
+// Runs a modal window through the services' seam.
+int runModal(const Services& services, QDialog& dialog);
+// Runs a modal window that works on the main database. When the database could not be opened the
+// window stays closed and the user is told so, naming the window.
+int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName);
+
+// Opens an address with the desktop's default browser.
+void openInBrowser(const QUrl& url);
+
+} // namespace velor::widgetkit

@@ -1,0 +1,389 @@
+// Frmpas2: keying a paper answer sheet digit by digit, correcting items, selecting and saving.
+#include "capture/capture_messages.h"
+#include "capture/ui/answer_sheet_window.h"
+#include "capture/ui/capture_window_fixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace velor::testing {
+namespace {
+
+using capture::AnswerSheetWindow;
+
+const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
+const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
+const QString kSaved = QStringLiteral("تغييرات با موفقيت ذخيره گرديد");
+
+struct AnswerSheetTest : ::testing::Test {
+    CaptureWindowFixture f;
+    std::unique_ptr<AnswerSheetWindow> window;
+
+    void SetUp() override
+    {
+        f.addExaminee({"007", "مريم", "رضايي", "A"});
+        f.addExaminee({"7", "علي", "احمدي", "C"});
+    }
+
+    AnswerSheetWindow& open()
+    {
+        window = std::make_unique<AnswerSheetWindow>(f.captureServices(), QStringLiteral(":کد"));
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return *window;
+    }
+
+    template <typename T> T* child(const QString& name)
+    {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+
+    QLineEdit* item(int i) { return child<QLineEdit>(QStringLiteral("Txtn1_%1").arg(i)); }
+    QString shown(int i) { return item(i)->text(); }
+    QWidget* focus() { return window->focusWidget(); }
+
+    void select(const QString& code)
+    {
+        auto* text4 = child<QLineEdit>("Text4");
+        text4->setText(code);
+        pressKey(text4, Qt::Key_Return);
+    }
+    void save() { child<QPushButton>("Command1")->click(); }
+
+    // A key typed wherever the focus is, as on a keyboard.
+    void type(const QString& key)
+    {
+        QWidget* target = focus();
+        ASSERT_NE(target, nullptr);
+        Qt::Key code = Qt::Key_unknown;
+        if (key.size() == 1 && key[0].isDigit() && key[0].unicode() < 128)
+            code = Qt::Key(Qt::Key_0 + key[0].digitValue());
+        QTest::sendKeyEvent(QTest::Click, target, code, key, Qt::NoModifier);
+    }
+};
+
+TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
+{
+    open();
+    EXPECT_EQ(window->objectName(), "Frmpas2");
+    EXPECT_EQ(window->windowTitle(), "پاسخنامه2");
+    auto* frame5 = child<QGroupBox>("Frame5");
+    EXPECT_EQ(frame5->title(), "پاسخنامه");
+    EXPECT_FALSE(frame5->isVisible());
+    EXPECT_EQ(child<QPushButton>("Command3")->text(), "انتخاب آزمودني");
+    EXPECT_EQ(child<QPushButton>("Command1")->text(), "ذخيره");
+    EXPECT_EQ(child<QPushButton>("Command4")->text(), "راهنما");
+    EXPECT_EQ(child<QPushButton>("Command2")->text(), "خروج");
+    EXPECT_EQ(child<QLabel>("lblCode")->text(), ":کد");
+    EXPECT_EQ(focus(), child<QLineEdit>("Text4"));
+
+    select("007");
+    EXPECT_TRUE(frame5->isVisible());
+    EXPECT_EQ(child<QLineEdit>("Text10")->text(), "مريم رضايي");
+    // Item i sits in column (i - 1) / 20, row (i - 1) % 20; the first column is the rightmost.
+    const int firsts[] = {1, 21, 41, 61, 81, 101, 121, 141, 161};
+    for (int c = 0; c < 9; ++c) {
+        const QPoint top = item(firsts[c])->mapTo(window.get(), QPoint());
+        if (c > 0) {
+            EXPECT_LT(top.x(), item(firsts[c - 1])->mapTo(window.get(), QPoint()).x()) << firsts[c];
+        }
+        const int last = std::min(firsts[c] + 19, 175);
+        for (int i = firsts[c]; i <= last; ++i) {
+            const QPoint at = item(i)->mapTo(window.get(), QPoint());
+            EXPECT_EQ(at.x(), top.x()) << i;
+            if (i > firsts[c]) {
+                EXPECT_GT(at.y(), item(i - 1)->mapTo(window.get(), QPoint()).y()) << i;
+            }
+            auto* number = child<QLabel>(QStringLiteral("SknLbl3_%1").arg(i));
+            EXPECT_EQ(number->text(), QString::number(i));
+            EXPECT_GT(number->mapTo(window.get(), QPoint()).x(), at.x()) << i; // number to the right of its box
+            EXPECT_EQ(item(i)->maxLength(), 1);
+        }
+    }
+    EXPECT_EQ(window->findChild<QLineEdit*>("Txtn1_176"), nullptr);
+    // Every box fits inside the window.
+    EXPECT_TRUE(window->rect().contains(QRect(item(175)->mapTo(window.get(), QPoint()), item(175)->size())));
+    EXPECT_TRUE(window->rect().contains(QRect(item(20)->mapTo(window.get(), QPoint()), item(20)->size())));
+}
+
+TEST_F(AnswerSheetTest, HelpPanelShowsTheKeyingInstructions)
+{
+    open();
+    auto* frame12 = child<QGroupBox>("Frame12");
+    EXPECT_FALSE(frame12->isVisible());
+    child<QPushButton>("Command4")->click();
+    EXPECT_TRUE(frame12->isVisible());
+    EXPECT_EQ(frame12->title(), "راهنما");
+    EXPECT_EQ(child<QLabel>("Text6")->text(),
+              "در اين قسمت ابتدا کد آزمودني را وارد نموده سپس دکمه اينتر را  فشار دهيد  يا روي دکمه انتخاب آزمودني "
+              "کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير عدد 2  و جهت گزينه هاي بدون "
+              "جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک نمائيد.\n");
+    EXPECT_EQ(child<QPushButton>("Command5")->text(), "بستن");
+    child<QPushButton>("Command5")->click();
+    EXPECT_FALSE(frame12->isVisible());
+}
+
+TEST_F(AnswerSheetTest, TypedDigitsAreStoredRecodedAndTheCursorMovesOn)
+{
+    f.storeDirectly("007", 3, "2"); // "0" clears an answer stored before
+    open();
+    select("007");
+    ASSERT_EQ(focus(), item(1));
+    type("1");
+    type("2");
+    type("0");
+    EXPECT_EQ(focus(), item(4));
+    EXPECT_TRUE(item(4)->hasSelectedText() || item(4)->text().isEmpty());
+    EXPECT_EQ(shown(1), "1");
+    EXPECT_EQ(shown(2), "2");
+    EXPECT_EQ(shown(3), "0");
+    // Nothing is stored before the save.
+    EXPECT_EQ(f.stored("007", 1), "");
+    EXPECT_EQ(f.stored("007", 3), "2");
+    save();
+    EXPECT_EQ(f.stored("007", 1), "2");
+    EXPECT_EQ(f.stored("007", 2), "1");
+    EXPECT_EQ(f.stored("007", 3), "");
+    EXPECT_EQ(f.stored("7", 1), ""); // another examinee
+    EXPECT_EQ(f.texts(), QStringList{kSaved});
+    EXPECT_TRUE(f.messages.messages.last().isSelfClosing());
+}
+
+TEST_F(AnswerSheetTest, OtherKeysBeepAndChangeNothing)
+{
+    f.storeDirectly("007", 5, "1");
+    open();
+    select("007");
+    item(5)->setFocus();
+    ASSERT_EQ(shown(5), "2");
+    const struct {
+        Qt::Key key;
+        QString text;
+    } refused[] = {{Qt::Key_A, "a"},      {Qt::Key_3, "3"},       {Qt::Key_9, "9"},
+                   {Qt::Key_Space, " "},  {Qt::Key_Return, "\r"}, {Qt::Key_unknown, QStringLiteral("۳")},
+                   {Qt::Key_unknown, "ب"}};
+    for (const auto& k : refused) {
+        QTest::sendKeyEvent(QTest::Click, focus(), k.key, k.text, Qt::NoModifier);
+        EXPECT_EQ(focus(), item(5)) << k.text.toStdString();
+        EXPECT_EQ(shown(5), "2") << k.text.toStdString();
+    }
+    save();
+    EXPECT_EQ(f.stored("007", 5), "1");
+    EXPECT_EQ(f.stored("007", 6), "");
+}
+
+TEST_F(AnswerSheetTest, BackspaceOrDeleteLeavesAnItemUnansweredWhereItIs)
+{
+    for (int i : {10, 11})
+        f.storeDirectly("007", i, "2");
+    open();
+    select("007");
+    const struct {
+        int item;
+        Qt::Key key;
+    } cases[] = {{10, Qt::Key_Backspace}, {11, Qt::Key_Delete}};
+    for (const auto& c : cases) {
+        item(c.item)->setFocus();
+        ASSERT_EQ(shown(c.item), "1");
+        pressKey(focus(), c.key);
+        EXPECT_EQ(shown(c.item), "") << c.item;
+        EXPECT_EQ(focus(), item(c.item)) << c.item;
+    }
+    save();
+    EXPECT_EQ(f.stored("007", 10), "");
+    EXPECT_EQ(f.stored("007", 11), "");
+}
+
+TEST_F(AnswerSheetTest, TheLastItemKeepsTheCursor)
+{
+    open();
+    select("007");
+    item(175)->setFocus();
+    type("2");
+    EXPECT_EQ(focus(), item(175));
+    EXPECT_EQ(shown(175), "2");
+    type("1"); // typed again over the same item
+    EXPECT_EQ(focus(), item(175));
+    save();
+    EXPECT_EQ(f.stored("007", 175), "2");
+}
+
+TEST_F(AnswerSheetTest, SelectionShowsStoredAnswersAsTypedDigitsWithTheCursorOnItemOne)
+{
+    const struct {
+        int item;
+        QString stored;
+        QString shown;
+    } cases[] = {{1, "2", "1"}, {2, "1", "2"}, {3, "", "0"}, {100, "1", "2"}, {101, "2", "1"}, {175, " 2", "1"}};
+    for (const auto& c : cases)
+        f.storeDirectly("007", c.item, c.stored);
+    f.storeDirectly("7", 1, "1");
+    open();
+    select("7");
+    EXPECT_EQ(shown(1), "2");
+    select("007");
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(c.item), c.shown) << c.item;
+    EXPECT_EQ(focus(), item(1));
+    EXPECT_EQ(item(1)->selectedText(), "1");
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+    // Saving without a change stores the same answers (trimmed).
+    save();
+    for (const auto& c : cases)
+        EXPECT_EQ(f.stored("007", c.item), c.stored.trimmed()) << c.item;
+}
+
+TEST_F(AnswerSheetTest, SelectionCreatesMissingAnswerRows)
+{
+    f.addExaminee({"12", "زهرا", "كريمي", "B"}, false);
+    ASSERT_EQ(f.rowsOf("Answer", "12"), 0);
+    open();
+    select("12");
+    EXPECT_EQ(f.rowsOf("Answer", "12"), 1);
+    EXPECT_EQ(f.rowsOf("B2", "12"), 1);
+    EXPECT_EQ(f.fieldOf("B2", "12", "Group"), ""); // the code only
+    EXPECT_EQ(shown(1), "0");
+    EXPECT_EQ(focus(), item(1));
+    select("12"); // again: nothing more is added
+    EXPECT_EQ(f.rowsOf("Answer", "12"), 1);
+    EXPECT_EQ(f.rowsOf("B2", "12"), 1);
+}
+
+TEST_F(AnswerSheetTest, SelectionRefusals)
+{
+    const struct {
+        QString code;
+        QString message;
+    } cases[] = {{"", kEnterCode}, {"8", kNoSuchExaminee}, {"0007", kNoSuchExaminee}};
+    open();
+    for (const auto& c : cases) {
+        f.messages.messages.clear();
+        select(c.code);
+        EXPECT_EQ(f.texts(), QStringList{c.message}) << c.code.toStdString();
+        EXPECT_TRUE(f.messages.messages.first().isSelfClosing());
+        EXPECT_FALSE(child<QGroupBox>("Frame5")->isVisible());
+    }
+    EXPECT_EQ(f.rowsOf("Answer", "8"), 0);
+    // The button selects like Enter; Persian digits are codes too.
+    child<QLineEdit>("Text4")->setText(QStringLiteral("۰۰۷"));
+    child<QPushButton>("Command3")->click();
+    EXPECT_EQ(window->selectedCode(), "007");
+    EXPECT_TRUE(child<QGroupBox>("Frame5")->isVisible());
+}
+
+TEST_F(AnswerSheetTest, AWholeSheetTypedInOneRunLandsItemByItem)
+{
+    open();
+    // From the code to the last item without the mouse.
+    for (const char* key : {"0", "0", "7"})
+        type(key);
+    pressKey(focus(), Qt::Key_Return);
+    ASSERT_EQ(focus(), item(1));
+    // Every digit, typed on the main keys, the number pad or a Persian keyboard, is one item.
+    capture::AnswerSet expected;
+    for (int i = 1; i <= 175; ++i) {
+        const int digit = (i * 7) % 3; // 0, 1 and 2 in an irregular mix
+        QString key = QString::number(digit);
+        if (i % 11 == 0)
+            key = QString(QChar(0x06F0 + digit));
+        const Qt::KeyboardModifiers modifiers = i % 13 == 0 ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(Qt::Key_0 + digit), key, modifiers);
+        expected[size_t(i - 1)] = digit == 1 ? "2" : digit == 2 ? "1" : "";
+    }
+    for (int i = 1; i <= 175; ++i)
+        EXPECT_EQ(shown(i), QString::number((i * 7) % 3)) << i;
+    EXPECT_EQ(focus(), item(175));
+    save();
+    EXPECT_EQ(f.allStored("007"), expected);
+}
+
+TEST_F(AnswerSheetTest, AFailedSaveKeepsEveryDigitAndSaysSo)
+{
+    open();
+    select("007");
+    for (const char* key : {"1", "2", "1"})
+        type(key);
+    item(150)->setFocus();
+    type("1");
+    f.breakWritesToB2();
+    save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    const Message shownMessage = f.messages.messages.first();
+    const Message failure = capture::messages::answersNotStored(QString());
+    EXPECT_TRUE(shownMessage.text.startsWith(failure.text)) << shownMessage.text.toStdString();
+    EXPECT_EQ(shownMessage.icon, MessageIcon::Error);
+    EXPECT_FALSE(shownMessage.isSelfClosing());
+    // Nothing stored, not even the items of the Answer table.
+    EXPECT_EQ(f.stored("007", 1), "");
+    EXPECT_EQ(f.stored("007", 150), "");
+    EXPECT_EQ(shown(1), "1");
+    EXPECT_EQ(shown(2), "2");
+    EXPECT_EQ(shown(3), "1");
+    EXPECT_EQ(shown(150), "1");
+    // Once the database takes writes again, the same sheet is saved.
+    f.repairWritesToB2();
+    save();
+    EXPECT_EQ(f.texts().last(), kSaved);
+    EXPECT_EQ(f.stored("007", 1), "2");
+    EXPECT_EQ(f.stored("007", 2), "1");
+    EXPECT_EQ(f.stored("007", 150), "2");
+}
+
+TEST_F(AnswerSheetTest, AnswersAreStoredOnlyForTheExamineeOnTheSheet)
+{
+    f.storeDirectly("7", 1, "1");
+    open();
+    save(); // empty code box
+    EXPECT_EQ(f.texts(), QStringList{kEnterCode});
+    f.messages.messages.clear();
+
+    child<QLineEdit>("Text4")->setText("7"); // typed, not selected: the sheet shows nobody
+    save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.stored("7", 1), "1");
+
+    select("007");
+    type("1");
+    child<QLineEdit>("Text4")->setText("7"); // another code typed over, not selected
+    f.messages.messages.clear();
+    save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages.first().text.contains("007"));
+    EXPECT_EQ(f.stored("7", 1), "1");
+    EXPECT_EQ(f.stored("007", 1), "");
+    EXPECT_EQ(shown(1), "1");
+
+    child<QLineEdit>("Text4")->setText("");
+    f.messages.messages.clear();
+    save();
+    EXPECT_EQ(f.texts(), QStringList{kEnterCode});
+}
+
+TEST_F(AnswerSheetTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
+{
+    widgetkit::Services services = f.captureServices();
+    QStringList ran;
+    services.runModal = [&ran](QDialog& dialog) {
+        ran << dialog.objectName();
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(AnswerSheetWindow(services, ":کد").run(), QDialog::Accepted);
+    EXPECT_EQ(ran, QStringList{"Frmpas2"});
+
+    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Main)));
+    AnswerSheetWindow orphan(services, ":کد");
+    EXPECT_FALSE(orphan.isReady());
+    EXPECT_EQ(orphan.run(), QDialog::Rejected);
+    EXPECT_EQ(ran.size(), 1);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
+}
+
+} // namespace
+} // namespace velor::testing

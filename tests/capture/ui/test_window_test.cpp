@@ -1,0 +1,354 @@
+// FrmTest: answering the items on screen, storing every answer as the examinee moves on, and
+// resuming an interrupted test.
+#include "capture/ui/test_window.h"
+#include "content/inventory_content.h"
+#include "support/window_fixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace velor::testing {
+namespace {
+
+using capture::TestWindow;
+
+struct TestWindowTest : ::testing::Test {
+    WindowFixture f;
+    std::unique_ptr<TestWindow> window;
+
+    void SetUp() override
+    {
+        f.addExaminee({"7", "علي", "احمدي", "C"});
+        f.addExaminee({"007", "مريم", "رضايي", "A"});
+    }
+
+    TestWindow& open(const QString& code = QStringLiteral("007"))
+    {
+        window = std::make_unique<TestWindow>(f.services(), code, QStringLiteral(":کد"));
+        window->show();
+        return *window;
+    }
+
+    template <typename T> T* child(const char* name)
+    {
+        T* w = window->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    void start() { child<QPushButton>("Command1")->click(); }
+    void next() { child<QPushButton>("CmdNext")->click(); }
+    void back() { child<QPushButton>("CmdBack")->click(); }
+    void yes() { child<QRadioButton>("Option1")->click(); }
+    void no() { child<QRadioButton>("Option2")->click(); }
+
+    // The examinee types an item number over the one in the box.
+    void goTo(int item)
+    {
+        auto* text6 = child<QLineEdit>("Text6");
+        text6->setFocus();
+        text6->selectAll();
+        QTest::keyClicks(text6, QString::number(item));
+    }
+
+    QString number() { return child<QLineEdit>("Text6")->text(); }
+    QString caption() { return child<QGroupBox>("Frame2")->title(); }
+    QString itemText() { return child<QLabel>("SkinLbl5")->text(); }
+    QString shownChoice()
+    {
+        if (child<QRadioButton>("Option1")->isChecked())
+            return "2";
+        return child<QRadioButton>("Option2")->isChecked() ? "1" : "";
+    }
+
+    QString qusText(int item)
+    {
+        TableView qus(*f.main, QStringLiteral("QUS"));
+        qus.filter(QStringLiteral("ID"), QString::number(item));
+        return qus.text(QStringLiteral("MATN"));
+    }
+
+    QString stored(const QString& code, int item)
+    {
+        return f.fieldOf(item <= 100 ? "Answer" : "B2", code, QString::number(item));
+    }
+};
+
+TEST_F(TestWindowTest, StartPageThenItemOne)
+{
+    open();
+    EXPECT_EQ(window->objectName(), "FrmTest");
+    EXPECT_EQ(window->windowTitle(), "صفحه اجراي تست");
+    EXPECT_EQ(child<QLabel>("SkinLabel3")->text(), InventoryContent::builtIn().testTitle);
+    EXPECT_EQ(child<QLabel>("SkinLabel4")->text(), InventoryContent::builtIn().testInstructions);
+    EXPECT_TRUE(child<QPushButton>("Command1")->isVisible());
+    for (const char* hidden : {"Frame1", "Frame2", "CmdNext", "CmdBack", "Command5", "Text6"})
+        EXPECT_FALSE(child<QWidget>(hidden)->isVisible()) << hidden;
+
+    start();
+    EXPECT_FALSE(child<QPushButton>("Command1")->isVisible());
+    EXPECT_FALSE(child<QLabel>("SkinLabel3")->isVisible());
+    for (const char* shown : {"Frame1", "Frame2", "CmdNext", "CmdBack", "Command5", "Text6", "SkinLbl5"})
+        EXPECT_TRUE(child<QWidget>(shown)->isVisible()) << shown;
+    EXPECT_EQ(number(), "1");
+    EXPECT_EQ(caption(), "1");
+    EXPECT_EQ(itemText(), qusText(1));
+    EXPECT_FALSE(itemText().isEmpty());
+    EXPECT_TRUE(child<QPushButton>("CmdNext")->isDefault());
+    EXPECT_EQ(child<QLineEdit>("Text1")->text(), "007");
+    EXPECT_TRUE(child<QLineEdit>("Text1")->isReadOnly());
+    EXPECT_EQ(child<QLineEdit>("Text3")->text(), "مريم");
+    EXPECT_EQ(child<QComboBox>("Combo5")->currentText(), "ليسانس");
+
+    // The focus starts on the code box; the keys 1 and 2 answer from there.
+    QWidget* focus = window->focusWidget();
+    ASSERT_EQ(focus, child<QLineEdit>("Text1"));
+    pressKey(focus, Qt::Key_2, "2");
+    EXPECT_EQ(shownChoice(), "1");
+    pressKey(focus, Qt::Key_1, "1");
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 1 از 175");
+}
+
+TEST_F(TestWindowTest, EnterOnTheStartPageStarts)
+{
+    open();
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_FALSE(child<QPushButton>("Command1")->isVisible());
+    EXPECT_EQ(number(), "1");
+}
+
+TEST_F(TestWindowTest, AnswersGoToTheirFieldAsTwoForYesAndOneForNo)
+{
+    const struct {
+        int item;
+        bool yes;
+        QString stored;
+    } cases[] = {{37, true, "2"}, {150, false, "1"}, {100, false, "1"}, {101, true, "2"}, {1, true, "2"}};
+    open();
+    start();
+    for (const auto& c : cases) {
+        goTo(c.item);
+        ASSERT_EQ(caption(), QString::number(c.item));
+        c.yes ? yes() : no();
+        next();
+        EXPECT_EQ(stored("007", c.item), c.stored) << c.item;
+        EXPECT_EQ(stored("7", c.item), "") << c.item; // "7" is another examinee
+        EXPECT_EQ(caption(), QString::number(c.item + 1));
+    }
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
+TEST_F(TestWindowTest, NextOnTheLastItemStoresItAndStaysThere)
+{
+    open();
+    start();
+    goTo(175);
+    no();
+    next();
+    EXPECT_EQ(stored("007", 175), "1");
+    EXPECT_EQ(f.texts(), QStringList{"پايان"});
+    EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
+    EXPECT_EQ(number(), "175");
+    EXPECT_EQ(caption(), "175");
+    EXPECT_EQ(itemText(), qusText(175));
+    EXPECT_EQ(shownChoice(), "1");
+}
+
+TEST_F(TestWindowTest, BackOnItemOneStoresItAndKeepsItOnScreen)
+{
+    open();
+    start();
+    yes();
+    back();
+    EXPECT_EQ(stored("007", 1), "2");
+    EXPECT_EQ(number(), "0");
+    EXPECT_EQ(caption(), "1");
+    EXPECT_EQ(itemText(), qusText(1));
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    // Next from 0 stores nothing and shows item 1 again.
+    next();
+    EXPECT_EQ(number(), "1");
+    EXPECT_EQ(shownChoice(), "2");
+
+    // From 0, one more Back says "شروع" and comes to item 1.
+    back();
+    back();
+    EXPECT_EQ(f.texts(), QStringList{"شروع"});
+    EXPECT_EQ(number(), "1");
+    EXPECT_EQ(itemText(), qusText(1));
+}
+
+TEST_F(TestWindowTest, TypedItemNumberShowsThatItemWithItsStoredAnswer)
+{
+    ASSERT_TRUE(storeAnswer(*f.main, "007", 101, "1"));
+    open();
+    start();
+    goTo(101);
+    EXPECT_EQ(caption(), "101");
+    EXPECT_EQ(itemText(), qusText(101));
+    EXPECT_EQ(shownChoice(), "1");
+    EXPECT_EQ(child<QLineEdit>("Text12")->text(), "1");
+
+    // Above 175 is pulled back with "پايان".
+    goTo(900);
+    EXPECT_EQ(f.texts(), QStringList{"پايان"});
+    EXPECT_EQ(number(), "175");
+
+    // Letters are refused by the box.
+    f.messages.messages.clear();
+    typeText(child<QLineEdit>("Text6"), QStringLiteral("ب"));
+    EXPECT_EQ(f.texts(), QStringList{"شما بايد عدد وارد كنيد"});
+    EXPECT_EQ(number(), "175");
+}
+
+TEST_F(TestWindowTest, LeavingAtItemSixtyAndComingBackKeepsEveryAnswer)
+{
+    open();
+    start();
+    // Keys 1 and 2 answer, Enter goes on.
+    QWidget* focus = child<QRadioButton>("Option1");
+    focus->setFocus();
+    for (int item = 1; item < 60; ++item) {
+        pressKey(focus, item % 3 ? Qt::Key_1 : Qt::Key_2, item % 3 ? "1" : "2");
+        pressKey(focus, Qt::Key_Return);
+    }
+    ASSERT_EQ(number(), "60");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 59 از 175");
+    no();
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 60 از 175");
+    child<QPushButton>("Command5")->click();
+    EXPECT_FALSE(window->isVisible());
+
+    for (int item = 1; item <= 175; ++item) {
+        const QString expected = item == 60 ? "1" : item < 60 ? (item % 3 ? "2" : "1") : "";
+        ASSERT_EQ(stored("007", item), expected) << item;
+    }
+
+    // The test starts again for the same code: start page, then item 1 with its answer.
+    open();
+    EXPECT_TRUE(child<QPushButton>("Command1")->isVisible());
+    start();
+    EXPECT_EQ(number(), "1");
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 60 از 175");
+    goTo(61);
+    EXPECT_EQ(shownChoice(), "");
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
+TEST_F(TestWindowTest, TheSameWindowReopensOnItsStartPage)
+{
+    TestWindow& w = open("7");
+    start();
+    yes();
+    child<QPushButton>("Command5")->click();
+    w.resetToStartPage();
+    w.show();
+    EXPECT_TRUE(child<QPushButton>("Command1")->isVisible());
+    EXPECT_FALSE(child<QWidget>("Frame2")->isVisible());
+    EXPECT_EQ(number(), "0");
+    start();
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_TRUE(child<QWidget>("Frame1")->isVisible());
+}
+
+TEST_F(TestWindowTest, AnAnswerThatCannotBeStoredStaysOnScreen)
+{
+    f.sql(
+        QStringLiteral("CREATE TRIGGER read_only BEFORE UPDATE ON Answer BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    open();
+    start();
+    goTo(5);
+    yes();
+    next();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(f.messages.messages[0].text.contains("disk full"));
+    EXPECT_FALSE(f.messages.messages[0].isSelfClosing());
+    EXPECT_EQ(number(), "5");
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_EQ(stored("007", 5), "");
+
+    // Once the database takes it again, Next stores the answer kept on screen.
+    f.sql(QStringLiteral("DROP TRIGGER read_only"));
+    next();
+    EXPECT_EQ(stored("007", 5), "2");
+    EXPECT_EQ(number(), "6");
+}
+
+TEST_F(TestWindowTest, SaveAndExitThatCannotStoreAsksBeforeLeaving)
+{
+    f.sql(QStringLiteral("CREATE TRIGGER read_only BEFORE UPDATE ON B2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    open();
+    start();
+    goTo(120);
+    no();
+    f.messages.queueAnswer(MessageAnswer::No);
+    child<QPushButton>("Command5")->click();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(shownChoice(), "1");
+
+    f.sql(QStringLiteral("DROP TRIGGER read_only"));
+    child<QPushButton>("Command5")->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(stored("007", 120), "1");
+}
+
+TEST_F(TestWindowTest, ChoicesAndDetailsAreKeptWhenTheWindowIsClosed)
+{
+    open();
+    start();
+    goTo(12);
+    yes();
+    // Choosing on the item shown at number 0 and leaving from there keeps that choice too.
+    goTo(3);
+    back();
+    back();
+    back();
+    ASSERT_EQ(number(), "0");
+    no();
+    auto* age = child<QLineEdit>("Text5");
+    age->setFocus();
+    age->selectAll();
+    QTest::keyClicks(age, "1234");
+    EXPECT_EQ(age->text(), "123");
+    auto* name = child<QLineEdit>("Text3");
+    name->setFocus();
+    typeText(name, QStringLiteral(" سادات"));
+    child<QComboBox>("Combo1")->setCurrentIndex(1);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+
+    EXPECT_EQ(stored("007", 12), "2");
+    EXPECT_EQ(stored("007", 1), "1");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "Sen"), "123");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "FName"), "مريم سادات");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "Taahol"), "متأهل");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "admition"), "غير بستري");
+    EXPECT_EQ(f.fieldOf("IDE", "7", "FName"), "علي");
+}
+
+TEST_F(TestWindowTest, EscapeSavesAndExitsWhileAnswering)
+{
+    open("7");
+    start();
+    goTo(44);
+    QWidget* focus = child<QRadioButton>("Option2");
+    focus->setFocus();
+    pressKey(focus, Qt::Key_2, "2");
+    pressKey(focus, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(stored("7", 44), "1");
+    EXPECT_EQ(stored("007", 44), "");
+}
+
+} // namespace
+} // namespace velor::testing

@@ -1,0 +1,257 @@
+#include "support/shell_fixture.h"
+
+#include "maintenance/backup.h"
+#include "maintenance/ui/backup_window.h"
+#include "registry/persian_calendar.h"
+#include "shell/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace velor;
+using namespace velor::testing;
+using velor::maintenance::BackupWindow;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+TEST(CopyInBlocks, TenThousandBytesGoInThreeBlocks)
+{
+    ProgramFolder folder;
+    QByteArray data(10000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 251);
+    writeFile(folder.file("source.bin"), data);
+    QList<qint64> blocks;
+    int before = 0;
+    backup::CopyHooks hooks;
+    hooks.beforeBlock = [&] { ++before; };
+    hooks.afterBlock = [&](qint64 size) { blocks << size; };
+    QString error;
+    ASSERT_TRUE(backup::copyInBlocks(folder.file("source.bin"), folder.file("copy.bin"), &error, hooks))
+        << error.toStdString();
+    EXPECT_EQ(blocks, QList<qint64>({4048, 4048, 1904}));
+    EXPECT_EQ(before, 3);
+    EXPECT_EQ(bytesOf(folder.file("copy.bin")), data);
+}
+
+TEST(BackupWindow, ProposesANameInBackAndBacksUpToANewFile)
+{
+    ShellFixture f;
+    BackupWindow window(f.services());
+    window.show();
+    QSignalSpy finished(&window, &BackupWindow::finished);
+    const QString date = persian::dateText(QDate::currentDate(), 4);
+    EXPECT_EQ(window.findChild<QLabel*>("Label1")->text(), date);
+    EXPECT_EQ(window.findChild<QLabel*>("Label3")->text(), date);
+    const QString clock = window.findChild<QLabel*>("Label2")->text();
+    EXPECT_TRUE(QRegularExpression(R"(^\d{1,2}\.\d\d$)").match(clock).hasMatch()) << clock.toStdString();
+
+    // Nowhere to write yet.
+    click(&window, "VisualButtonEx2");
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"));
+    EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
+
+    const QString target = f.folder.file("Back/new.mdbB");
+    f.dialogs.fileNames.enqueue(target);
+    click(&window, "b1");
+    ASSERT_EQ(f.dialogs.calls.size(), 1);
+    EXPECT_EQ(f.dialogs.calls[0].kind, "save");
+    EXPECT_EQ(f.dialogs.calls[0].path, f.folder.file("Back/") + QStringLiteral("VELORدر تاريخ") + date +
+                                           QStringLiteral(" ساعت)") + window.findChild<QLabel*>("Label2")->text() +
+                                           QStringLiteral(").mdbB"));
+    EXPECT_TRUE(f.dialogs.calls[0].filter.contains("*.mdbB"));
+    EXPECT_EQ(QDir::fromNativeSeparators(window.findChild<QLineEdit*>("Text1")->text()), target);
+
+    f.messages.messages.clear();
+    click(&window, "VisualButtonEx2");
+    EXPECT_EQ(bytesOf(target), bytesOf(f.folder.file(DbFile::Main)));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("نسخه پشتيبان تهيه گرديد"));
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(BackupWindow, ReplacesALongerFileOnlyWhenAskedTo)
+{
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "yes" : "no");
+        ShellFixture f;
+        const QString target = f.folder.file("Back/old.mdbB");
+        const QByteArray old(bytesOf(f.folder.file(DbFile::Main)).size() * 2 + 5000, 'x');
+        writeFile(target, old);
+        BackupWindow window(f.services());
+        QSignalSpy finished(&window, &BackupWindow::finished);
+        window.findChild<QLineEdit*>("Text1")->setText(target);
+        f.messages.queueAnswer(replace ? MessageAnswer::Yes : MessageAnswer::No);
+        click(&window, "VisualButtonEx2");
+        ASSERT_GE(f.messages.messages.size(), 2);
+        EXPECT_EQ(f.messages.messages[0].text,
+                  QStringLiteral("فايل پشتيباني با اين نام قبلا ايجاد شده آيا ميخواهيد اين فايل را جايگزين کنيد؟"));
+        EXPECT_EQ(f.messages.messages[0].buttons, MessageButtons::YesNo);
+        if (replace) {
+            EXPECT_EQ(bytesOf(target), bytesOf(f.folder.file(DbFile::Main)));
+            EXPECT_EQ(f.messages.messages[1].text, QStringLiteral("نسخه پشتيبان تهيه گرديد"));
+            EXPECT_EQ(finished.count(), 1);
+        } else {
+            EXPECT_EQ(bytesOf(target), old);
+            EXPECT_EQ(f.messages.messages[1].text, QStringLiteral("عدم موفقيت در تهيه نسخه پشتيبان"));
+            EXPECT_EQ(finished.count(), 0);
+        }
+    }
+}
+
+TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
+{
+    struct Case {
+        const char* what;
+        std::function<void(ProgramFolder&, const QString&)> make;
+        QString reason = {}; // checked when given
+    };
+    const QList<Case> cases = {
+        {"text file", [](ProgramFolder&, const QString& p) { writeFile(p, "VELOR backup? no, just text.\n"); }},
+        {"empty file", [](ProgramFolder&, const QString& p) { writeFile(p, QByteArray()); }},
+        {"settings database",
+         [](ProgramFolder& f, const QString& p) { writeFile(p, bytesOf(f.file(DbFile::Settings))); }},
+        {"cut-off main database",
+         [](ProgramFolder& f, const QString& p) {
+             const QByteArray whole = bytesOf(f.file(DbFile::Main));
+             writeFile(p, whole.left(whole.size() / 2));
+         }},
+        {"main database without B2",
+         [](ProgramFolder& f, const QString& p) {
+             writeFile(p, bytesOf(f.file(DbFile::Main)));
+             QString error;
+             auto copy = Database::open(p, &error);
+             ASSERT_TRUE(copy) << error.toStdString();
+             ASSERT_TRUE(copy->exec("DROP TABLE B2"));
+         },
+         QStringLiteral("B2")},
+        // Header and table list are sound; only the integrity check sees the damage.
+        {"main database with a damaged data page",
+         [](ProgramFolder& f, const QString& p) {
+             qint64 page = 0, pageSize = 0;
+             {
+                 auto db = f.open(DbFile::Main);
+                 QSqlQuery q(db->handle());
+                 ASSERT_TRUE(q.exec("SELECT rootpage FROM sqlite_master WHERE name = 'QUS'") && q.next());
+                 page = q.value(0).toLongLong();
+                 ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+                 pageSize = q.value(0).toLongLong();
+             }
+             ASSERT_GT(page, 1);
+             QByteArray bytes = bytesOf(f.file(DbFile::Main));
+             ASSERT_GE(bytes.size(), page * pageSize);
+             bytes.replace((page - 1) * pageSize, pageSize, QByteArray(pageSize, '\xff'));
+             writeFile(p, bytes);
+         },
+         QStringLiteral("آسيب ديده")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFixture f;
+        const QString chosen = f.folder.file("Back/chosen.mdbB");
+        c.make(f.folder, chosen);
+        const QByteArray before = bytesOf(f.folder.file(DbFile::Main));
+        BackupWindow window(f.services());
+        QSignalSpy finished(&window, &BackupWindow::finished);
+        f.dialogs.fileNames.enqueue(chosen);
+        click(&window, "b2");
+        ASSERT_EQ(f.dialogs.calls.size(), 1);
+        EXPECT_EQ(f.dialogs.calls[0].kind, "open");
+        EXPECT_EQ(f.dialogs.calls[0].path, f.folder.file("Back"));
+        click(&window, "VisualButtonEx3");
+        ASSERT_EQ(f.messages.messages.size(), 2);
+        EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"));
+        EXPECT_EQ(f.messages.messages[1].caption, QStringLiteral("خطا"));
+        EXPECT_TRUE(f.messages.messages[1].text.contains(QStringLiteral("پايگاه داده VELOR نيست")))
+            << f.messages.messages[1].text.toStdString();
+        if (!c.reason.isEmpty())
+            EXPECT_TRUE(f.messages.messages[1].text.contains(c.reason)) << f.messages.messages[1].text.toStdString();
+        EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
+        EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
+        EXPECT_EQ(finished.count(), 0);
+    }
+}
+
+TEST(BackupWindow, RestoreThenStartShowsTheBackupsExaminees)
+{
+    ShellFixture f;
+    const QString backupFile = f.folder.file("Back/two.mdbB");
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "1");
+        addExaminee(*db, "2");
+    }
+    QString error;
+    ASSERT_TRUE(backup::backupMainDatabase(f.folder.path(), backupFile, &error)) << error.toStdString();
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "3");
+    }
+    // A journal left beside the current database belongs to it, not to the restored one.
+    writeFile(f.folder.file("DBVELOR.mdb-journal"), QByteArray(512, '\x7f'));
+
+    {
+        BackupWindow window(f.services());
+        QSignalSpy finished(&window, &BackupWindow::finished);
+        window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(backupFile));
+        f.messages.queueAnswer(MessageAnswer::No);
+        click(&window, "VisualButtonEx3");
+        EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
+        click(&window, "VisualButtonEx3");
+        EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("بازيابي اطلاعات انجام شد"));
+        EXPECT_EQ(finished.count(), 1);
+    }
+    EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), bytesOf(backupFile));
+    EXPECT_FALSE(QFile::exists(f.folder.file("DBVELOR.mdb-journal")));
+
+    shell::Shell run(f.services());
+    ASSERT_TRUE(run.start());
+    auto db = f.folder.open(DbFile::Main);
+    EXPECT_EQ(examineeCodes(*db), QStringList({"1", "2"}));
+}
+
+TEST(BackupWindow, CopiesOnlyWhenNoConnectionIsOpen)
+{
+    ShellFixture f;
+    auto open = f.folder.open(DbFile::Main);
+    QString error;
+    EXPECT_FALSE(backup::backupMainDatabase(f.folder.path(), f.folder.file("Back/x.mdbB"), &error));
+    EXPECT_FALSE(QFile::exists(f.folder.file("Back/x.mdbB")));
+    const backup::RestoreResult result = backup::restoreMainDatabase(f.folder.file(DbFile::Main), f.folder.path());
+    EXPECT_EQ(result.outcome, backup::RestoreOutcome::Busy);
+    open.reset();
+    EXPECT_TRUE(backup::backupMainDatabase(f.folder.path(), f.folder.file("Back/x.mdbB"), &error));
+}
+
+TEST(BackupWindow, ClosingEndsTheProgram)
+{
+    ShellFixture f;
+    BackupWindow window(f.services());
+    window.show();
+    QSignalSpy finished(&window, &BackupWindow::finished);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window.isVisible());
+}

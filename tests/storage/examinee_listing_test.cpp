@@ -1,0 +1,106 @@
+// The examinee list behind the lookup grid: exact filters, sorting and paging from either end.
+#include "storage/examinee_listing.h"
+#include "support/window_fixture.h"
+
+#include <algorithm>
+
+namespace velor::testing {
+namespace {
+
+using Column = ExamineeListing::Column;
+
+QStringList codesOf(const QList<ListedExaminee>& rows)
+{
+    QStringList codes;
+    for (const ListedExaminee& r : rows)
+        codes << r.code;
+    return codes;
+}
+
+struct ListingTest : ::testing::Test {
+    WindowFixture f;
+    void SetUp() override
+    {
+        f.addExaminee({"5", "علي", "رضايي", "A"});
+        f.addExaminee({"007", "مريم", "احمدي", "C"});
+        f.addExaminee({"7", "علي", "احمدي", "C"});
+        f.addExaminee({"12", "زهرا", "كريمي", "B"});
+        f.addExaminee({"3", "علي رضا", "رضايي", "C"});
+    }
+};
+
+TEST_F(ListingTest, FiltersCompareWholeTexts)
+{
+    const struct {
+        Column column;
+        QString value;
+        QStringList codes;
+    } cases[] = {
+        {Column::Code, "007", {"007"}},
+        {Column::Code, "7", {"7"}},
+        {Column::Group, "C", {"007", "7", "3"}},
+        {Column::Group, "c", {}},
+        {Column::FirstName, "علي", {"5", "7"}},
+        {Column::FirstName, "عل", {}},
+        {Column::LastName, "احمدي", {"007", "7"}},
+        {Column::LastName, "احمدي ", {}},
+    };
+    for (const auto& c : cases) {
+        ExamineeListing listing(*f.main);
+        listing.setFilter(c.column, c.value);
+        const qint64 total = listing.count();
+        EXPECT_EQ(total, c.codes.size()) << c.value.toStdString();
+        EXPECT_EQ(codesOf(listing.rows(0, 100, total)), c.codes) << c.value.toStdString();
+    }
+}
+
+TEST_F(ListingTest, PagesFromEitherEndMatchTheWholeList)
+{
+    for (int i = 0; i < 40; ++i)
+        f.addExaminee({QString::number(100 + (i * 37) % 41), QStringLiteral("نام%1").arg(i % 7),
+                       QStringLiteral("فاميل%1").arg(i % 5), QString(QChar(u'A' + i % 7))});
+    const struct {
+        std::optional<Column> sort;
+        bool ascending;
+    } orders[] = {{std::nullopt, true},
+                  {Column::Code, true},
+                  {Column::Code, false},
+                  {Column::LastName, true},
+                  {Column::Group, false}};
+    for (const auto& order : orders) {
+        ExamineeListing listing(*f.main);
+        listing.setSort(order.sort, order.ascending);
+        const qint64 total = listing.count();
+        ASSERT_EQ(total, 45);
+        const QStringList whole = codesOf(listing.rows(0, 1000, -1)); // read in one go, from the start
+        QStringList paged;
+        for (qint64 offset = 0; offset < total; offset += 6)
+            paged += codesOf(listing.rows(offset, 6, total));
+        EXPECT_EQ(paged, whole);
+        if (order.sort == Column::Code) {
+            QStringList sorted = whole;
+            std::sort(sorted.begin(), sorted.end());
+            if (!order.ascending)
+                std::reverse(sorted.begin(), sorted.end());
+            EXPECT_EQ(whole, sorted);
+        }
+    }
+    ExamineeListing tableOrder(*f.main);
+    const QList<ListedExaminee> last = tableOrder.rows(44, 5, 45);
+    ASSERT_EQ(last.size(), 1);
+    EXPECT_EQ(last.first().code, QString::number(100 + (39 * 37) % 41)); // the newest row comes last
+}
+
+TEST_F(ListingTest, DistinctNamesComeInPagesAndByPrefix)
+{
+    ExamineeListing listing(*f.main);
+    const QStringList all = listing.distinctValues(Column::FirstName, QString(), 100);
+    EXPECT_EQ(all, (QStringList{"زهرا", "علي", "علي رضا", "مريم"}));
+    EXPECT_EQ(listing.distinctValues(Column::FirstName, QString(), 2), (QStringList{"زهرا", "علي"}));
+    EXPECT_EQ(listing.distinctValues(Column::FirstName, QString(), 2, "علي"), (QStringList{"علي رضا", "مريم"}));
+    EXPECT_EQ(listing.distinctValues(Column::FirstName, "عل", 10), (QStringList{"علي", "علي رضا"}));
+    EXPECT_EQ(listing.distinctValues(Column::LastName, "رض", 10), QStringList{"رضايي"});
+}
+
+} // namespace
+} // namespace velor::testing
