@@ -2,7 +2,7 @@
 
 #include "common/decimal.h"
 #include "interpretation/systemic.h"
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 
 namespace velor::profile {
 

@@ -1,7 +1,7 @@
 #include "profile/profile_painter.h"
 
 #include "profile/page_fonts.h"
-#include "scoring/scale_catalogue.h"
+#include "common/scale_catalogue.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

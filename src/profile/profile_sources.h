@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velor {
+
+class Database;
+
+namespace profile {
+
+// What the profile page reads and writes in the program folder: the main database (the clinic's
+// name and address of its Theme row, the examinee's saved interpretation) and the paragraph library.
+class ProfileSources {
+public:
+    explicit ProfileSources(QString folder);
+    ~ProfileSources();
+
+    // Opens (or re-opens) both databases; false with a Persian description when one cannot be opened.
+    bool connect(QString* error = nullptr);
+    bool isConnected() const { return m_main != nullptr; }
+    Database* main() const { return m_main.get(); }
+
+    struct ClinicHeader {
+        QString name;
+        QString address;
+    };
+    ClinicHeader clinicHeader();
+
+    // IDE.Taf of the examinee; empty when nothing was saved. Nullopt when it could not be read.
+    std::optional<QString> savedInterpretation(const QString& code);
+    bool saveInterpretation(const QString& code, const QString& text, QString* error = nullptr);
+
+    // The stored paragraph of a scale code, as the draft interpretation asks for it.
+    std::function<std::optional<QString>(const QString&)> paragraphs();
+
+private:
+    QString m_folder;
+    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_library;
+};
+
+} // namespace profile
+} // namespace velor

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/messages.h"
+#include "interpretation/systemic.h"
+
+#include <QFrame>
+#include <functional>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace velor::profile {
+
+class ProfileSources;
+
+// FramTaf: the interpretation panel over the profile's chart. The clinician drafts the systemic
+// interpretation, edits it, saves it with the examinee and reads the saved text again.
+class InterpretationPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit InterpretationPanel(MessageSink& messages, QWidget* parent = nullptr);
+
+    // The examinee the panel works for, where its text is stored, and the values a draft is built from.
+    void setExaminee(ProfileSources* sources, const QString& code, std::function<InterpretationInput()> input);
+
+    QString text() const; // Txttaf1
+    // Edits typed since the text was last drafted, loaded or saved.
+    bool hasUnsavedEdits() const;
+    // The type follows the page's scale, never smaller than a comfortable reading size.
+    void setTextPixelSize(int pixels);
+
+    // CmdTafneuBoland: a new draft in place of the text.
+    void newDraft();
+    // CmdSave: asks, then stores the text as the examinee's interpretation.
+    void save();
+    // CmdTafalt: the saved text in place of the text.
+    void viewSaved();
+
+signals:
+    void saved();
+
+private:
+    void setTextUnmodified(const QString& text);
+
+    MessageSink& m_messages;
+    ProfileSources* m_sources = nullptr;
+    QString m_code;
+    std::function<InterpretationInput()> m_input;
+    QPlainTextEdit* m_txttaf1 = nullptr;
+};
+
+} // namespace velor::profile

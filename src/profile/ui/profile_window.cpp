@@ -1,0 +1,292 @@
+#include "profile/ui/profile_window.h"
+
+#include "profile/page_fonts.h"
+#include "profile/profile_painter.h"
+#include "profile/ui/interpretation_panel.h"
+#include "profile/word_document.h"
+#include "widgetkit/widgets.h"
+#include "storage/program_folder.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+namespace velor::profile {
+
+namespace {
+
+// The bitmap of the page the export leaves in the program folder: an empty base name.
+const QString kBitmapName = QStringLiteral(".bmp");
+constexpr double kScreenDpi = 96;
+
+void showOpened(const widgetkit::Services& services, const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    if (services.openUrl)
+        services.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+ProfileWindow::ProfileWindow(const widgetkit::Services& services, MainWindowDetails details, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_services(services), m_details(std::move(details)), m_sources(services.folder)
+{
+    setObjectName(QStringLiteral("Frmp"));
+    setWindowTitle(QStringLiteral("پروفايل"));
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    struct Command {
+        const char* name;
+        const char* caption;
+        void (ProfileWindow::*action)();
+    };
+    const Command commands[] = {
+        {"cmdexit", "خروج", nullptr},
+        {"cmdprint", "پرينت", &ProfileWindow::print},
+        {"Cmdword", "خروجي Word ", &ProfileWindow::exportToWord},
+        {"Cmdper", "فارسي", nullptr},
+        {"Cmdeng", "انگليسي", nullptr},
+        {"CmdTaf", "تفسير", &ProfileWindow::showInterpretationPanel},
+    };
+    for (const Command& c : commands) {
+        QPushButton* b = widgetkit::namedButton(c.name, QString::fromUtf8(c.caption), this);
+        b->setFocusPolicy(Qt::TabFocus);
+        if (c.action)
+            connect(b, &QPushButton::clicked, this, c.action);
+        m_commands.append(b);
+    }
+    connect(m_commands[0], &QPushButton::clicked, this, &QWidget::close);
+    connect(m_commands[3], &QPushButton::clicked, this, [this] { setLanguage(Language::Persian); });
+    connect(m_commands[4], &QPushButton::clicked, this, [this] { setLanguage(Language::English); });
+
+    m_framTaf = new InterpretationPanel(*m_services.messages, this);
+    m_framTaf->hide();
+
+    m_timer1.setSingleShot(true);
+    m_timer1.setInterval(kCaptureDelayMs);
+    connect(&m_timer1, &QTimer::timeout, this, &ProfileWindow::printTick);
+    m_timer2.setSingleShot(true);
+    m_timer2.setInterval(kCaptureDelayMs);
+    connect(&m_timer2, &QTimer::timeout, this, &ProfileWindow::wordTick);
+
+    // The page at its natural size, made smaller when the screen cannot hold it with the title bar.
+    double perTwip = logicalDpiY() / 1440.0;
+    if (QScreen* s = screen()) {
+        const QRect available = s->availableGeometry();
+        perTwip = std::min({perTwip, (available.height() - 40) / kPageHeight, (available.width() - 16) / kPageWidth});
+    }
+    resize(qRound(kPageWidth * perTwip), qRound(kPageHeight * perTwip));
+}
+
+ProfileWindow::~ProfileWindow() = default;
+
+void ProfileWindow::open(const ProfileRecord& record, QWidget* opener)
+{
+    // The load step: a new opening starts with empty bars, Persian names and the panel hidden.
+    m_page = ProfilePage();
+    m_page.setRecord(record);
+    m_opener = opener;
+    QString error;
+    if (!m_sources.connect(&error))
+        m_services.messages->show(Message::waiting(QStringLiteral("خطا"), error, MessageIcon::Warning));
+    m_framTaf->setExaminee(&m_sources, record.code, [this] { return interpretationInput(); });
+    m_framTaf->hide();
+    show();
+    if (opener)
+        opener->hide();
+    raise();
+    activateWindow();
+    activate();
+}
+
+InterpretationInput ProfileWindow::interpretationInput() const
+{
+    InterpretationInput in = interpretationInputFor(m_page.record(), m_page.codes());
+    in.paragraph = const_cast<ProfileSources&>(m_sources).paragraphs();
+    return in;
+}
+
+void ProfileWindow::activate()
+{
+    ProfileSources::ClinicHeader header = m_sources.clinicHeader();
+    // An installation leaves the main database's clinic row empty; the clinic's own details then stand in.
+    if (header.name.isEmpty() && m_details.clinicName)
+        header.name = m_details.clinicName();
+    if (header.address.isEmpty() && m_details.clinicAddress)
+        header.address = m_details.clinicAddress();
+    m_page.setClinic(header.name, header.address);
+    if (const std::optional<QString> saved = m_sources.savedInterpretation(m_page.record().code))
+        m_txttaf2 = *saved;
+    m_page.drawBars();
+    const bool showLogo = m_details.showLogo && m_details.showLogo();
+    m_page.setLogo(showLogo && m_details.logo ? m_details.logo() : QImage(), showLogo);
+    m_page.computeCodes();
+    update();
+}
+
+void ProfileWindow::setLanguage(Language language)
+{
+    m_page.setLanguage(language);
+    update();
+}
+
+void ProfileWindow::showInterpretationPanel()
+{
+    m_framTaf->show();
+    m_framTaf->raise();
+}
+
+bool ProfileWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_page.look() == Look::Screen)
+        activate();
+    return QWidget::event(event);
+}
+
+void ProfileWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    paintProfilePage(painter, QRectF(rect()), m_page);
+}
+
+void ProfileWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeChildren();
+}
+
+// The commands and the panel stand where the page puts them, through the page's own mapping.
+void ProfileWindow::placeChildren()
+{
+    const QTransform map = pageTransform(QRectF(rect()));
+    const double scale = map.m11();
+    QFont font = pageFont(Script::Persian, 9, true);
+    font.setPixelSize(qMax(9, qRound(9 * 20 * scale)));
+    font.setHintingPreference(QFont::PreferDefaultHinting);
+    for (qsizetype i = 0; i < m_commands.size(); ++i) {
+        m_commands[i]->setGeometry(map.mapRect(layout::command(int(i))).toAlignedRect());
+        m_commands[i]->setFont(font);
+    }
+    m_framTaf->setGeometry(map.mapRect(layout::interpretationPanel()).toAlignedRect());
+    m_framTaf->setTextPixelSize(qMax(16, qRound(14.25 * 20 * scale)));
+    QFont panelButtons = font;
+    panelButtons.setPixelSize(qMax(12, font.pixelSize()));
+    for (QPushButton* b : m_framTaf->findChildren<QPushButton*>())
+        b->setFont(panelButtons);
+}
+
+void ProfileWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProfileWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_framTaf->hasUnsavedEdits()) {
+        const MessageAnswer answer = m_services.messages->show(
+            Message::waiting(QStringLiteral("هشدار"),
+                             QStringLiteral("تغييرات تفسير ذخيره نشده است. آيا پنجره بدون ذخيره آنها بسته شود؟"),
+                             MessageIcon::Question, MessageButtons::YesNo));
+        if (answer != MessageAnswer::Yes) {
+            event->ignore();
+            return;
+        }
+    }
+    m_timer1.stop();
+    m_timer2.stop();
+    event->accept();
+    if (m_opener)
+        m_opener->show();
+    emit closed();
+}
+
+void ProfileWindow::setPrintLook()
+{
+    m_framTaf->hide();
+    m_page.setLook(Look::Print);
+    for (QPushButton* b : m_commands)
+        b->hide();
+    update();
+}
+
+void ProfileWindow::RestoreScreenLook()
+{
+    m_page.setLook(Look::Screen);
+    for (QPushButton* b : m_commands)
+        b->show();
+    // The logo control is shown again whatever the setting; without a logo it stays empty.
+    m_page.setLogo(m_page.logo(), true);
+    QApplication::restoreOverrideCursor();
+    update();
+}
+
+QImage ProfileWindow::capturePage() const
+{
+    return renderProfilePage(m_page, kCaptureDpi);
+}
+
+void ProfileWindow::print()
+{
+    setPrintLook();
+    m_timer1.start();
+}
+
+void ProfileWindow::printTick()
+{
+    m_timer1.stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_capture = capturePage();
+    RestoreScreenLook();
+}
+
+void ProfileWindow::exportToWord()
+{
+    m_framTaf->hide();
+    m_txtid = wordHeaderLine(m_page.record());
+    setPrintLook();
+    m_timer2.start();
+}
+
+void ProfileWindow::wordTick()
+{
+    m_capture = capturePage();
+    const QImage screenPicture = renderProfilePage(m_page, kScreenDpi);
+    RestoreScreenLook();
+    m_timer2.stop();
+
+    // The bitmap beside the program, as the export has always left it.
+    screenPicture.save(programPath(m_services.folder, kBitmapName), "BMP");
+
+    WordDocumentContent content;
+    content.picture = m_capture;
+    content.pictureDpi = kCaptureDpi;
+    content.headerLine = m_txtid;
+    // The document carries what is saved, never edits still open in the panel.
+    content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
+    QString error;
+    if (m_wordPath.isEmpty() || !saveWordDocument(m_wordPath, content, &error)) {
+        m_services.messages->show(Message::waiting(QStringLiteral("خطا"),
+                                                   QStringLiteral("فايل Word ساخته نشد.\n") + QChar(0x2066) +
+                                                       m_wordPath + QChar(0x2069) + u'\n' + error,
+                                                   MessageIcon::Warning));
+        return;
+    }
+    showOpened(m_services, m_wordPath);
+    m_services.messages->show(Message::waiting(
+        QStringLiteral("پيام"), QStringLiteral(": فايل شما\r\n\r\n\r\n\r\n. ساخته شد"), MessageIcon::Information));
+}
+
+} // namespace velor::profile

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "interpretation/systemic.h"
+#include "profile/profile_page.h"
+#include "profile/profile_sources.h"
+#include "widgetkit/services.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+
+namespace velor::profile {
+
+class InterpretationPanel;
+
+// What the profile window takes from the main window, which stays loaded for the whole run.
+struct MainWindowDetails {
+    std::function<QString()> clinicName;    // Text31
+    std::function<QString()> clinicAddress; // Text30
+    std::function<QString()> contactBlock;  // Txtmosh
+    std::function<QImage()> logo;           // Picture2
+    std::function<bool()> showLogo;         // Check1
+};
+
+// Frmp: the profile of one scored examinee on one page, drawn to fit the screen, with the commands
+// of its bottom bar. Opened by the scoring window, which it shows again when it closes.
+class ProfileWindow : public QWidget {
+    Q_OBJECT
+public:
+    ProfileWindow(const widgetkit::Services& services, MainWindowDetails details, QWidget* parent = nullptr);
+    ~ProfileWindow() override;
+
+    // The opener's step: the values of the scored protocol; then the window shows and activates.
+    void open(const ProfileRecord& record, QWidget* opener = nullptr);
+
+    ProfilePage& page() { return m_page; }
+    const ProfilePage& page() const { return m_page; }
+    InterpretationPanel* interpretationPanel() const { return m_framTaf; }
+    // The saved interpretation as of the last activation or save (Txttaf2).
+    QString savedInterpretation() const { return m_txttaf2; }
+
+    // Where the Word document goes and how it is opened afterwards (the desktop's handler).
+    void setWordDocumentPath(const QString& path) { m_wordPath = path; }
+    QString wordDocumentPath() const { return m_wordPath; }
+    // The capture delay before printing and exporting (500 ms).
+    static constexpr int kCaptureDelayMs = 500;
+    const QTimer& timer1() const { return m_timer1; }
+    const QTimer& timer2() const { return m_timer2; }
+    // The last capture of the page in its print look, at print resolution.
+    const QImage& lastCapture() const { return m_capture; }
+    static constexpr double kCaptureDpi = 300;
+
+    // The activation steps: reconnect, read the saved text, draw the bars, the logo, the codes.
+    void activate();
+    void setLanguage(Language language);
+    void showInterpretationPanel();
+    // cmdprint: print look now, capture and report after the delay.
+    void print();
+    // Cmdword: print look now, capture and document after the delay.
+    void exportToWord();
+    void RestoreScreenLook();
+
+signals:
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void placeChildren();
+    void setPrintLook();
+    void printTick();
+    void wordTick();
+    QImage capturePage() const;
+    InterpretationInput interpretationInput() const;
+
+    widgetkit::Services m_services;
+    MainWindowDetails m_details;
+    ProfileSources m_sources;
+    ProfilePage m_page;
+    QPointer<QWidget> m_opener;
+    QString m_txttaf2;
+    QString m_txtid;
+    QString m_wordPath;
+    QImage m_capture;
+    QTimer m_timer1;
+    QTimer m_timer2;
+    QList<QPushButton*> m_commands; // left to right as on the bottom bar
+    InterpretationPanel* m_framTaf = nullptr;
+};
+
+} // namespace velor::profile

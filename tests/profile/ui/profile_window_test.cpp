@@ -1,0 +1,202 @@
+#include "docx_reader.h"
+#include "profile/profile_painter.h"
+#include "profile/ui/interpretation_panel.h"
+#include "profile/ui/profile_window.h"
+#include "profile_fixtures.h"
+#include "support/window_fixture.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace velor;
+using namespace velor::profile;
+
+namespace {
+
+// A profile window on a real program folder with one registered examinee, the main window's
+// details given as plain values, and every message and opened address recorded.
+struct ProfileFixture : velor::testing::WindowFixture {
+    QList<QUrl> opened;
+    bool showLogo = false;
+    QImage logo = [] {
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(QColor(0xFF, 0x00, 0xFF));
+        return image;
+    }();
+    QWidget opener;
+    QTemporaryDir documents;
+    std::unique_ptr<ProfileWindow> window;
+
+    ProfileFixture()
+    {
+        addExaminee({"1402", "مريم", "احمدي", "B"});
+        widgetkit::Services s = services();
+        s.openUrl = [this](const QUrl& url) { opened.append(url); };
+        MainWindowDetails details;
+        details.clinicName = [] { return QStringLiteral("مركز مشاوره آرامش"); };
+        details.clinicAddress = [] { return QStringLiteral("تهران، خيابان آزادي"); };
+        details.contactBlock = [] { return QStringLiteral("021-555\r\n"); };
+        details.logo = [this] { return logo; };
+        details.showLogo = [this] { return showLogo; };
+        window = std::make_unique<ProfileWindow>(s, details);
+        window->setWordDocumentPath(documents.filePath("velor.docx"));
+        opener.show();
+    }
+
+    void open() { window->open(velor::testing::sampleProfileRecord("1402"), &opener); }
+
+    QPushButton* button(const char* name) const { return window->findChild<QPushButton*>(name); }
+    QPlainTextEdit* panelText() const { return window->findChild<QPlainTextEdit*>("Txttaf1"); }
+    void activate() const
+    {
+        QEvent activation(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(window.get(), &activation);
+    }
+    // Lets the 500 ms capture delay run out.
+    void waitForCapture(const QTimer& timer) const
+    {
+        EXPECT_TRUE(timer.isActive());
+        EXPECT_EQ(timer.interval(), 500);
+        QTRY_VERIFY_WITH_TIMEOUT(!timer.isActive(), 3000);
+        QTest::qWait(20);
+    }
+};
+
+TEST(ProfileWindow, OpensOverTheScoringWindowAndEscBringsItBack)
+{
+    ProfileFixture f;
+    f.open();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_FALSE(f.opener.isVisible());
+    for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"}) {
+        ASSERT_NE(f.button(name), nullptr) << name;
+        EXPECT_TRUE(f.button(name)->isVisible()) << name;
+    }
+    EXPECT_EQ(f.window->page().record().verdict, verdicts::kValid);
+    EXPECT_EQ(f.window->page().barWidth(4), 4665 + 5 * 52); // 2A at BR 90
+    EXPECT_EQ(f.window->page().clinicName(), "مركز مشاوره آرامش");
+
+    bool closed = false;
+    QObject::connect(f.window.get(), &ProfileWindow::closed, [&] { closed = true; });
+    velor::testing::pressKey(f.window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(f.window->isVisible());
+    EXPECT_TRUE(f.opener.isVisible());
+}
+
+TEST(ProfileWindow, PageFitsTheScreenItOpensOn)
+{
+    ProfileFixture f;
+    f.open();
+    const QRect available = f.window->screen()->availableGeometry();
+    EXPECT_LE(f.window->height() + 40, available.height());
+    EXPECT_LE(f.window->width(), available.width());
+    // The commands sit inside the bottom bar, whatever the scale.
+    const QRectF bar = pageTransform(QRectF(f.window->rect())).mapRect(layout::bottomBar());
+    for (const char* name : {"cmdexit", "CmdTaf"})
+        EXPECT_TRUE(bar.contains(QRectF(f.button(name)->geometry()))) << name;
+}
+
+TEST(ProfileWindow, EveryActivationRedrawsBarsAndCodesFromTheShownScores)
+{
+    ProfileFixture f;
+    f.open();
+    const QString before = f.window->page().codes().personalityLine;
+    f.window->page().setFinalText(3, "95");
+    EXPECT_EQ(f.window->page().codes().personalityLine, before); // nothing recomputed yet
+    f.activate();
+    EXPECT_TRUE(f.window->page().codes().personalityLine.startsWith("  1 2A 8A**"));
+    EXPECT_EQ(f.window->page().barWidth(3), barWidthFor("95").value());
+    // Unchanged scores give the same page again.
+    const QString now = f.window->page().codes().personalityLine;
+    f.activate();
+    EXPECT_EQ(f.window->page().codes().personalityLine, now);
+}
+
+TEST(ProfileWindow, LanguageCommandsSwitchTheNames)
+{
+    ProfileFixture f;
+    f.open();
+    QTest::mouseClick(f.button("Cmdeng"), Qt::LeftButton);
+    EXPECT_EQ(f.window->page().language(), Language::English);
+    EXPECT_EQ(f.window->page().scaleName(0), "SCHIZOID");
+    QTest::mouseClick(f.button("Cmdper"), Qt::LeftButton);
+    EXPECT_EQ(f.window->page().scaleName(0), "اسكيزوئيد");
+}
+
+TEST(ProfileWindow, LogoFollowsTheSettingAndPrintingShowsTheEmptyControlAgain)
+{
+    ProfileFixture f;
+    f.showLogo = true;
+    f.open();
+    EXPECT_TRUE(f.window->page().logoVisible());
+    EXPECT_FALSE(f.window->page().logo().isNull());
+
+    f.showLogo = false;
+    f.activate();
+    EXPECT_FALSE(f.window->page().logoVisible());
+    EXPECT_TRUE(f.window->page().logo().isNull());
+
+    QTest::mouseClick(f.button("cmdprint"), Qt::LeftButton);
+    EXPECT_EQ(f.window->page().look(), Look::Print);
+    for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"})
+        EXPECT_FALSE(f.button(name)->isVisible()) << name;
+    f.waitForCapture(f.window->timer1());
+    EXPECT_EQ(f.window->page().look(), Look::Screen);
+    for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"})
+        EXPECT_TRUE(f.button(name)->isVisible()) << name;
+    EXPECT_TRUE(f.window->page().logoVisible());
+    EXPECT_TRUE(f.window->page().logo().isNull());
+}
+
+TEST(ProfileWindow, WordExportWritesTheWholeDocumentAndOpensIt)
+{
+    ProfileFixture f;
+    f.open();
+    f.window->showInterpretationPanel();
+    QTest::mouseClick(f.button("Cmdword"), Qt::LeftButton);
+    EXPECT_FALSE(f.window->interpretationPanel()->isVisible());
+    EXPECT_EQ(f.window->page().look(), Look::Print);
+    f.waitForCapture(f.window->timer2());
+    EXPECT_EQ(f.window->page().look(), Look::Screen);
+
+    // The capture is the print look at print resolution: grey bars.
+    const QImage& capture = f.window->lastCapture();
+    EXPECT_NEAR(capture.width(), kPageWidth / 1440 * 300, 1);
+    const QPointF bar = pageTransform(QRectF(capture.rect())).map(QPointF(kBarLeft + 300, layout::barTop(4) + 60));
+    EXPECT_EQ(capture.pixelColor(bar.toPoint()), QColor(0x40, 0x40, 0x40));
+
+    const QString path = f.documents.filePath("velor.docx");
+    ASSERT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QMap<QString, QByteArray> entries = velor::testing::zipEntries(file.readAll());
+    EXPECT_TRUE(entries.contains("word/media/image1.png"));
+    EXPECT_TRUE(QString::fromUtf8(entries.value("word/document.xml"))
+                    .contains(wordHeaderLine(f.window->page().record()).toHtmlEscaped()));
+    EXPECT_TRUE(QFile::exists(f.folder.file(".bmp")));
+    ASSERT_FALSE(f.messages.messages.isEmpty());
+    const Message& done = f.messages.messages.last();
+    EXPECT_EQ(done.caption, "پيام");
+    EXPECT_EQ(done.text, ": فايل شما\r\n\r\n\r\n\r\n. ساخته شد");
+    EXPECT_EQ(done.icon, MessageIcon::Information);
+}
+
+TEST(ProfileWindow, WordExportThatCannotWriteSaysSoAndOpensNothing)
+{
+    ProfileFixture f;
+    f.open();
+    f.window->setWordDocumentPath(f.documents.filePath("no-such-folder/velor.docx"));
+    QTest::mouseClick(f.button("Cmdword"), Qt::LeftButton);
+    f.waitForCapture(f.window->timer2());
+    EXPECT_TRUE(f.opened.isEmpty());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages[0].text.startsWith("فايل Word ساخته نشد."));
+    EXPECT_EQ(f.window->page().look(), Look::Screen);
+    EXPECT_TRUE(f.button("Cmdword")->isVisible());
+}
+
+} // namespace
