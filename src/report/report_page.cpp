@@ -1,0 +1,295 @@
+#include "report/report_page.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextOption>
+
+namespace velor::report {
+
+namespace {
+
+// The detail section fills the page between a top margin and the page footer; the controls are
+// placed within each section as listed below, and the sections are centred across the sheet.
+constexpr double kLeftMargin = 575;
+constexpr double kTopMargin = 668;
+constexpr double kDetailHeight = 14055;
+constexpr double kFooterHeight = 1447;
+constexpr double kFooterTop = kTopMargin + kDetailHeight;
+constexpr double kRightEdge = 10757; // right end of the widest control (Label4), in section terms
+constexpr double kLineHeight = 300;  // labels of the particulars rows
+constexpr double kValueGap = 90;     // air between a caption's colon and its value
+
+// Fixed captions. The value labels stand to the left of their caption, each reaching to the
+// next control on its right, so a long value never runs under its neighbour.
+struct Control {
+    const char* name;
+    double left, top, width, height;
+    bool footer = false;
+};
+
+const Control kControls[] = {
+    {"Image4", 166, 70, 1515, 1395},
+    {"Label4", 1742, 206, 9015, 615},
+    {"Label186", 1701, 928, 9000, 435},
+    {"Label187", 2035, 1436, 1865, kLineHeight},
+    {"Label188", 338, 1436, 1697, kLineHeight},
+    {"Label169", 8934, 1738, kRightEdge - 8934, kLineHeight},
+    {"Label170", 7783, 1721, 8934 - 7783, kLineHeight},
+    {"Label183", 7233, 1728, 7783 - 7233, kLineHeight},
+    {"Label184", 6930, 1791, 7233 - 6930, kLineHeight},
+    {"Label171", 5207, 1720, 6930 - 5207, kLineHeight},
+    {"Label172", 2577, 1720, 5207 - 2577, kLineHeight},
+    {"Label175", 1815, 1728, 2577 - 1815, kLineHeight},
+    {"Label176", 1313, 1728, 1815 - 1313, kLineHeight},
+    {"Label177", 684, 1728, 1313 - 684, kLineHeight},
+    {"Label178", 289, 1728, 684 - 289, kLineHeight},
+    {"Label179", 9249, 2106, kRightEdge - 9249, kLineHeight},
+    {"Label180", 8497, 2106, 9249 - 8497, kLineHeight},
+    {"Label181", 7552, 2106, 8497 - 7552, kLineHeight},
+    {"Label182", 5904, 2106, 7552 - 5904, kLineHeight},
+    {"Label6", 4897, 2132, 5904 - 4897, kLineHeight},
+    {"Label7", 2780, 2106, 4897 - 2780, kLineHeight},
+    {"Label1", 754, 2116, 2780 - 754, kLineHeight},
+    {"Label2", 132, 2134, 754 - 132, kLineHeight},
+    {"Image2", 1023, 2518, 8813, 8504},
+    {"CmdTaf", 131, 10996, 10395, 3016},
+    {"Label5", 5448, 103, 5146, 1343, true},
+    {"Label10", 29, 103, 5302, 1343, true},
+};
+
+const QHash<QString, QRectF>& controlRects()
+{
+    static const QHash<QString, QRectF> rects = [] {
+        QHash<QString, QRectF> map;
+        for (const Control& c : kControls) {
+            const double top = (c.footer ? kFooterTop : kTopMargin) + c.top;
+            map.insert(QString::fromLatin1(c.name), QRectF(kLeftMargin + c.left, top, c.width, c.height));
+        }
+        return map;
+    }();
+    return rects;
+}
+
+QFont reportFont(double pointSize, bool bold)
+{
+    QFont font;
+    // Noto Sans Arabic: every Persian letter keeps its character in the PDF, so the page can be
+    // searched and copied (the screen font shares glyphs between letters and loses some of them).
+    font.setFamilies({QStringLiteral("Noto Sans Arabic"), QStringLiteral("Noto Sans")});
+    // The painter works in twips: a point is 20 of them, whatever the device.
+    font.setPixelSize(qRound(pointSize * 20));
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QTextOption rightToLeft(Qt::Alignment horizontal, bool wrap)
+{
+    QTextOption option(horizontal | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::NoWrap);
+    return option;
+}
+
+// Draws text in a control's box, right to left. A text that does not fit is drawn smaller
+// rather than cut: nothing typed by the clinic or the examinee is lost on paper.
+void drawText(QPainter& painter, const QRectF& box, const QString& text, QFont font, Qt::Alignment horizontal,
+              bool wrap, Qt::Alignment vertical = Qt::AlignVCenter)
+{
+    if (text.isEmpty())
+        return;
+    const QTextOption option = rightToLeft(horizontal, wrap);
+    const int full = font.pixelSize();
+    QRectF needed;
+    for (int size = full; size >= full * 2 / 5; size -= qMax(1, full / 20)) {
+        font.setPixelSize(size);
+        painter.setFont(font);
+        needed = painter.boundingRect(QRectF(box.topLeft(), QSizeF(wrap ? box.width() : 1e6, 1e6)), text, option);
+        if (needed.width() <= box.width() + 0.5 && needed.height() <= box.height() + 0.5)
+            break;
+    }
+    QRectF place = box;
+    if (needed.height() < box.height()) {
+        if (vertical & Qt::AlignVCenter)
+            place.setTop(box.top() + (box.height() - needed.height()) / 2);
+        place.setHeight(needed.height());
+    }
+    painter.drawText(place, text, option);
+}
+
+// A picture fitted into its box, keeping its proportions, centred.
+QRectF fitted(const QSizeF& picture, const QRectF& box)
+{
+    if (picture.isEmpty())
+        return QRectF();
+    QSizeF size = picture;
+    size.scale(box.size(), Qt::KeepAspectRatio);
+    return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+QString contactLines(QString block)
+{
+    block.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (block.endsWith(u'\n'))
+        block.chop(1);
+    return block;
+}
+
+} // namespace
+
+QRectF dr2ControlRect(const QString& control)
+{
+    return controlRects().value(control);
+}
+
+QPageLayout dr2PageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record)
+{
+    painter.save();
+    painter.translate(page.topLeft());
+    painter.scale(page.width() / kPageWidthTwips, page.height() / kPageHeightTwips);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRectF(0, 0, kPageWidthTwips, kPageHeightTwips), Qt::white);
+    painter.setPen(Qt::black);
+    const auto at = [](const char* name) { return dr2ControlRect(QString::fromLatin1(name)); };
+
+    // Header: logo, clinic name, program name.
+    if (!record.logo.isNull())
+        painter.drawImage(fitted(QSizeF(record.logo.size()), at("Image4")), record.logo);
+    drawText(painter, at("Label4"), record.clinicName, reportFont(20, true), Qt::AlignHCenter, false);
+    drawText(painter, at("Label186"), QStringLiteral("VELOR"), reportFont(14, true), Qt::AlignHCenter, false);
+
+    // Particulars: a caption and its value, in three rows. The caption's colon and its value
+    // meet at the edge between their boxes.
+    const QFont caption = reportFont(9, true);
+    const QFont value = reportFont(10, false);
+    const struct {
+        const char* captionName;
+        const char* captionText;
+        const char* valueName;
+        const QString& text;
+    } particulars[] = {
+        {"Label187", "تاريخ اجراي آزمون:", "Label188", record.testDate},
+        {"Label169", "كدآزمودني:", "Label170", record.code},
+        {"Label183", "گروه:", "Label184", record.group},
+        {"Label171", "نام و نام خانوادگي:", "Label172", record.name},
+        {"Label175", "جنس:", "Label176", record.gender},
+        {"Label177", "سن:", "Label178", record.age},
+        {"Label179", "وضعيت تاهل:", "Label180", record.marital},
+        {"Label181", "تحصيلات:", "Label182", record.education},
+        {"Label6", "وضعيت بستري:", "Label7", record.inpatient},
+        {"Label1", "تعداد سوالات بدون پاسخ:", "Label2", record.unanswered},
+    };
+    for (const auto& p : particulars) {
+        drawText(painter, at(p.captionName), QString::fromUtf8(p.captionText), caption, Qt::AlignLeft, false);
+        drawText(painter, at(p.valueName).adjusted(0, 0, -kValueGap, 0), p.text, value, Qt::AlignRight, false);
+    }
+
+    // Rules: under the header, under the particulars, and atop the page footer.
+    QPen rule(QColor(90, 90, 90));
+    rule.setWidthF(12);
+    painter.setPen(rule);
+    painter.drawLine(QPointF(kLeftMargin + 1742, kTopMargin + 1400),
+                     QPointF(kLeftMargin + kRightEdge, kTopMargin + 1400));
+    painter.drawLine(QPointF(kLeftMargin + 131, kTopMargin + 2470),
+                     QPointF(kLeftMargin + kRightEdge, kTopMargin + 2470));
+    painter.drawLine(QPointF(kLeftMargin + 29, kFooterTop + 40), QPointF(kLeftMargin + kRightEdge, kFooterTop + 40));
+    painter.drawLine(QPointF(kLeftMargin + 5390, kFooterTop + 140), QPointF(kLeftMargin + 5390, kFooterTop + 1400));
+    painter.setPen(Qt::black);
+
+    // The captured window.
+    if (!record.picture.isEmpty()) {
+        const QRectF place = fitted(QSizeF(record.picture.size()), at("Image2"));
+        record.picture.play(painter, place);
+        painter.setPen(Qt::black);
+    }
+
+    drawText(painter, at("CmdTaf"), record.interpretation, reportFont(10, false), Qt::AlignRight, true, Qt::AlignTop);
+
+    // Page footer: address on the right, contact block on the left.
+    drawText(painter, at("Label5"), record.address, reportFont(9, false), Qt::AlignRight, true, Qt::AlignTop);
+    drawText(painter, at("Label10"), contactLines(record.contact), reportFont(9, false), Qt::AlignRight, true,
+             Qt::AlignTop);
+    painter.restore();
+}
+
+bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error)
+{
+    device.setPageLayout(dr2PageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("چاپگر يا پرونده مقصد براي چاپ گزارش آماده نشد.");
+        return false;
+    }
+    // The painter starts at the printable area's corner; the page itself may begin outside it.
+    const QPageLayout layout = device.pageLayout();
+    const int dpi = device.logicalDpiX();
+    const QRectF full = layout.fullRectPixels(dpi);
+    const QRectF paint = layout.paintRectPixels(dpi);
+    const QRectF page(full.topLeft() - paint.topLeft(), full.size());
+    paintDr2(painter, page, record);
+    if (!painter.end()) {
+        if (error)
+            *error = QStringLiteral("نوشتن گزارش به پايان نرسيد.");
+        return false;
+    }
+    return true;
+}
+
+bool writeDr2Pdf(QIODevice& out, const Dr2Record& record, QString* error)
+{
+    QPdfWriter writer(&out);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("VELOR"));
+    writer.setTitle(record.code.isEmpty() ? QStringLiteral("VELOR") : QStringLiteral("VELOR ") + record.code);
+    return printDr2(writer, record, error);
+}
+
+bool writeDr2Pdf(const QString& path, const Dr2Record& record, QString* error)
+{
+    // Written whole or not at all: an old file of that name is replaced only by a complete page.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("پرونده %1 براي نوشتن باز نشد: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (!writeDr2Pdf(file, record, error)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QImage renderDr2(const Dr2Record& record, double dpi)
+{
+    const QSize size(qRound(kPageWidthTwips / 1440.0 * dpi), qRound(kPageHeightTwips / 1440.0 * dpi));
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintDr2(painter, QRectF(QPointF(0, 0), QSizeF(size)), record);
+    return image;
+}
+
+} // namespace velor::report

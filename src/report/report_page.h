@@ -1,0 +1,62 @@
+#pragma once
+
+#include "report/paint_recording.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QRectF>
+#include <QString>
+
+class QIODevice;
+class QPagedPaintDevice;
+class QPainter;
+
+namespace velor::report {
+
+// What the one-page report DR2 shows. The caller fills it (score sheet, profile printout) and
+// hands it to the painter routine; empty fields stay empty on the page.
+struct Dr2Record {
+    PaintRecording picture; // Image2: the captured window
+    QImage logo;            // Image4: the clinic logo; null when the show-logo setting is off
+    QString clinicName;     // Label4
+    QString testDate;       // Label188
+    QString code;           // Label170
+    QString group;          // Label184
+    QString name;           // Label172: first name + " " + last name
+    QString gender;         // Label176
+    QString age;            // Label178
+    QString marital;        // Label180
+    QString education;      // Label182
+    QString inpatient;      // Label7
+    QString unanswered;     // Label2
+    QString interpretation; // CmdTaf
+    QString address;        // Label5 (page footer)
+    QString contact;        // Label10 (page footer): lines ending in CR LF
+};
+
+// The page is A4 portrait; its controls are placed in twips (1440 to the inch) from the page's
+// top left corner.
+inline constexpr double kPageWidthTwips = 11906;
+inline constexpr double kPageHeightTwips = 16838;
+QPageLayout dr2PageLayout();
+
+// Draws the whole page into `page`, the rectangle that stands for the A4 sheet on the painter's
+// device (any device: printer, PDF writer, image). One routine for preview, print and PDF.
+void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record);
+
+// The page on a paged device (QPrinter, QPdfWriter), which is set to A4 portrait without margins
+// first. False with a Persian reason when the device cannot be painted on.
+bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error = nullptr);
+
+// The page as a PDF document, written to `out` (a file or a buffer) or to `path`.
+bool writeDr2Pdf(QIODevice& out, const Dr2Record& record, QString* error = nullptr);
+bool writeDr2Pdf(const QString& path, const Dr2Record& record, QString* error = nullptr);
+
+// The page as a picture at `dpi` (preview, tests).
+QImage renderDr2(const Dr2Record& record, double dpi);
+
+// Where a control of DR2 stands on the page, in twips; an empty rectangle for an unknown name.
+// The footer's controls are given on the page, under the detail section.
+QRectF dr2ControlRect(const QString& control);
+
+} // namespace velor::report
