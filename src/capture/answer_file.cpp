@@ -3,6 +3,8 @@
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "storage/database.h"
+#include "storage/durable_file.h"
+#include "storage/file_vetting.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 
@@ -12,7 +14,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <cstdio>
 #include <unistd.h>
 
 namespace velor::capture {
@@ -32,7 +33,7 @@ const ItemTable kTables[] = {
 
 AnswerFileLoad refused(const QString& reason)
 {
-    return {false, reason};
+    return {false, reason, {}};
 }
 
 // SQLite's companions of a database file: a hot journal left beside a file would be played back
@@ -84,35 +85,6 @@ bool copyInto(const QString& source, QFile& target, QString* error)
     return true;
 }
 
-// Why the open database is not an answer file, in Persian; empty when it is one.
-QString answerFileProblem(Database& db)
-{
-    // A file from outside is data, not code: its views and triggers may not call functions with
-    // side effects.
-    db.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
-    {
-        QSqlQuery check(db.handle());
-        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() || check.value(0).toString() != u"ok")
-            return QStringLiteral("فايل انتخاب شده آسيب ديده است.");
-    }
-    for (const ItemTable& table : kTables) {
-        QSqlQuery kind(db.handle());
-        kind.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? COLLATE NOCASE"));
-        kind.addBindValue(table.name);
-        if (!kind.exec() || !kind.next() || kind.value(0).toString() != u"table")
-            return QStringLiteral("جدول %1 در فايل انتخاب شده نيست.").arg(table.name);
-        for (int item = table.first; item <= table.last; ++item) {
-            if (db.column(table.name, answers::fieldOf(item)).isEmpty())
-                return QStringLiteral("ستون %1 در جدول %2 فايل انتخاب شده نيست.").arg(item).arg(table.name);
-        }
-    }
-    AnswerSet answers;
-    QString error;
-    if (!readFirstAnswerRows(db, &answers, &error))
-        return QStringLiteral("پاسخ هاي فايل انتخاب شده خوانده نمي شود.");
-    return QString();
-}
-
 } // namespace
 
 Message AnswerFileLoad::message() const
@@ -149,11 +121,29 @@ bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error)
 
 bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error)
 {
-    auto staging = Database::open(programPath(programFolder, schema::fileName(DbFile::Staging)), error);
+    auto staging = Database::openReadOnly(programPath(programFolder, schema::fileName(DbFile::Staging)), error);
     return staging && readFirstAnswerRows(*staging, answers, error);
 }
 
-AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen)
+AnswerFileRead readAnswerFile(const QString& path)
+{
+    AnswerFileRead result;
+    const QString problem = vetting::sqliteFileProblem(path, vetting::Expected::AnswerFile);
+    if (!problem.isEmpty()) {
+        result.reason = QStringLiteral("فايل انتخاب شده فايل پاسخ آزمودني نيست: ") + problem;
+        return result;
+    }
+    QString error;
+    auto file = Database::openReadOnly(path, &error);
+    if (!file || !readFirstAnswerRows(*file, &result.answers, &error)) {
+        result.reason = QStringLiteral("پاسخ هاي فايل انتخاب شده خوانده نمي شود.");
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen, const AnswerFileReader& read)
 {
     const QFileInfo source(chosen);
     if (chosen.isEmpty() || !source.isFile())
@@ -163,7 +153,7 @@ AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chose
 
     const QString stagingPath = programPath(programFolder, schema::fileName(DbFile::Staging));
     // The copy sits in the program folder, so the rename below stays on one file system.
-    QTemporaryFile copy(programPath(programFolder, QStringLiteral(".Logo.skn-XXXXXX")));
+    QTemporaryFile copy(answerFileCopyTemplate(programFolder));
     if (!copy.open())
         return refused(QStringLiteral("در پوشه برنامه نمي توان نوشت: ") + copy.errorString());
     CompanionCleanup cleanup{copy.fileName()};
@@ -172,21 +162,17 @@ AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chose
         return refused(QStringLiteral("فايل انتخاب شده كپي نشد: ") + error);
     copy.close();
 
-    {
-        auto candidate = Database::open(copy.fileName(), &error);
-        if (!candidate)
-            return refused(QStringLiteral("فايل انتخاب شده فايل پاسخ آزمودني نيست."));
-        const QString problem = answerFileProblem(*candidate);
-        if (!problem.isEmpty())
-            return refused(problem);
-    } // closed: nothing may hold the file while it is renamed
+    // Exactly the bytes that become Logo.skn are the ones read.
+    const AnswerFileRead answers = read(copy.fileName());
+    if (!answers.ok)
+        return refused(answers.reason);
 
     if (!removeCompanions(copy.fileName()) || !removeCompanions(stagingPath))
         return refused(QStringLiteral("فايل هاي موقت كنار %1 پاك نمي شود.").arg(schema::fileName(DbFile::Staging)));
-    if (std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(stagingPath).constData()) != 0)
-        return refused(QStringLiteral("فايل %1 جايگزين نشد.").arg(schema::fileName(DbFile::Staging)));
+    if (!replaceFile(copy.fileName(), stagingPath, &error))
+        return refused(QStringLiteral("فايل %1 جايگزين نشد: %2").arg(schema::fileName(DbFile::Staging), error));
     copy.setAutoRemove(false);
-    return {true, QString()};
+    return {true, QString(), answers.answers};
 }
 
 } // namespace velor::capture

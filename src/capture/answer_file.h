@@ -4,6 +4,7 @@
 #include "common/messages.h"
 
 #include <QString>
+#include <functional>
 
 namespace velor {
 
@@ -15,17 +16,32 @@ namespace capture {
 // table Answer with fields "1".."100" and table B2 with fields "101".."175", answers in the stored
 // encoding. The last one loaded is kept as the staging file Logo.skn of the program folder.
 
+struct AnswerFileRead {
+    bool ok = false;
+    QString reason;    // Persian, why the file was refused
+    AnswerSet answers; // the first rows, when ok
+};
+
+// Reads an answer file from outside: its schema is vetted (exactly Answer and B2 with their item
+// fields, nothing that computes or runs), then its quick check, then the first rows. The file is
+// opened read-only. This is what the isolated reader process runs.
+AnswerFileRead readAnswerFile(const QString& path);
+
+using AnswerFileReader = std::function<AnswerFileRead(const QString& path)>;
+
 struct AnswerFileLoad {
     bool ok = false;
-    QString reason; // Persian, why the file was refused
+    QString reason;    // Persian, why the file was refused
+    AnswerSet answers; // what was read, when ok
     Message message() const;
 };
 
-// Checks that `chosen` is an answer file (a sound SQLite database with both tables and all their
-// item fields, whose first rows can be read) and puts a copy of it in place of Logo.skn. The check
-// runs on a copy made in the program folder, which is then renamed over Logo.skn, so a refused or
-// failed load leaves Logo.skn exactly as it was. No connection to Logo.skn may be open meanwhile.
-AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen);
+// Checks that `chosen` is an answer file and puts a copy of it in place of Logo.skn. The copy is
+// made in the program folder and read there by `read` (the windows pass the isolated reader), then
+// renamed over Logo.skn, so a refused or failed load leaves Logo.skn exactly as it was. No
+// connection to Logo.skn may be open meanwhile.
+AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen,
+                              const AnswerFileReader& read = readAnswerFile);
 
 // The first row (in table order) of the Answer and B2 tables of an open answer file or staging
 // file; a table without rows reads as unanswered. NULL reads as the empty text.

@@ -2,6 +2,7 @@
 #include "capture/answer_workbook.h"
 
 #include "content/inventory_content.h"
+#include "storage/durable_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,8 +178,10 @@ bool writeBlankWorkbook(const QString& path, const InventoryContent& content, QS
         return fail(lxwError(filled));
     if (closed != LXW_NO_ERROR)
         return fail(lxwError(closed));
-    if (std::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(QStringLiteral("نوشتن در %1 ممكن نيست").arg(QDir::toNativeSeparators(target.absoluteFilePath())));
+    QString why;
+    if (!replaceFile(temporary.fileName(), target.absoluteFilePath(), &why))
+        return fail(
+            QStringLiteral("نوشتن در %1 ممكن نيست: %2").arg(QDir::toNativeSeparators(target.absoluteFilePath()), why));
     temporary.setAutoRemove(false);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "maintenance/backup.h"
 
 #include "storage/database.h"
+#include "storage/durable_file.h"
+#include "storage/file_vetting.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 
@@ -11,8 +13,6 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <filesystem>
-#include <system_error>
 
 namespace velor::backup {
 
@@ -123,50 +123,6 @@ QStringList openConnectionsTo(const QString& path)
 
 namespace {
 
-// Why the file is not a VELOR main database, as a short Persian phrase; empty when it is one.
-QString reasonNotMainDatabase(const QString& path)
-{
-    QFile probe(path);
-    if (!probe.open(QIODevice::ReadOnly))
-        return QStringLiteral("باز نمي شود: %1").arg(probe.errorString());
-    // Every SQLite file starts with this header; anything else is not a database at all.
-    if (!probe.read(16).startsWith("SQLite format 3"))
-        return QStringLiteral("فايل پايگاه داده نيست");
-    probe.close();
-
-    QString reason;
-    const QString connection = QStringLiteral("velor-restore-check");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!db.open()) {
-            reason = QStringLiteral("پايگاه داده باز نمي شود");
-        } else {
-            QSqlQuery check(db);
-            if (!check.exec(QStringLiteral("PRAGMA integrity_check")) || !check.next() ||
-                check.value(0).toString() != QStringLiteral("ok")) {
-                reason = QStringLiteral("فايل آسيب ديده است");
-            } else {
-                QStringList missing;
-                for (const char* table : {"IDE", "Answer", "B2"}) {
-                    QSqlQuery query(db);
-                    query.prepare(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND "
-                                                 "lower(name) = lower(?)"));
-                    query.addBindValue(QString::fromLatin1(table));
-                    if (!query.exec() || !query.next() || query.value(0).toInt() == 0)
-                        missing << QString::fromLatin1(table);
-                }
-                if (!missing.isEmpty())
-                    reason = QStringLiteral("جدول %1 را ندارد").arg(missing.join(QStringLiteral("، ")));
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return reason;
-}
-
 QString notMainDatabase(const QString& path, const QString& reason)
 {
     return QStringLiteral("فايل %1 نسخه پشتيبان پايگاه داده VELOR نيست (%2).").arg(native(path), reason);
@@ -174,9 +130,14 @@ QString notMainDatabase(const QString& path, const QString& reason)
 
 } // namespace
 
+QString mainDatabaseReason(const QString& path)
+{
+    return vetting::sqliteFileProblem(path, vetting::Expected::MainDatabase);
+}
+
 QString mainDatabaseProblem(const QString& path)
 {
-    const QString reason = reasonNotMainDatabase(path);
+    const QString reason = mainDatabaseReason(path);
     return reason.isEmpty() ? QString() : notMainDatabase(path, reason);
 }
 
@@ -192,7 +153,8 @@ bool backupMainDatabase(const QString& folder, const QString& destination, QStri
     return copyInBlocks(main, destination, error, hooks);
 }
 
-RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder, const CopyHooks& hooks)
+RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder, const CopyHooks& hooks,
+                                  const BackupChecker& check)
 {
     const QString main = programPath(folder, schema::fileName(DbFile::Main));
     if (!openConnectionsTo(main).isEmpty())
@@ -201,7 +163,7 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
     if (sameFile(backupFile, main))
         return {RestoreOutcome::NotMainDatabase, QStringLiteral("فايل انتخاب شده خود پايگاه داده فعلي است.")};
 
-    const QString staging = main + QStringLiteral(".restoring");
+    const QString staging = restoreStagingPath(folder);
     QFile::remove(staging);
     {
         QFile in(backupFile);
@@ -212,7 +174,7 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return {RestoreOutcome::CopyFailed,
                     QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(staging), out.errorString())};
-        const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush();
+        const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush() && syncFile(staging);
         out.close();
         if (!copied || out.error() != QFileDevice::NoError) {
             QFile::remove(staging);
@@ -221,20 +183,17 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
     }
     // Checked on the copy, so exactly the bytes that will become the database are the ones judged.
     removeCompanions(staging);
-    const QString reason = reasonNotMainDatabase(staging);
+    const QString reason = check(staging);
     removeCompanions(staging);
     if (!reason.isEmpty()) {
         QFile::remove(staging);
         return {RestoreOutcome::NotMainDatabase, notMainDatabase(backupFile, reason)};
     }
     removeCompanions(main);
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
-                            std::filesystem::path(main.toStdU16String()), ec);
-    if (ec) {
+    QString error;
+    if (!replaceFile(staging, main, &error)) {
         QFile::remove(staging);
-        return {RestoreOutcome::CopyFailed,
-                QStringLiteral("جايگزيني %1 ممکن نشد: %2").arg(native(main), QString::fromStdString(ec.message()))};
+        return {RestoreOutcome::CopyFailed, QStringLiteral("جايگزيني %1 ممکن نشد: %2").arg(native(main), error)};
     }
     return {RestoreOutcome::Restored, QString()};
 }

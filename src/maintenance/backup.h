@@ -30,9 +30,17 @@ bool copyInBlocks(const QString& source, const QString& destination, QString* er
 // there are none, so that no half-written page ends up in a copy.
 QStringList openConnectionsTo(const QString& path);
 
-// Why the file at path is not a VELOR main database (not an SQLite file, fails its integrity check,
-// lacks IDE, Answer or B2); empty when it is one. The file is opened only for reading.
+// Why the file at path is not a VELOR main database, as a Persian sentence naming the file: not an
+// SQLite file, a schema other than exactly the program's own tables and columns (triggers, views,
+// generated columns and constraints included), or a failed quick check. Empty when it is one. The
+// file is opened only for reading; the schema is vetted before anything else reads it.
 QString mainDatabaseProblem(const QString& path);
+
+// The same judgement as a short phrase without the file name; what the isolated reader runs.
+QString mainDatabaseReason(const QString& path);
+
+// Judges a copy of a backup; returns the short Persian reason it may not be restored, or empty.
+using BackupChecker = std::function<QString(const QString& copy)>;
 
 enum class RestoreOutcome { Restored, NotMainDatabase, CopyFailed, Busy };
 
@@ -43,9 +51,10 @@ struct RestoreResult {
 
 // Puts a backup back as DBVELOR.mdb of the program folder: the backup is copied to a temporary file
 // in the folder, that copy is checked to be a VELOR main database, and only then is it renamed over
-// DBVELOR.mdb. Anything else leaves DBVELOR.mdb untouched.
+// DBVELOR.mdb (synced first). Anything else leaves DBVELOR.mdb untouched.
 RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder,
-                                  const CopyHooks& hooks = keepResponsive());
+                                  const CopyHooks& hooks = keepResponsive(),
+                                  const BackupChecker& check = mainDatabaseReason);
 
 // Backs up DBVELOR.mdb of the program folder to destination.
 bool backupMainDatabase(const QString& folder, const QString& destination, QString* error,

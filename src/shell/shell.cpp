@@ -3,6 +3,7 @@
 #include "maintenance/ui/backup_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
+#include "storage/durable_file.h"
 
 namespace velor::shell {
 
@@ -24,6 +25,8 @@ bool Shell::start()
                                                    MessageIcon::Information));
         return false;
     }
+    // This copy holds the folder now: what killed copies left behind is nobody's any more.
+    removeLeftovers(m_services.folder);
     if (!loadMainWindow()) {
         m_lock.release();
         return false;

@@ -1,5 +1,7 @@
 #include "storage/database.h"
 
+#include "storage/file_vetting.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -31,11 +33,17 @@ QString quoteIdentifier(const QString& name)
     return u'"' + escaped + u'"';
 }
 
-Database::Database(QString path, QString connection) : m_path(std::move(path)), m_connection(std::move(connection))
+Database::Database(QString path, QString connection, bool readOnly)
+    : m_path(std::move(path)), m_connection(std::move(connection)), m_readOnly(readOnly)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    m_db.setDatabaseName(m_path);
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (m_readOnly) {
+        m_db.setDatabaseName(vetting::readOnlyUri(m_path));
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    } else {
+        m_db.setDatabaseName(m_path);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
 }
 
 Database::~Database()
@@ -56,6 +64,20 @@ std::unique_ptr<Database> Database::open(const QString& path, QString* error)
     std::unique_ptr<Database> db(new Database(path, nextConnectionName()));
     if (!db->configure(error))
         return nullptr;
+    return db;
+}
+
+std::unique_ptr<Database> Database::openReadOnly(const QString& path, QString* error)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("فايل پايگاه داده پيدا نشد: %1").arg(QDir::toNativeSeparators(path));
+        return nullptr;
+    }
+    std::unique_ptr<Database> db(new Database(path, nextConnectionName(), true));
+    if (!db->configure(error))
+        return nullptr;
+    db->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     return db;
 }
 
@@ -83,9 +105,12 @@ bool Database::configure(QString* error)
     }
     // SQLite opens anything lazily; reading the schema is what proves the file is a database.
     // DELETE journal and FULL sync: once closed, the main file alone is the whole database.
-    for (const char* sql : {"PRAGMA schema_version", "PRAGMA journal_mode=DELETE", "PRAGMA synchronous=FULL"}) {
+    QStringList statements{QStringLiteral("PRAGMA schema_version")};
+    if (!m_readOnly)
+        statements << QStringLiteral("PRAGMA journal_mode=DELETE") << QStringLiteral("PRAGMA synchronous=FULL");
+    for (const QString& sql : statements) {
         QSqlQuery query(m_db);
-        if (!query.exec(QString::fromLatin1(sql))) {
+        if (!query.exec(sql)) {
             if (error)
                 *error = unreadable + u'\n' + describe(query.lastError());
             return false;

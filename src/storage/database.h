@@ -18,6 +18,9 @@ public:
     // Opens an existing file. Fails, with a Persian message naming the file, when it is missing
     // or is not a database.
     static std::unique_ptr<Database> open(const QString& path, QString* error);
+    // Opens a file from outside for reading only, as immutable: nothing is written beside it and
+    // no journal is played back. Vet its schema first (file_vetting.h).
+    static std::unique_ptr<Database> openReadOnly(const QString& path, QString* error);
     // Creates a new, empty database file at path; used by the installer only.
     static std::unique_ptr<Database> create(const QString& path, QString* error);
 
@@ -46,11 +49,12 @@ public:
     void setLastError(const QString& error) { m_lastError = error; }
 
 private:
-    Database(QString path, QString connection);
+    Database(QString path, QString connection, bool readOnly = false);
     bool configure(QString* error);
 
     QString m_path;
     QString m_connection;
+    bool m_readOnly = false;
     QSqlDatabase m_db;
     QHash<QString, QStringList> m_columns;
     QString m_lastError;

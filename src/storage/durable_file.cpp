@@ -1,0 +1,76 @@
+#include "storage/durable_file.h"
+
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velor {
+
+namespace {
+
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool syncFile(const QString& path)
+{
+    return syncPath(path, O_RDONLY);
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* error)
+{
+    if (!syncFile(from)) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // The rename itself lives in the folder: without this a crash can bring the old name back.
+    syncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+QString answerFileCopyTemplate(const QString& programFolder)
+{
+    return programPath(programFolder,
+                       QStringLiteral(".") + schema::fileName(DbFile::Staging) + QStringLiteral("-XXXXXX"));
+}
+
+QString restoreStagingPath(const QString& programFolder)
+{
+    return programPath(programFolder, schema::fileName(DbFile::Main) + QStringLiteral(".restoring"));
+}
+
+void removeLeftovers(const QString& programFolder)
+{
+    const QDir folder(programFolder);
+    const QString copies = QStringLiteral(".") + schema::fileName(DbFile::Staging) + QStringLiteral("-??????");
+    const QString restoring = QFileInfo(restoreStagingPath(programFolder)).fileName();
+    const QStringList names = folder.entryList(
+        {copies, copies + QStringLiteral("-journal"), restoring, restoring + QStringLiteral("-journal")},
+        QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        QFile::remove(folder.filePath(name));
+}
+
+} // namespace velor

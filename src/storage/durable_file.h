@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace velor {
+
+// Flushes a written file to the disk; false when the system could not.
+bool syncFile(const QString& path);
+
+// Renames a complete file over a user's file so that a crash at any moment leaves either the old
+// file or the whole new one: the new file is synced before the rename and its folder after it.
+// On failure, *error says why (the system's words) and `from` is left in place.
+bool replaceFile(const QString& from, const QString& to, QString* error);
+
+// Removes what killed copies of this program leave in its folder: the temporary copies of
+// imported answer files (.Logo.skn-XXXXXX) and a half-made restore (DBVELOR.mdb.restoring), with
+// their journals. Run at start-up, once this copy holds the folder's single-instance lock.
+void removeLeftovers(const QString& programFolder);
+
+// The temporary names used for the two copies above.
+QString answerFileCopyTemplate(const QString& programFolder);
+QString restoreStagingPath(const QString& programFolder);
+
+} // namespace velor

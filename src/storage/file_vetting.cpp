@@ -1,0 +1,317 @@
+#include "storage/file_vetting.h"
+
+#include "storage/answer_encoding.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace velor::vetting {
+
+namespace {
+
+// A column the program expects, with its declared type.
+struct Column {
+    QString name;
+    QString type;
+    bool required = true;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+};
+
+QList<Column> itemColumns(int first, int last)
+{
+    QList<Column> columns;
+    for (int item = first; item <= last; ++item)
+        columns.append({QString::number(item), QStringLiteral("TEXT")});
+    return columns;
+}
+
+QList<Table> expectedTables(Expected expected)
+{
+    QList<Table> tables;
+    if (expected == Expected::AnswerFile) {
+        // The examinee-side program may or may not write a key, the code and the group.
+        const Column id{QStringLiteral("ID"), QStringLiteral("INTEGER"), false};
+        const Column code{QStringLiteral("Code"), QStringLiteral("TEXT"), false};
+        const Column group{QStringLiteral("Group"), QStringLiteral("TEXT"), false};
+        tables.append(
+            {QStringLiteral("Answer"), QList<Column>{id, code} + itemColumns(1, answers::kLastAnswerTableItem)});
+        tables.append({QStringLiteral("B2"), QList<Column>{id, code, group} +
+                                                 itemColumns(answers::kLastAnswerTableItem + 1, answers::kItemCount)});
+        return tables;
+    }
+    for (const TableSchema& schema : schema::tablesOf(DbFile::Main)) {
+        Table table{schema.name, {{schema.keyColumn, QStringLiteral("INTEGER")}}};
+        for (const QString& c : schema.textColumns) {
+            // Taf is added by the start-up upgrade, so a backup from before it may lack the column.
+            const bool upgradeAdds = schema.name == u"IDE" && c == u"Taf";
+            table.columns.append({c, QStringLiteral("TEXT"), !upgradeAdds});
+        }
+        for (const QString& c : schema.realColumns)
+            table.columns.append({c, QStringLiteral("REAL")});
+        tables.append(table);
+    }
+    return tables;
+}
+
+// SQLite's own bookkeeping tables, which hold no data the program reads.
+bool isInternalTable(const QString& name)
+{
+    return name.compare(u"sqlite_sequence", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"sqlite_stat1", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"sqlite_stat4", Qt::CaseInsensitive) == 0;
+}
+
+// A name from the file, as it may appear in a message: short, and isolated so that direction
+// marks in it cannot turn the sentence around.
+QString shown(const QString& name)
+{
+    QString text = name.left(40);
+    if (name.size() > 40)
+        text += QStringLiteral("…");
+    return QStringLiteral("«") + QChar(0x2068) + text + QChar(0x2069) + QStringLiteral("»");
+}
+
+// The words of a CREATE statement outside quoted names; false when it holds a string literal
+// or a character that the program's own statements never use.
+bool bareWords(const QString& sql, QStringList* words)
+{
+    QString word;
+    auto flush = [&] {
+        if (!word.isEmpty())
+            words->append(word.toUpper());
+        word.clear();
+    };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'"' || c == u'[' || c == u'`') {
+            flush();
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            for (++i; i < sql.size(); ++i) {
+                if (sql[i] == close) {
+                    if (close != u']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                        ++i; // a doubled quote inside the name
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (i >= sql.size())
+                return false;
+            words->append(QStringLiteral("\"")); // a quoted name stands here
+        } else if (c.isLetterOrNumber() || c == u'_') {
+            if (c.unicode() > 127)
+                return false;
+            word += c;
+        } else if (c == u'(' || c == u')' || c == u',' || c.isSpace()) {
+            flush();
+        } else {
+            return false; // literals, operators, comments: never in the program's own tables
+        }
+    }
+    flush();
+    return true;
+}
+
+// The program's own tables are declared with nothing but names and the types below.
+bool plainTableStatement(const QString& sql, const QSet<QString>& names)
+{
+    static const QSet<QString> allowed = {"CREATE", "TABLE", "INTEGER", "PRIMARY", "KEY", "TEXT", "REAL", "\""};
+    QStringList words;
+    if (!bareWords(sql, &words))
+        return false;
+    for (const QString& w : words) {
+        if (!allowed.contains(w) && !names.contains(w))
+            return false;
+    }
+    return true;
+}
+
+// An index on plain columns: neither unique nor partial nor on expressions.
+bool plainIndexStatement(const QString& sql, const QSet<QString>& names)
+{
+    static const QSet<QString> allowed = {"CREATE", "INDEX", "ON", "ASC", "DESC", "\""};
+    QStringList words;
+    if (!bareWords(sql, &words))
+        return false;
+    for (const QString& w : words) {
+        if (!allowed.contains(w) && !names.contains(w))
+            return false;
+    }
+    return true;
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("velor-vetting-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+struct SchemaEntry {
+    QString type;
+    QString name;
+    QString table;
+    QString sql;
+};
+
+QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
+{
+    QSqlQuery query(db);
+    // A file from outside is data, not code.
+    query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    QList<SchemaEntry> entries;
+    if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
+        return QStringLiteral("فايل پايگاه داده خوانده نمي شود");
+    while (query.next())
+        entries.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                        query.value(3).toString()});
+
+    const QList<Table> tables = expectedTables(expected);
+    auto expectedTable = [&](const QString& name) -> const Table* {
+        for (const Table& t : tables) {
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        }
+        return nullptr;
+    };
+
+    // Objects that run or compute something come first: they are refused by kind, whatever their name.
+    for (const SchemaEntry& e : entries) {
+        if (e.type == u"trigger")
+            return QStringLiteral("تريگر %1 دارد").arg(shown(e.name));
+        if (e.type == u"view")
+            return QStringLiteral("نماي %1 دارد").arg(shown(e.name));
+        if (e.type == u"table" && e.sql.simplified().startsWith(u"CREATE VIRTUAL", Qt::CaseInsensitive))
+            return QStringLiteral("جدول مجازي %1 دارد").arg(shown(e.name));
+        if (e.type != u"table" && e.type != u"index")
+            return QStringLiteral("بخش ناشناخته %1 دارد").arg(shown(e.name));
+    }
+
+    QSet<QString> present;
+    for (const SchemaEntry& e : entries) {
+        if (e.type != u"table")
+            continue;
+        if (isInternalTable(e.name))
+            continue;
+        const Table* table = expectedTable(e.name);
+        if (!table)
+            return QStringLiteral("جدول ناشناخته %1 دارد").arg(shown(e.name));
+        if (present.contains(table->name))
+            return QStringLiteral("جدول %1 دو بار آمده است").arg(shown(table->name));
+        present.insert(table->name);
+
+        QSet<QString> names{table->name.toUpper()};
+        for (const Column& c : table->columns)
+            names.insert(c.name.toUpper());
+
+        QSqlQuery columns(db);
+        columns.prepare(
+            QStringLiteral("SELECT name, type, hidden, pk, \"notnull\", dflt_value FROM pragma_table_xinfo(?)"));
+        columns.addBindValue(e.name);
+        if (!columns.exec())
+            return QStringLiteral("ستون هاي جدول %1 خوانده نمي شود").arg(shown(table->name));
+        QSet<QString> seen;
+        while (columns.next()) {
+            const QString name = columns.value(0).toString();
+            if (columns.value(2).toInt() != 0)
+                return QStringLiteral("ستون محاسبه شده %1 در جدول %2 دارد").arg(shown(name), shown(table->name));
+            const Column* column = nullptr;
+            for (const Column& c : table->columns) {
+                if (c.name.compare(name, Qt::CaseInsensitive) == 0)
+                    column = &c;
+            }
+            if (!column)
+                return QStringLiteral("ستون ناشناخته %1 در جدول %2 دارد").arg(shown(name), shown(table->name));
+            const bool key = column->type == u"INTEGER";
+            if (columns.value(1).toString().compare(column->type, Qt::CaseInsensitive) != 0 ||
+                (columns.value(3).toInt() != 0) != key || columns.value(4).toInt() != 0 || !columns.value(5).isNull())
+                return QStringLiteral("ستون %1 در جدول %2 تعريف ديگري دارد").arg(shown(name), shown(table->name));
+            seen.insert(column->name);
+        }
+        for (const Column& c : table->columns) {
+            if (c.required && !seen.contains(c.name))
+                return QStringLiteral("ستون %1 در جدول %2 نيست").arg(shown(c.name), shown(table->name));
+        }
+        // Constraints and clauses that pragmas do not show (CHECK, UNIQUE, COLLATE, WITHOUT ROWID …)
+        // would change what later saves do.
+        if (!plainTableStatement(e.sql, names))
+            return QStringLiteral("تعريف جدول %1 با تعريف برنامه يكي نيست").arg(shown(table->name));
+    }
+    for (const Table& t : tables) {
+        if (!present.contains(t.name))
+            return QStringLiteral("جدول %1 را ندارد").arg(shown(t.name));
+    }
+
+    for (const SchemaEntry& e : entries) {
+        if (e.type != u"index")
+            continue;
+        const Table* table = expectedTable(e.table);
+        if (!table)
+            return QStringLiteral("نمايه ناشناخته %1 دارد").arg(shown(e.name));
+        // An index without a statement comes from a UNIQUE or PRIMARY KEY constraint of its table.
+        QSet<QString> names{table->name.toUpper(), e.name.toUpper()};
+        for (const Column& c : table->columns)
+            names.insert(c.name.toUpper());
+        if (e.sql.isEmpty() || !plainIndexStatement(e.sql, names))
+            return QStringLiteral("نمايه %1 با نمايه هاي برنامه يكي نيست").arg(shown(e.name));
+    }
+
+    if (quickCheck) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() || check.value(0).toString() != u"ok")
+            return QStringLiteral("فايل آسيب ديده است");
+    }
+    return QString();
+}
+
+QString problem(const QString& path, Expected expected, bool quickCheck)
+{
+    {
+        QFile probe(path);
+        if (!probe.open(QIODevice::ReadOnly))
+            return QStringLiteral("فايل باز نمي شود");
+        // Every SQLite file starts with this header; anything else is not a database at all.
+        if (probe.read(16) != QByteArray("SQLite format 3\0", 16))
+            return QStringLiteral("فايل پايگاه داده نيست");
+    }
+    QString reason;
+    const QString connection = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(readOnlyUri(path));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        if (!db.open())
+            reason = QStringLiteral("فايل پايگاه داده باز نمي شود");
+        else
+            reason = vet(db, expected, quickCheck);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return reason;
+}
+
+} // namespace
+
+QString readOnlyUri(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
+}
+
+QString sqliteFileProblem(const QString& path, Expected expected)
+{
+    return problem(path, expected, true);
+}
+
+QString schemaProblem(const QString& path, Expected expected)
+{
+    return problem(path, expected, false);
+}
+
+} // namespace velor::vetting
