@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace velor::profile {
@@ -61,7 +62,14 @@ void InterpretationPanel::setExaminee(ProfileSources* sources, const QString& co
 
 QString InterpretationPanel::text() const
 {
-    return m_txttaf1->toPlainText();
+    // Lines end in CR LF, as the draft writes them and the stored texts have always had them.
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return m_txttaf1->toPlainText().replace(lineEnd, QStringLiteral("\r\n"));
+}
+
+void InterpretationPanel::clear()
+{
+    setTextUnmodified(QString());
 }
 
 bool InterpretationPanel::hasUnsavedEdits() const

@@ -23,7 +23,9 @@ public:
     // The examinee the panel works for, where its text is stored, and the values a draft is built from.
     void setExaminee(ProfileSources* sources, const QString& code, std::function<InterpretationInput()> input);
 
-    QString text() const; // Txttaf1
+    // Txttaf1, its lines ending in CR LF.
+    QString text() const;
+    void clear();
     // Edits typed since the text was last drafted, loaded or saved.
     bool hasUnsavedEdits() const;
     // The type follows the page's scale, never smaller than a comfortable reading size.

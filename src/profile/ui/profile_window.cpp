@@ -4,8 +4,8 @@
 #include "profile/profile_painter.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/word_document.h"
-#include "widgetkit/widgets.h"
 #include "storage/program_folder.h"
+#include "widgetkit/widgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -98,6 +98,7 @@ void ProfileWindow::open(const ProfileRecord& record, QWidget* opener)
     if (!m_sources.connect(&error))
         m_services.messages->show(Message::waiting(QStringLiteral("خطا"), error, MessageIcon::Warning));
     m_framTaf->setExaminee(&m_sources, record.code, [this] { return interpretationInput(); });
+    m_framTaf->clear();
     m_framTaf->hide();
     show();
     if (opener)

@@ -5,6 +5,7 @@
 #include "profile_fixtures.h"
 #include "support/window_fixture.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,9 +121,19 @@ TEST(ProfileWindow, LanguageCommandsSwitchTheNames)
 {
     ProfileFixture f;
     f.open();
+    // For looking at the window while working on it (under Xvfb: QT_QPA_PLATFORM=xcb).
+    const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR");
+    if (!shots.isEmpty())
+        f.window->grab().save(QDir(shots).filePath("window-fa.png"));
     QTest::mouseClick(f.button("Cmdeng"), Qt::LeftButton);
     EXPECT_EQ(f.window->page().language(), Language::English);
     EXPECT_EQ(f.window->page().scaleName(0), "SCHIZOID");
+    if (!shots.isEmpty()) {
+        f.window->grab().save(QDir(shots).filePath("window-en.png"));
+        f.window->showInterpretationPanel();
+        QTest::mouseClick(f.window->findChild<QPushButton*>("CmdTafneuBoland"), Qt::LeftButton);
+        f.window->grab().save(QDir(shots).filePath("window-panel.png"));
+    }
     QTest::mouseClick(f.button("Cmdper"), Qt::LeftButton);
     EXPECT_EQ(f.window->page().scaleName(0), "اسكيزوئيد");
 }
