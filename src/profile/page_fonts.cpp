@@ -28,6 +28,8 @@ QFont pageFont(Script script, double points, bool bold)
     QFont font;
     if (script == Script::Persian)
         font.setFamilies({persianFamily(), QStringLiteral("Noto Naskh Arabic")});
+    else if (script == Script::PersianPrint)
+        font.setFamilies({QStringLiteral("Noto Sans Arabic"), persianFamily()});
     else
         font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), persianFamily()});
     // Pixel size in page units: the painter's transform brings twips to the device.

@@ -1,8 +1,8 @@
 #include "profile/profile_page.h"
 
 #include "common/decimal.h"
-#include "interpretation/systemic.h"
 #include "common/scale_catalogue.h"
+#include "interpretation/systemic.h"
 
 namespace velor::profile {
 

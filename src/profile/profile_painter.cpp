@@ -1,7 +1,7 @@
 #include "profile/profile_painter.h"
 
-#include "profile/page_fonts.h"
 #include "common/scale_catalogue.h"
+#include "profile/page_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -93,10 +93,17 @@ void drawLine(QPainter& p, const QRectF& box, const QString& text, QFont font, c
     p.drawText(box, text, option);
 }
 
-void drawPersian(QPainter& p, const QRectF& box, const QString& text, double points, bool bold, const QColor& colour,
-                 int align = Right)
+// The printed page keeps every Persian letter as text in a PDF: its font gives each letter a glyph
+// of its own, where the screen font joins some pairs into one glyph that stands for one letter only.
+Script persianScript(const ProfilePage& page)
 {
-    drawLine(p, box, text, pageFont(Script::Persian, points, bold), colour, align, Qt::RightToLeft);
+    return page.look() == Look::Print ? Script::PersianPrint : Script::Persian;
+}
+
+void drawPersian(QPainter& p, const ProfilePage& page, const QRectF& box, const QString& text, double points, bool bold,
+                 const QColor& colour, int align = Right)
+{
+    drawLine(p, box, text, pageFont(persianScript(page), points, bold), colour, align, Qt::RightToLeft);
 }
 
 void drawLatin(QPainter& p, const QRectF& box, const QString& text, double points, bool bold, const QColor& colour,
@@ -151,7 +158,7 @@ void paintHeader(QPainter& p, const ProfilePage& page)
     const bool screen = page.look() == Look::Screen;
     // Label1(5): the clinic name; hidden in the print look, where the report prints it itself.
     if (screen)
-        drawPersian(p, {495, 240, 10920, 390}, page.clinicName(), 14.25, true, kBlue, Centre);
+        drawPersian(p, page, {495, 240, 10920, 390}, page.clinicName(), 14.25, true, kBlue, Centre);
     // Label2: the title band.
     const QRectF band(525, 645, 10860, 450);
     p.fillRect(band, screen ? kTeal : kButtonFace);
@@ -248,7 +255,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
         if (i == 3 || !persian)
             drawLatin(p, box, text, page.columnHeadSize(i), true, kInk, Centre);
         else
-            drawPersian(p, box, text, page.columnHeadSize(i), true, kInk, Centre);
+            drawPersian(p, page, box, text, page.columnHeadSize(i), true, kInk, Centre);
     };
     head(0, {kRightPanel, kHeadTop, kRightCodeLeft - kRightPanel, headHeight});
     head(1, {kCodeColumn, kHeadTop, kRawColumn - kCodeColumn, headHeight});
@@ -281,7 +288,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
         const QRectF name(page.scaleNameLeft(j), page.scaleNameTop(j), kRightCodeLeft - page.scaleNameLeft(j) - 40,
                           240);
         if (persian)
-            drawPersian(p, name, page.scaleName(j), page.scaleNameSize(j), true, kInk, Right);
+            drawPersian(p, page, name, page.scaleName(j), page.scaleNameSize(j), true, kInk, Right);
         else
             drawLatin(p, name.adjusted(40, 0, 0, 0), page.scaleName(j), page.scaleNameSize(j), true, kInk, Left);
     }
@@ -292,7 +299,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
         const QRectF box(kLeftPanel + 30, rowTopBoundary(rows.first) + 40, kCodeColumn - kLeftPanel - 60,
                          rowBoundary(rows.last) - rowTopBoundary(rows.first) - 80);
         drawWrapped(p, box, page.groupName(i),
-                    pageFont(persian ? Script::Persian : Script::Latin, page.groupNameSize(), true), kNavy,
+                    pageFont(persian ? persianScript(page) : Script::Latin, page.groupNameSize(), true), kNavy,
                     persian ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
@@ -308,8 +315,8 @@ void paintBottomBar(QPainter& p, const ProfilePage& page)
     const bool screen = page.look() == Look::Screen;
     const QRectF bar = layout::bottomBar();
     p.fillRect(bar, screen ? kTeal : kButtonFace);
-    drawPersian(p, QRectF(7400, bar.top(), bar.right() - 7400 - 150, bar.height()), page.record().verdict, 10, true,
-                screen ? kInactiveBorder : kButtonText, Right);
+    drawPersian(p, page, QRectF(7400, bar.top(), bar.right() - 7400 - 150, bar.height()), page.record().verdict, 10,
+                true, screen ? kInactiveBorder : kButtonText, Right);
 }
 
 } // namespace

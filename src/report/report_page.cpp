@@ -211,7 +211,11 @@ void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record)
     painter.setPen(Qt::black);
 
     // The captured window.
-    if (!record.picture.isEmpty()) {
+    if (record.paintPicture && !record.paintedSize.isEmpty()) {
+        painter.save();
+        record.paintPicture(painter, fitted(record.paintedSize, at("Image2")));
+        painter.restore();
+    } else if (!record.picture.isEmpty()) {
         const QRectF place = fitted(QSizeF(record.picture.size()), at("Image2"));
         record.picture.play(painter, place);
         painter.setPen(Qt::black);

@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
+#include <functional>
 
 class QIODevice;
 class QPagedPaintDevice;
@@ -17,6 +18,10 @@ namespace velor::report {
 // hands it to the painter routine; empty fields stay empty on the page.
 struct Dr2Record {
     PaintRecording picture; // Image2: the captured window
+    // Image2 painted by a page's own painter instead of a recording, so its text stays text in the
+    // PDF; `paintedSize` gives its proportions. Used when set.
+    std::function<void(QPainter&, const QRectF&)> paintPicture;
+    QSizeF paintedSize;
     QImage logo;            // Image4: the clinic logo; null when the show-logo setting is off
     QString clinicName;     // Label4
     QString testDate;       // Label188

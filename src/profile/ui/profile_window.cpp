@@ -2,8 +2,10 @@
 
 #include "profile/page_fonts.h"
 #include "profile/profile_painter.h"
+#include "profile/profile_report.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/word_document.h"
+#include "report/ui/report_preview.h"
 #include "storage/program_folder.h"
 #include "widgetkit/widgets.h"
 
@@ -249,7 +251,24 @@ void ProfileWindow::printTick()
 {
     m_timer1.stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_capture = capturePage();
+    ReportClinic clinic;
+    if (m_details.clinicName)
+        clinic.name = m_details.clinicName();
+    if (m_details.clinicAddress)
+        clinic.address = m_details.clinicAddress();
+    if (m_details.contactBlock)
+        clinic.contact = m_details.contactBlock();
+    if (m_details.showLogo && m_details.showLogo() && m_details.logo)
+        clinic.logo = m_details.logo();
+    // The report carries what is saved, never edits still open in the panel.
+    const QString saved = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
+    // The page is drawn into the report by its own painter: the printed picture is the print look
+    // at the printer's resolution, with its text kept as text.
+    const report::Dr2Record record = FillProfileReport(m_page, clinic, saved);
+    m_report = report::showReport(m_services, record, this);
+    if (!m_report)
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("گزارش پروفايل ساخته نشد؛ چاپ انجام نشد."), MessageIcon::Warning));
     RestoreScreenLook();
 }
 

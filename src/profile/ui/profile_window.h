@@ -50,7 +50,9 @@ public:
     static constexpr int kCaptureDelayMs = 500;
     const QTimer& timer1() const { return m_timer1; }
     const QTimer& timer2() const { return m_timer2; }
-    // The last capture of the page in its print look, at print resolution.
+    // The report window the last print opened (it stays open on its own).
+    QWidget* reportWindow() const { return m_report; }
+    // The last capture of the page in its print look, at print resolution (Word export).
     const QImage& lastCapture() const { return m_capture; }
     static constexpr double kCaptureDpi = 300;
 
@@ -91,6 +93,7 @@ private:
     QString m_txtid;
     QString m_wordPath;
     QImage m_capture;
+    QPointer<QWidget> m_report; // the last report window, open on its own
     QTimer m_timer1;
     QTimer m_timer2;
     QList<QPushButton*> m_commands; // left to right as on the bottom bar

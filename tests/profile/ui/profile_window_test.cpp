@@ -3,6 +3,8 @@
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "profile_fixtures.h"
+#include "report/ui/report_preview.h"
+#include "support/pdf_tools.h"
 #include "support/window_fixture.h"
 
 #include <QDir>
@@ -208,6 +210,63 @@ TEST(ProfileWindow, WordExportThatCannotWriteSaysSoAndOpensNothing)
     EXPECT_TRUE(f.messages.messages[0].text.startsWith("فايل Word ساخته نشد."));
     EXPECT_EQ(f.window->page().look(), Look::Screen);
     EXPECT_TRUE(f.button("Cmdword")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
+{
+    ProfileFixture f;
+    f.showLogo = true;
+    f.sql("UPDATE IDE SET Taf = 'تفسير ذخيره شده براي چاپ' WHERE Code = '1402'");
+    f.open();
+    QTest::mouseClick(f.button("cmdprint"), Qt::LeftButton);
+    f.waitForCapture(f.window->timer1());
+    auto* preview = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
+    ASSERT_NE(preview, nullptr);
+    const report::Dr2Record& record = preview->record();
+    EXPECT_EQ(record.code, "1402");
+    EXPECT_EQ(record.name, "مريم احمدي");
+    EXPECT_EQ(record.testDate, "1403/02/11");
+    EXPECT_EQ(record.unanswered, "2");
+    EXPECT_EQ(record.clinicName, "مركز مشاوره آرامش");
+    EXPECT_EQ(record.address, "تهران، خيابان آزادي");
+    EXPECT_EQ(record.contact, "021-555\r\n");
+    EXPECT_EQ(record.interpretation, "تفسير ذخيره شده براي چاپ");
+    EXPECT_FALSE(record.logo.isNull());
+    EXPECT_EQ(f.window->page().look(), Look::Screen);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("profile.pdf");
+    QString error;
+    ASSERT_TRUE(report::writeDr2Pdf(pdf, record, &error)) << error.toStdString();
+    const QImage page = velor::testing::pdfPage(pdf, 60);
+    ASSERT_FALSE(page.isNull());
+    int grey = 0, teal = 0, magenta = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            grey += qAbs(c.red() - 0x40) < 8 && qAbs(c.green() - 0x40) < 8 && qAbs(c.blue() - 0x40) < 8;
+            teal += c.red() < 30 && qAbs(c.green() - 0x80) < 20 && qAbs(c.blue() - 0x80) < 20;
+            magenta += c.red() > 220 && c.green() < 40 && c.blue() > 220;
+        }
+    EXPECT_GT(grey, 2000);  // the bars, in the print look
+    EXPECT_LT(teal, 20);    // no screen-look bars, title band or bottom bar
+    EXPECT_GT(magenta, 50); // the logo of the report header
+    page.save(dir.filePath("page.png"));
+
+    const QString text = velor::testing::pdfText(pdf);
+    for (const char* expected : {"PERSONALITY CODE:", "2A 8A**", "SYNDROME CODE:", "گزارش معتبر مي باشد",
+                                 "تفسير ذخيره شده براي چاپ", "مريم احمدي"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    for (const char* command : {"پرينت", "خروج", "انگليسي"})
+        EXPECT_FALSE(text.contains(QString::fromUtf8(command))) << command;
+    if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
+        QFile::copy(pdf, QDir(shots).filePath("report.pdf"));
+        velor::testing::pdfPage(pdf, 100).save(QDir(shots).filePath("report-page.png"));
+    }
 }
 
 } // namespace
