@@ -16,6 +16,11 @@ inline constexpr qint64 kMaxWorkbookPartBytes = 16 * 1024 * 1024;
 // Setting: the most XML elements read from one part, and the most entries an .xlsx may hold.
 inline constexpr qint64 kMaxWorkbookPartElements = 2'000'000;
 inline constexpr int kMaxWorkbookEntries = 2000;
+// Setting: the most attributes on one XML element (a spreadsheet writes at most a few dozen, most
+// of them namespace declarations on the root), their bytes, and the attribute bytes of one part.
+inline constexpr int kMaxWorkbookElementAttributes = 256;
+inline constexpr qint64 kMaxWorkbookElementAttributeBytes = 64 * 1024;
+inline constexpr qint64 kMaxWorkbookPartAttributeBytes = 8 * 1024 * 1024;
 // Setting: the largest examinee answer file accepted. One examinee's answers take a few KiB.
 inline constexpr qint64 kMaxAnswerFileBytes = 64 * 1024 * 1024;
 

@@ -16,8 +16,13 @@ namespace velor::capture {
 
 SheetReadLimits SheetReadLimits::defaults()
 {
-    return {settings::kMaxWorkbookBytes, settings::kMaxWorkbookPartBytes, settings::kMaxWorkbookPartElements,
-            settings::kMaxWorkbookEntries};
+    return {settings::kMaxWorkbookBytes,
+            settings::kMaxWorkbookPartBytes,
+            settings::kMaxWorkbookPartElements,
+            settings::kMaxWorkbookEntries,
+            settings::kMaxWorkbookElementAttributes,
+            settings::kMaxWorkbookElementAttributeBytes,
+            settings::kMaxWorkbookPartAttributeBytes};
 }
 
 bool parseCellReference(QStringView reference, int* row, int* column)
@@ -80,11 +85,70 @@ SheetCells unreadable(const QString& detail)
 
 // ---- .xlsx: a zip package of XML parts ---------------------------------------------------------
 
-// One pass over a part's XML that refuses what an honest workbook never has: a DTD (entity tricks)
-// and more elements than the limit.
+// Counts the attributes of every tag in one linear pass over the raw XML, before the XML reader
+// sees them; empty when they are within the limits, otherwise why not.
+QString attributeProblem(const QByteArray& xml, const SheetReadLimits& limits)
+{
+    const char* p = xml.constData();
+    const qsizetype n = xml.size();
+    qint64 partBytes = 0;
+    auto skipPast = [&](qsizetype from, const char* end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? n : at + qsizetype(qstrlen(end));
+    };
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (xml.mid(i, 4) == "<!--") {
+            i = skipPast(i + 4, "-->");
+            continue;
+        }
+        if (xml.mid(i, 9) == "<![CDATA[") {
+            i = skipPast(i + 9, "]]>");
+            continue;
+        }
+        // A tag, up to its closing '>' outside quotes.
+        int attributes = 0;
+        qint64 bytes = 0;
+        char quote = 0;
+        for (++i; i < n; ++i) {
+            const char c = p[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+                else
+                    ++bytes;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=') {
+                ++attributes;
+            } else if (c == '>') {
+                ++i;
+                break;
+            }
+            if (attributes > limits.maxElementAttributes)
+                return QStringLiteral("more than %1 attributes on one element").arg(limits.maxElementAttributes);
+            if (bytes > limits.maxElementAttributeBytes)
+                return QStringLiteral("more than %1 attribute bytes on one element")
+                    .arg(limits.maxElementAttributeBytes);
+        }
+        partBytes += bytes;
+        if (partBytes > limits.maxPartAttributeBytes)
+            return QStringLiteral("more than %1 attribute bytes in a workbook part").arg(limits.maxPartAttributeBytes);
+    }
+    return QString();
+}
+
+// One pass over a part's XML that refuses what an honest workbook never has: a DTD (entity tricks),
+// more elements than the limit, and elements with more attributes than the limits allow.
 class XmlPass {
 public:
-    XmlPass(const QByteArray& data, qint64 elementLimit) : m_xml(data), m_limit(elementLimit) {}
+    XmlPass(const QByteArray& data, const SheetReadLimits& limits)
+        : m_error(attributeProblem(data, limits)), m_xml(m_error.isEmpty() ? data : QByteArray()),
+          m_limit(limits.maxPartElements)
+    {}
 
     // The next token; false at the end of the document or on any error (see failed()).
     bool next()
@@ -130,10 +194,10 @@ public:
     const QString& error() const { return m_error; }
 
 private:
+    QString m_error; // set first: a part refused by the attribute count is never parsed
     QXmlStreamReader m_xml;
     qint64 m_limit;
     qint64 m_elements = 0;
-    QString m_error;
 };
 
 struct Relationship {
@@ -351,7 +415,7 @@ public:
             return true;
         if (status == Part::Failed)
             return false;
-        XmlPass xml(data, m_limits.maxPartElements);
+        XmlPass xml(data, m_limits);
         while (xml.next()) {
             if (xml.isStart(u"Relationship") && xml.attribute(u"TargetMode") != u"External") {
                 out->insert(xml.attribute(u"Id"),
@@ -384,10 +448,10 @@ struct RawCell {
 
 // Reads the wanted cells of a worksheet part. Rows come in ascending order, so reading stops after
 // the last wanted row. Cells without a reference follow the previous cell of their row.
-bool readWorksheet(const QByteArray& data, const WantedCells& wanted, qint64 elementLimit,
+bool readWorksheet(const QByteArray& data, const WantedCells& wanted, const SheetReadLimits& limits,
                    QHash<CellKey, RawCell>* cells, QString* error)
 {
-    XmlPass xml(data, elementLimit);
+    XmlPass xml(data, limits);
     int row = 0;
     int column = 0;
     bool inCell = false;
@@ -451,13 +515,13 @@ bool readWorksheet(const QByteArray& data, const WantedCells& wanted, qint64 ele
 }
 
 // The texts of the shared strings whose indexes are asked for.
-bool readSharedStrings(const QByteArray& data, const QSet<qint64>& indexes, qint64 elementLimit,
+bool readSharedStrings(const QByteArray& data, const QSet<qint64>& indexes, const SheetReadLimits& limits,
                        QHash<qint64, QString>* out, QString* error)
 {
     qint64 last = -1;
     for (qint64 i : indexes)
         last = std::max(last, i);
-    XmlPass xml(data, elementLimit);
+    XmlPass xml(data, limits);
     qint64 index = -1;
     int phoneticDepth = 0;
     bool inItem = false;
@@ -515,7 +579,7 @@ SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedC
     QString sheetRelation;
     int sheets = 0;
     {
-        XmlPass xml(data, limits.maxPartElements);
+        XmlPass xml(data, limits);
         while (xml.next()) {
             if (xml.isStart(u"sheet")) {
                 ++sheets;
@@ -542,7 +606,7 @@ SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedC
     if (package.read(sheetPart, &data, &error) != Package::Part::Read)
         return unreadable(error.isEmpty() ? QStringLiteral("the worksheet part is missing") : error);
     QHash<CellKey, RawCell> raw;
-    if (!readWorksheet(data, wanted, limits.maxPartElements, &raw, &error))
+    if (!readWorksheet(data, wanted, limits, &raw, &error))
         return unreadable(error);
 
     QSet<qint64> sharedIndexes;
@@ -562,7 +626,7 @@ SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedC
             sharedPart = resolveTarget(folderOf(workbookPart), QStringLiteral("sharedStrings.xml"));
         if (package.read(sharedPart, &data, &error) != Package::Part::Read)
             return unreadable(error.isEmpty() ? QStringLiteral("the shared strings are missing") : error);
-        if (!readSharedStrings(data, sharedIndexes, limits.maxPartElements, &shared, &error))
+        if (!readSharedStrings(data, sharedIndexes, limits, &shared, &error))
             return unreadable(error);
     }
 

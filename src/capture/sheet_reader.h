@@ -12,6 +12,12 @@ struct SheetReadLimits {
     qint64 maxPartBytes = 0;    // an .xlsx part once inflated
     qint64 maxPartElements = 0; // XML elements of one part
     int maxEntries = 0;         // entries of an .xlsx archive
+    // Attributes of one element, their bytes, and the attribute bytes of a whole part. Qt's XML
+    // reader takes time quadratic in the attributes of one element, so they are counted on the raw
+    // bytes before it sees them.
+    int maxElementAttributes = 0;
+    qint64 maxElementAttributeBytes = 0;
+    qint64 maxPartAttributeBytes = 0;
 
     static SheetReadLimits defaults(); // the capture settings
 };

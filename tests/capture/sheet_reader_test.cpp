@@ -176,6 +176,46 @@ TEST_F(SheetReaderTest, RefusesWhatGoesBeyondTheLimits)
     EXPECT_EQ(readSheetCells(bomb, kSheet, {"C2"}).status, SheetReadStatus::Unreadable);
 }
 
+// Qt's XML reader is quadratic in the attributes of one element (200 000 of them took minutes), so
+// attributes are counted before it runs: these come back unreadable under the program's own limits.
+TEST_F(SheetReaderTest, RefusesElementsWithTooManyOrTooLongAttributes)
+{
+    QByteArray manyAttributes = R"(<row r="2"><c r="C2")";
+    for (int i = 0; i < 200000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "><v>1</v></c></row>";
+    const QByteArray longAttribute =
+        R"(<row r="2" x=")" + QByteArray(100 * 1024, 'x') + R"("><c r="C2"><v>1</v></c></row>)";
+    QByteArray manyLongAttributes;
+    for (int i = 0; i < 200; ++i)
+        manyLongAttributes += "<row r=\"" + QByteArray::number(i + 1) + "\" x='" + QByteArray(60 * 1024, 'y') + "'/>";
+    const struct {
+        const char* name;
+        QByteArray rows;
+        const char* detail;
+    } cases[] = {
+        {"many attributes", manyAttributes, "attributes on one element"},
+        {"long attribute", longAttribute, "attribute bytes on one element"},
+        {"attribute bytes of the part", manyLongAttributes, "attribute bytes in a workbook part"},
+    };
+    for (const auto& c : cases) {
+        const QString path = file(QString::fromLatin1(c.name) + ".xlsx");
+        ASSERT_TRUE(writeZip(path, minimalPackage(worksheetXml(c.rows)))) << c.name;
+        const SheetCells read = readSheetCells(path, kSheet, {"C2"});
+        EXPECT_EQ(read.status, SheetReadStatus::Unreadable) << c.name;
+        EXPECT_TRUE(read.detail.contains(QLatin1String(c.detail))) << c.name << ": " << read.detail.toStdString();
+    }
+    // Quotes and '>' inside attribute values, comments and CDATA do not confuse the count.
+    const QString honest = file("honest.xlsx");
+    ASSERT_TRUE(writeZip(
+        honest,
+        minimalPackage(worksheetXml(
+            R"(<!-- a="1" b="2" --><row r="2" spans='1:3' x="a>b"><c r="C2" t="str"><v><![CDATA[=<x y="">]]></v></c></row>)"))));
+    const SheetCells read = readSheetCells(honest, kSheet, {"C2"});
+    ASSERT_EQ(read.status, SheetReadStatus::Read) << read.detail.toStdString();
+    EXPECT_EQ(read.cells.value("C2"), "=<x y=\"\">");
+}
+
 TEST_F(SheetReaderTest, StopsReadingAfterTheLastWantedRow)
 {
     // Garbage after the rows that matter is never reached.
