@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -355,6 +356,13 @@ QString oneLine(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
 }
 
+// The CSV is written to a temporary file beside its target; before any score is committed it
+// must be complete on the disk, so that a full disk costs both or neither.
+bool csvComplete(QSaveFile& csv)
+{
+    return csv.flush() && csv.error() == QFileDevice::NoError && ::fsync(csv.handle()) == 0;
+}
+
 int batchScore(const QStringList& args, const QString& folder)
 {
     auto main = openRequired(folder, DbFile::Main);
@@ -475,12 +483,19 @@ int batchScore(const QStringList& args, const QString& folder)
         err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
         return 1;
     }
+    if (!csvPath.isEmpty() && !csvComplete(csv)) {
+        // The writer rolls back when it goes out of scope; the temporary CSV is discarded.
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: فايل %1 نوشته نشد (%2)")
+                .arg(csvPath, csv.errorString()));
+        return 1;
+    }
     if (!writer.finish(&writeError)) {
         err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + writeError);
         return 1;
     }
     if (!csvPath.isEmpty() && !csv.commit()) {
-        err(QStringLiteral("velor-cli: cannot write %1").arg(csvPath));
+        // Only the rename of a complete file can fail here.
+        err(QStringLiteral("نمره ها ذخيره شد، اما فايل %1 در جاي خود قرار نگرفت: %2").arg(csvPath, csv.errorString()));
         return 1;
     }
     out(QStringLiteral("scored %1 examinees; %2 messages that would wait for a user").arg(done).arg(waiting));
@@ -505,6 +520,8 @@ int main(int argc, char** argv)
 {
     // One thread uses each connection here, so SQLite's per-call locking is not needed.
     sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    // A file-size limit then shows as a failed write that is reported, not as a killed process.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     const QStringList all = QCoreApplication::arguments();
     const QString folder = resolveProgramFolder(all);

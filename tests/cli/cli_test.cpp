@@ -187,6 +187,45 @@ TEST_F(CliFolder, BatchScoreStoresNothingWhenAWriteFails)
     EXPECT_EQ(scores.count(), 0);
 }
 
+// The CSV goes to a 16 KiB file system of its own (a tmpfs in a private mount namespace), which
+// fills up long before the last row: no score may be stored and no CSV, not even a part, left.
+TEST_F(CliFolder, BatchScoreOnAFullDiskStoresNothingAndLeavesNoCsv)
+{
+    {
+        QString error;
+        auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+        ASSERT_TRUE(db);
+        for (int code = 1; code <= 120; ++code) {
+            ASSERT_TRUE(db->exec("INSERT INTO IDE (Code, FName, LName, Jens, Sen, Taahol, Tahsil, admition) "
+                                 "VALUES (?, 'سارا', 'احمدي', 'زن', '30', 'مجرد', 'ديپلم', 'غير بستري')",
+                                 {QString::number(code)}));
+        }
+        ASSERT_TRUE(db->exec("INSERT INTO nahaee (Code, x) VALUES ('1', 'before')"));
+    }
+    QFile main(dir.filePath("DBVELOR.mdb"));
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    const QByteArray before = main.readAll();
+    main.close();
+
+    QTemporaryDir mountPoint;
+    QProcess process;
+    process.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                              "mount -t tmpfs -o size=16k tmpfs \"$0\" || exit 99; "
+                              "\"$@\"; rc=$?; echo \"left: $(ls -A \"$0\")\"; exit $rc",
+                              mountPoint.path(), QStringLiteral(VELOR_CLI), "--program-folder", dir.path(),
+                              "batch-score", "--csv", mountPoint.filePath("scores.csv")});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitCode() == 99 || process.error() == QProcess::FailedToStart)
+        GTEST_SKIP() << "no private tmpfs on this machine: " << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 1) << out.toStdString() << err.toStdString();
+    EXPECT_TRUE(err.contains("هيچ نمره اي ذخيره نشد")) << err.toStdString();
+    EXPECT_TRUE(out.contains("left: \n") || out.endsWith("left: ")) << out.toStdString();
+    ASSERT_TRUE(main.open(QIODevice::ReadOnly));
+    EXPECT_EQ(main.readAll(), before);
+}
+
 TEST_F(CliFolder, ShowDataAndCheckData)
 {
     const CliRun show = cli({"show-data", "--json"});
