@@ -4,9 +4,11 @@
 #include "profile/zip_package.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 #include <QXmlStreamWriter>
 
 namespace velor::profile {
@@ -54,6 +56,7 @@ QByteArray contentTypes()
     byExtension("rels", "application/vnd.openxmlformats-package.relationships+xml");
     byExtension("xml", "application/xml");
     byExtension("png", "image/png");
+    byExtension("odttf", "application/vnd.openxmlformats-officedocument.obfuscatedFont");
     const auto part = [&](const char* name, const char* type) {
         x().writeEmptyElement(QStringLiteral("Override"));
         x().writeAttribute(QStringLiteral("PartName"), QString::fromLatin1(name));
@@ -64,6 +67,7 @@ QByteArray contentTypes()
     part("/word/document.xml", "document.main+xml");
     part("/word/styles.xml", "styles+xml");
     part("/word/settings.xml", "settings+xml");
+    part("/word/fontTable.xml", "fontTable+xml");
     x().writeEndElement();
     return x.finish();
 }
@@ -152,6 +156,7 @@ QByteArray settings()
     w.writeNamespace(kW, QStringLiteral("w"));
     w.writeStartElement(kW, QStringLiteral("settings"));
     element(w, QStringLiteral("defaultTabStop"), QStringLiteral("720"));
+    element(w, QStringLiteral("embedTrueTypeFonts"));
     element(w, QStringLiteral("characterSpacingControl"), QStringLiteral("doNotCompress"));
     w.writeEndElement();
     return x.finish();
@@ -299,6 +304,66 @@ QByteArray document(const WordDocumentContent& content, bool hasPicture, const Q
     return x.finish();
 }
 
+// The bundled faces go into the document, so any word processor shows it in the program's font.
+struct EmbeddedFace {
+    const char* resource;
+    const char* element; // embedRegular, embedBold
+    QString key;         // the GUID the face is obfuscated with
+    QByteArray data;
+};
+
+// A face as a document carries it: its first 32 bytes XORed with the key's bytes, taken from the
+// GUID text from its end backwards.
+QByteArray obfuscated(QByteArray font, const QString& key)
+{
+    static const int positions[16] = {35, 33, 31, 29, 27, 25, 22, 20, 17, 15, 12, 10, 7, 5, 3, 1};
+    if (font.size() < 32 || key.size() != 38)
+        return font;
+    for (int i = 0; i < 16; ++i) {
+        const char value = char(key.mid(positions[i], 2).toUInt(nullptr, 16));
+        font[i] = char(font[i] ^ value);
+        font[i + 16] = char(font[i + 16] ^ value);
+    }
+    return font;
+}
+
+QList<EmbeddedFace> embeddedFaces()
+{
+    QList<EmbeddedFace> faces;
+    for (const auto& [resource, element] :
+         {std::pair{":/fonts/Vazirmatn-Regular.ttf", "embedRegular"}, {":/fonts/Vazirmatn-Bold.ttf", "embedBold"}}) {
+        QFile file(QString::fromLatin1(resource));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString key = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+        faces.append({resource, element, key, obfuscated(file.readAll(), key)});
+    }
+    return faces;
+}
+
+QByteArray fontTable(const QString& family, const QList<EmbeddedFace>& faces)
+{
+    Xml x;
+    QXmlStreamWriter& w = x();
+    w.writeNamespace(kW, QStringLiteral("w"));
+    w.writeNamespace(kR, QStringLiteral("r"));
+    w.writeStartElement(kW, QStringLiteral("fonts"));
+    w.writeStartElement(kW, QStringLiteral("font"));
+    attribute(w, QStringLiteral("name"), family);
+    element(w, QStringLiteral("charset"), QStringLiteral("00"));
+    element(w, QStringLiteral("family"), QStringLiteral("auto"));
+    element(w, QStringLiteral("pitch"), QStringLiteral("variable"));
+    int id = 1;
+    for (const EmbeddedFace& face : faces) {
+        w.writeEmptyElement(kW, QString::fromLatin1(face.element));
+        w.writeAttribute(kR, QStringLiteral("id"), QStringLiteral("rId%1").arg(id++));
+        attribute(w, QStringLiteral("fontKey"), face.key);
+    }
+    w.writeEndElement(); // font
+    w.writeEndElement(); // fonts
+    return x.finish();
+}
+
 QByteArray png(const QImage& image, double dpi)
 {
     QImage copy = image;
@@ -319,7 +384,8 @@ bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QStri
 {
     const bool hasPicture = !content.picture.isNull();
     QList<std::pair<QString, QString>> parts = {{QStringLiteral("styles"), QStringLiteral("styles.xml")},
-                                                {QStringLiteral("settings"), QStringLiteral("settings.xml")}};
+                                                {QStringLiteral("settings"), QStringLiteral("settings.xml")},
+                                                {QStringLiteral("fontTable"), QStringLiteral("fontTable.xml")}};
     if (hasPicture)
         parts.append({QStringLiteral("image"), QStringLiteral("media/image1.png")});
     const QString pictureId = QStringLiteral("rId%1").arg(parts.size());
@@ -334,6 +400,16 @@ bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QStri
               zip.add(QStringLiteral("word/settings.xml"), settings());
     if (ok && hasPicture)
         ok = zip.add(QStringLiteral("word/media/image1.png"), png(content.picture, content.pictureDpi), false);
+    const QString family = persianFamily();
+    const QList<EmbeddedFace> faces = family == QStringLiteral("Vazirmatn") ? embeddedFaces() : QList<EmbeddedFace>();
+    QList<std::pair<QString, QString>> fontFiles;
+    for (qsizetype i = 0; ok && i < faces.size(); ++i) {
+        const QString name = QStringLiteral("fonts/font%1.odttf").arg(i + 1);
+        fontFiles.append({QStringLiteral("font"), name});
+        ok = zip.add(QStringLiteral("word/") + name, faces[i].data);
+    }
+    ok = ok && zip.add(QStringLiteral("word/fontTable.xml"), fontTable(family, faces)) &&
+         zip.add(QStringLiteral("word/_rels/fontTable.xml.rels"), relationships(fontFiles));
     QString why;
     const std::optional<QByteArray> bytes = zip.finish(&why);
     if (!ok || !bytes) {

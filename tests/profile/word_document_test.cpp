@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -52,7 +53,15 @@ struct Paragraph {
     bool picture = false;
 };
 
-QList<Paragraph> paragraphsOf(const QByteArray& xml)
+// The relation id under which the package keeps its picture.
+QString pictureRelation(const QByteArray& rels)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"re(Id="(rId\d+)"[^>]*Target="media/image1.png")re").match(QString::fromUtf8(rels));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QList<Paragraph> paragraphsOf(const QByteArray& xml, const QString& pictureId)
 {
     QList<Paragraph> list;
     QXmlStreamReader r(xml);
@@ -68,7 +77,7 @@ QList<Paragraph> paragraphsOf(const QByteArray& xml)
         else if (name == u"jc" && !list.isEmpty())
             list.last().justified = r.attributes().value("w:val") == u"both";
         else if (name == u"blip" && !list.isEmpty())
-            list.last().picture = r.attributes().value("r:embed") == u"rId3";
+            list.last().picture = r.attributes().value("r:embed") == pictureId;
         else if (name == u"t")
             list.last().text += r.readElementText();
     }
@@ -88,11 +97,15 @@ TEST(WordDocument, PackageHoldsPictureHeaderAndInterpretation)
     const QImage picture = QImage::fromData(entries.value("word/media/image1.png"), "PNG");
     EXPECT_EQ(picture.size(), content.picture.size());
     EXPECT_NEAR(picture.dotsPerMeterX() * 0.0254, 150, 0.5);
-    EXPECT_TRUE(entries.value("word/_rels/document.xml.rels").contains(R"(Id="rId3")"));
-    EXPECT_TRUE(entries.value("word/_rels/document.xml.rels").contains(R"(Target="media/image1.png")"));
+    const QString pictureId = pictureRelation(entries.value("word/_rels/document.xml.rels"));
+    EXPECT_FALSE(pictureId.isEmpty());
     EXPECT_TRUE(entries.value("word/styles.xml").contains(R"(w:cs="Vazirmatn")"));
+    // The bundled faces travel with the document.
+    EXPECT_TRUE(entries.value("word/fontTable.xml").contains("embedRegular"));
+    EXPECT_TRUE(entries.value("word/fontTable.xml").contains("embedBold"));
+    EXPECT_TRUE(entries.contains("word/fonts/font1.odttf"));
 
-    const QList<Paragraph> ps = paragraphsOf(entries.value("word/document.xml"));
+    const QList<Paragraph> ps = paragraphsOf(entries.value("word/document.xml"), pictureId);
     ASSERT_EQ(ps.size(), 8);
     for (const Paragraph& p : ps) {
         EXPECT_TRUE(p.bidi);
@@ -110,8 +123,9 @@ TEST(WordDocument, PackageHoldsPictureHeaderAndInterpretation)
 
 TEST(WordDocument, WithoutInterpretationTheHeaderIsFollowedByTwoEmptyLines)
 {
-    const QList<Paragraph> ps =
-        paragraphsOf(velor::testing::zipEntries(exportToBytes(sampleContent(QString()))).value("word/document.xml"));
+    const QMap<QString, QByteArray> entries = velor::testing::zipEntries(exportToBytes(sampleContent(QString())));
+    const QList<Paragraph> ps = paragraphsOf(entries.value("word/document.xml"),
+                                             pictureRelation(entries.value("word/_rels/document.xml.rels")));
     ASSERT_EQ(ps.size(), 6);
     EXPECT_TRUE(ps[1].picture);
     EXPECT_TRUE(ps[3].text.startsWith("كد آزمودني:  1402"));
@@ -162,11 +176,24 @@ TEST(WordDocument, OpensInLibreOffice)
     EXPECT_TRUE(extracted.contains("1402")) << extracted.toStdString();
     EXPECT_TRUE(extracted.contains("آزمايشي")) << extracted.toStdString();
 
+    // The embedded face is the one the word processor used.
+    QProcess fonts;
+    fonts.start("pdffonts", {pdf});
+    ASSERT_TRUE(fonts.waitForFinished(30000));
+    EXPECT_TRUE(fonts.readAllStandardOutput().contains("Vazirmatn"));
+
     QProcess images;
     images.start("pdfimages", {"-list", pdf});
     ASSERT_TRUE(images.waitForFinished(30000));
     const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(rows.size(), 3) << rows.join('\n').toStdString(); // two heading lines and one picture
+    if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
+        QFile::remove(QDir(shots).filePath("velor.docx"));
+        QFile::copy(docx, QDir(shots).filePath("velor.docx"));
+        QFile::remove(QDir(shots).filePath("velor-lo.pdf"));
+        QFile::copy(pdf, QDir(shots).filePath("velor-lo.pdf"));
+        QProcess::execute("pdftoppm", {"-r", "80", "-png", "-f", "1", "-l", "1", pdf, QDir(shots).filePath("docx-lo")});
+    }
 }
 
 } // namespace
