@@ -2,6 +2,7 @@
 #include "profile/profile_page.h"
 #include "profile/profile_painter.h"
 #include "profile/word_document.h"
+#include "profile/word_document_setting.h"
 #include "profile_fixtures.h"
 
 #include <QBuffer>
@@ -194,6 +195,22 @@ TEST(WordDocument, OpensInLibreOffice)
         QFile::copy(pdf, QDir(shots).filePath("velor-lo.pdf"));
         QProcess::execute("pdftoppm", {"-r", "80", "-png", "-f", "1", "-l", "1", pdf, QDir(shots).filePath("docx-lo")});
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WordDocumentSetting, DefaultsToTheDocumentsFolderAndKeepsAChosenPath)
+{
+    QTemporaryDir folder;
+    EXPECT_EQ(wordDocumentPath(folder.path()), defaultWordDocumentPath());
+    EXPECT_TRUE(defaultWordDocumentPath().endsWith("/velor.docx"));
+    const QString chosen = folder.filePath("گزارش ها/پروفايل.docx");
+    QString error;
+    ASSERT_TRUE(setWordDocumentPath(folder.path(), chosen, &error)) << error.toStdString();
+    EXPECT_EQ(wordDocumentPath(folder.path()), chosen);
+    EXPECT_FALSE(setWordDocumentPath(folder.filePath("missing"), chosen, &error));
 }
 
 } // namespace

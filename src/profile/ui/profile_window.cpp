@@ -5,6 +5,7 @@
 #include "profile/profile_report.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/word_document.h"
+#include "profile/word_document_setting.h"
 #include "report/ui/report_preview.h"
 #include "storage/program_folder.h"
 #include "widgetkit/widgets.h"
@@ -296,15 +297,16 @@ void ProfileWindow::wordTick()
     content.headerLine = m_txtid;
     // The document carries what is saved, never edits still open in the panel.
     content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
+    const QString path = m_wordPath.isEmpty() ? profile::wordDocumentPath(m_services.folder) : m_wordPath;
     QString error;
-    if (m_wordPath.isEmpty() || !saveWordDocument(m_wordPath, content, &error)) {
+    if (!saveWordDocument(path, content, &error)) {
         m_services.messages->show(Message::waiting(QStringLiteral("خطا"),
-                                                   QStringLiteral("فايل Word ساخته نشد.\n") + QChar(0x2066) +
-                                                       m_wordPath + QChar(0x2069) + u'\n' + error,
+                                                   QStringLiteral("فايل Word ساخته نشد.\n") + QChar(0x2066) + path +
+                                                       QChar(0x2069) + u'\n' + error,
                                                    MessageIcon::Warning));
         return;
     }
-    showOpened(m_services, m_wordPath);
+    showOpened(m_services, path);
     m_services.messages->show(Message::waiting(
         QStringLiteral("پيام"), QStringLiteral(": فايل شما\r\n\r\n\r\n\r\n. ساخته شد"), MessageIcon::Information));
 }

@@ -43,7 +43,7 @@ public:
     // The saved interpretation as of the last activation or save (Txttaf2).
     QString savedInterpretation() const { return m_txttaf2; }
 
-    // Where the Word document goes and how it is opened afterwards (the desktop's handler).
+    // Where the Word document goes; the program folder's setting unless set here.
     void setWordDocumentPath(const QString& path) { m_wordPath = path; }
     QString wordDocumentPath() const { return m_wordPath; }
     // The capture delay before printing and exporting (500 ms).
