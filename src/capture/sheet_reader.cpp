@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <freexl.h>
-#include <zlib.h>
+#include <zip.h>
 
 namespace velor::capture {
 
@@ -230,69 +230,38 @@ QString relationsOf(const QString& part)
     return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
 }
 
-// The zip container of an .xlsx, read with zlib alone. QuaZip would do, but it exports its own
-// copy of minizip's functions: in a process that also loads libxlsxwriter (which uses the system
-// minizip), one of the two calls the other's functions and crashes.
+// The zip container of an .xlsx, read with libzip (the program's one zip library, which the Word
+// document writes with too). The caps on entries and part sizes hold whatever the archive declares.
 class ZipArchive {
 public:
-    ZipArchive(const QString& path, const SheetReadLimits& limits) : m_file(path), m_limits(limits) {}
+    ZipArchive(const QString& path, const SheetReadLimits& limits) : m_path(path), m_limits(limits) {}
+    ~ZipArchive()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
 
     bool open(QString* error)
     {
-        if (!m_file.open(QIODevice::ReadOnly)) {
-            *error = m_file.errorString();
+        int code = 0;
+        m_zip = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &code);
+        if (!m_zip) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, code);
+            *error = QString::fromUtf8(zip_error_strerror(&e));
+            zip_error_fini(&e);
             return false;
         }
-        const qint64 size = m_file.size();
-        // The end-of-directory record sits in the last 22 bytes plus up to 64 KiB of comment.
-        const qint64 tailSize = std::min<qint64>(size, 22 + 0xFFFF);
-        const QByteArray tail = read(size - tailSize, tailSize);
-        const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
-        if (end < 0 || tail.size() - end < 22) {
-            *error = QStringLiteral("no zip directory");
-            return false;
-        }
-        const char* e = tail.constData() + end;
-        const quint32 entries = u16(e + 10);
-        const quint32 directorySize = u32(e + 12);
-        const quint32 directoryOffset = u32(e + 16);
-        if (u16(e + 4) != 0 || u16(e + 6) != 0 || entries != u16(e + 8)) {
-            *error = QStringLiteral("multi-part zip archive");
-            return false;
-        }
-        if (entries == 0xFFFF || directoryOffset == 0xFFFFFFFFu) {
-            *error = QStringLiteral("zip64 archive");
-            return false;
-        }
-        if (entries > quint32(m_limits.maxEntries)) {
+        const zip_int64_t entries = zip_get_num_entries(m_zip, 0);
+        if (entries > m_limits.maxEntries) {
             *error = QStringLiteral("more than %1 entries in the archive").arg(m_limits.maxEntries);
             return false;
         }
-        if (qint64(directoryOffset) + directorySize > size - tailSize + end) {
-            *error = QStringLiteral("the zip directory lies outside the file");
-            return false;
-        }
-        const QByteArray directory = read(directoryOffset, directorySize);
-        if (directory.size() != qint64(directorySize)) {
-            *error = QStringLiteral("the zip directory cannot be read");
-            return false;
-        }
-        qsizetype at = 0;
-        for (quint32 i = 0; i < entries; ++i) {
-            if (directory.size() - at < 46 || !directory.mid(at, 4).startsWith("PK\x01\x02")) {
-                *error = QStringLiteral("damaged zip directory");
-                return false;
-            }
-            const char* d = directory.constData() + at;
-            Entry entry{u16(d + 8), u16(d + 10), u32(d + 16), u32(d + 20), u32(d + 24), u32(d + 42)};
-            const qsizetype nameLength = u16(d + 28);
-            const qsizetype next = at + 46 + nameLength + u16(d + 30) + u16(d + 32);
-            if (next > directory.size()) {
-                *error = QStringLiteral("damaged zip directory");
-                return false;
-            }
-            m_entries.insert(QString::fromUtf8(d + 46, nameLength).toLower(), entry);
-            at = next;
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            if (const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0))
+                m_entries.insert(QString::fromUtf8(name).toLower(), zip_uint64_t(i));
         }
         return true;
     }
@@ -304,96 +273,50 @@ public:
         const auto found = m_entries.constFind(name.toLower());
         if (name.isEmpty() || found == m_entries.constEnd())
             return Part::Missing;
-        const Entry& entry = *found;
         auto failed = [&](const QString& why) {
             *error = name + QStringLiteral(": ") + why;
             return Part::Failed;
         };
-        if (entry.flags & 0x1)
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(m_zip, *found, 0, &stat) != 0)
+            return failed(QString::fromUtf8(zip_strerror(m_zip)));
+        if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             return failed(QStringLiteral("encrypted"));
-        if (entry.method != 0 && entry.method != 8)
-            return failed(QStringLiteral("compression method %1").arg(entry.method));
-        if (entry.size > quint64(m_limits.maxPartBytes))
+        if ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method != ZIP_CM_STORE &&
+            stat.comp_method != ZIP_CM_DEFLATE)
+            return failed(QStringLiteral("compression method %1").arg(stat.comp_method));
+        if (stat.size > quint64(m_limits.maxPartBytes))
             return failed(QStringLiteral("larger than %1 bytes").arg(m_limits.maxPartBytes));
-        const QByteArray local = read(entry.offset, 30);
-        if (local.size() != 30 || !local.startsWith("PK\x03\x04"))
-            return failed(QStringLiteral("damaged local header"));
-        const qint64 start = qint64(entry.offset) + 30 + u16(local.constData() + 26) + u16(local.constData() + 28);
-        if (start + qint64(entry.compressedSize) > m_file.size())
-            return failed(QStringLiteral("truncated"));
-        const QByteArray packed = read(start, entry.compressedSize);
-        if (packed.size() != qint64(entry.compressedSize))
-            return failed(QStringLiteral("truncated"));
-        if (entry.method == 0) {
-            *data = packed;
-        } else if (!inflate(packed, data, error)) {
-            return failed(*error);
+        zip_file_t* file = zip_fopen_index(m_zip, *found, 0);
+        if (!file)
+            return failed(QString::fromUtf8(zip_strerror(m_zip)));
+        data->clear();
+        char buffer[64 * 1024];
+        zip_int64_t got = 0;
+        // Read one byte past the cap, so a part that inflates beyond it is caught whatever it declared.
+        while ((got = zip_fread(file, buffer, sizeof buffer)) > 0) {
+            if (data->size() + got > m_limits.maxPartBytes) {
+                zip_fclose(file);
+                return failed(QStringLiteral("inflates beyond %1 bytes").arg(m_limits.maxPartBytes));
+            }
+            data->append(buffer, qsizetype(got));
         }
+        const QString why = got < 0 ? QString::fromUtf8(zip_file_strerror(file)) : QString();
+        zip_fclose(file);
+        if (got < 0)
+            return failed(why);
         // The declared size may lie; what came out of the inflater is what counts.
-        if (quint64(data->size()) != entry.size)
+        if (quint64(data->size()) != stat.size)
             return failed(QStringLiteral("size differs from the directory"));
-        if (quint32(crc32(0, reinterpret_cast<const Bytef*>(data->constData()), uInt(data->size()))) != entry.crc)
-            return failed(QStringLiteral("checksum mismatch"));
         return Part::Read;
     }
 
 private:
-    struct Entry {
-        quint16 flags;
-        quint16 method;
-        quint32 crc;
-        quint32 compressedSize;
-        quint32 size;
-        quint32 offset;
-    };
-
-    static quint16 u16(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
-    static quint32 u32(const char* p) { return quint32(u16(p)) | (quint32(u16(p + 2)) << 16); }
-
-    QByteArray read(qint64 offset, qint64 size)
-    {
-        if (offset < 0 || size < 0 || !m_file.seek(offset))
-            return QByteArray();
-        return m_file.read(size);
-    }
-
-    bool inflate(const QByteArray& packed, QByteArray* out, QString* error)
-    {
-        z_stream stream = {};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
-            *error = QStringLiteral("zlib cannot start");
-            return false;
-        }
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-        stream.avail_in = uInt(packed.size());
-        out->clear();
-        char buffer[64 * 1024];
-        int status = Z_OK;
-        while (status != Z_STREAM_END) {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer);
-            stream.avail_out = sizeof buffer;
-            status = ::inflate(&stream, Z_NO_FLUSH);
-            const qsizetype produced = qsizetype(sizeof buffer - stream.avail_out);
-            if (status != Z_OK && status != Z_STREAM_END) {
-                // Z_BUF_ERROR here means no progress: the input ended before the stream did.
-                *error = status == Z_BUF_ERROR ? QStringLiteral("truncated") : QStringLiteral("damaged");
-                inflateEnd(&stream);
-                return false;
-            }
-            if (out->size() + produced > m_limits.maxPartBytes) {
-                *error = QStringLiteral("inflates beyond %1 bytes").arg(m_limits.maxPartBytes);
-                inflateEnd(&stream);
-                return false;
-            }
-            out->append(buffer, produced);
-        }
-        inflateEnd(&stream);
-        return true;
-    }
-
-    QFile m_file;
+    QString m_path;
     SheetReadLimits m_limits;
-    QHash<QString, Entry> m_entries;
+    zip_t* m_zip = nullptr;
+    QHash<QString, zip_uint64_t> m_entries;
 };
 
 class Package {
