@@ -144,6 +144,14 @@ QString contactLines(QString block)
 
 } // namespace
 
+void fillClinic(Dr2Record& record, const ClinicDetails& clinic)
+{
+    record.clinicName = clinic.name;
+    record.address = clinic.address;
+    record.contact = clinic.contact;
+    record.logo = clinic.showLogo ? clinic.logo : QImage();
+}
+
 QRectF dr2ControlRect(const QString& control)
 {
     return controlRects().value(control);

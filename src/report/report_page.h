@@ -39,6 +39,17 @@ struct Dr2Record {
     QString contact;        // Label10 (page footer): lines ending in CR LF
 };
 
+// The clinic's part of the page, as the main window holds it.
+struct ClinicDetails {
+    QString name;    // the clinic-name box
+    QString address; // the clinic-address box
+    QString contact; // the contact block: the non-empty contact fields, each followed by CR LF
+    QImage logo;
+    bool showLogo = false;
+};
+// Puts the clinic's name, address and contact block on the page, and the logo when it is to be shown.
+void fillClinic(Dr2Record& record, const ClinicDetails& clinic);
+
 // The page is A4 portrait; its controls are placed in twips (1440 to the inch) from the page's
 // top left corner.
 inline constexpr double kPageWidthTwips = 11906;

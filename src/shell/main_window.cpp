@@ -8,8 +8,10 @@
 #include "common/version.h"
 #include "content/inventory_content.h"
 #include "network/version_check.h"
+#include "profile/ui/profile_window.h"
 #include "registry/ui/lookup_window.h"
 #include "registry/ui/registration_panel.h"
+#include "scoring/ui/scoring_window.h"
 #include "shell/about_window.h"
 #include "shell/pictures.h"
 #include "shell/shell_rules.h"
@@ -716,7 +718,31 @@ void MainWindow::openScoring()
     if (!m_adodc2 || m_adodc2->count() == 0)
         return;
     panelReset();
-    notYetAvailable();
+    auto* scoring = new scoring::ScoringWindow(
+        m_services,
+        [this] {
+            return report::ClinicDetails{clinicName(), clinicAddress(), contactBlock(), logo().toImage(), showLogo()};
+        },
+        this);
+    scoring->setAttribute(Qt::WA_DeleteOnClose);
+    if (!scoring->isReady()) {
+        // The window has said why it cannot score; the main window stays as it was.
+        scoring->deleteLater();
+        return;
+    }
+    scoring->setProfileOpener([this](const ProfileRecord& record, QWidget* scoringWindow) {
+        profile::MainWindowDetails details{[this] { return clinicName(); }, [this] { return clinicAddress(); },
+                                           [this] { return contactBlock(); }, [this] { return logo().toImage(); },
+                                           [this] { return showLogo(); }};
+        // Closing the profile shows the scoring window again; the profile goes with it.
+        auto* profile = new profile::ProfileWindow(m_services, std::move(details), scoringWindow);
+        profile->setAttribute(Qt::WA_DeleteOnClose);
+        profile->open(record, scoringWindow);
+    });
+    // However the scoring window closes, the main window comes back.
+    connect(scoring, &scoring::ScoringWindow::closed, this, &QWidget::show);
+    scoring->show();
+    hide();
 }
 
 void MainWindow::openLookup()

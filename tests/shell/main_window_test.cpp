@@ -73,6 +73,10 @@ TEST(MainWindow, MenuButtonsResetThePanels)
         EXPECT_FALSE(frm1->registrationView()->isNewRow());
         EXPECT_EQ(frm1->findChild<QPushButton*>("Command1")->isEnabled(), !registering);
         f.dialogs.texts.clear();
+        // The scoring window hides the main window until it is closed.
+        if (auto* scoring = frm1->findChild<QWidget*>("FrmkLID"))
+            scoring->close();
+        ASSERT_TRUE(frm1->isVisible());
     }
 }
 

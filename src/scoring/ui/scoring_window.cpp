@@ -1,0 +1,661 @@
+#include "scoring/ui/scoring_window.h"
+
+#include "common/digits.h"
+#include "content/inventory_content.h"
+#include "report/ui/report_preview.h"
+#include "report/ui/window_capture.h"
+#include "storage/database.h"
+#include "storage/examinee_store.h"
+#include "storage/program_folder.h"
+#include "storage/schema.h"
+#include "widgetkit/number_filter.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velor::scoring {
+
+namespace {
+
+constexpr int kFieldWidth = 220; // the widest choice, "بستري بين يک تا چهار هفته", with its arrow
+
+const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
+
+QString helpText()
+{
+    return QStringLiteral(
+        "اين قسمت از برنامه کار نمره گذاري را انجام مي دهد . و براي اين کار  دو راه وجود دارد يکي نمره گذاري سريع و "
+        "يکي طي کردن مراحل به ترتيب نمره گذاري. براي نمره گذاري سريع، روي دکمه آن کليک کرده، کد آزمودني را  وارد "
+        "نموده تا نمره گذاري انجام گيرد و در صورت نمايش هشدار بر روي دکمه Ok کليک نمائيد تا ادامه نمره گذاري انجام "
+        "گيرد. روش ديگر نمره گذاري آن اينست که ابتدا روي دکمه انتخاب آزمودني  کليک نمائيد کد آزمودني را وارد نموده "
+        "سپس دکمه Ok کليک نمائيد  بعد روي دکمه کليد گذاري بعد دکمه بررسي و دکمه هاي بعدي و نهايتاً  روي دکمه "
+        "پروفايل کليک نمائيد تا پروفايل را مشاهده نموده و  درصورت لزوم پرينت گرفته شود.");
+}
+
+// Object names of the chain's buttons, in chain order (Keying .. Profile).
+constexpr const char* kChainNames[] = {"CmdKey", "CmdCheck", "CmdBRA",  "CmdBRX", "CmdBR12X",  "CmdBRad",
+                                       "CmdBRi", "CmdBRdc",  "CmdBRdd", "Cmdn",   "CmdProfile"};
+
+QString chainCaption(ScoringButton button)
+{
+    switch (button) {
+    case ScoringButton::Keying:
+        return catalogue::stages()[0].buttonCaption;
+    case ScoringButton::Check:
+        return QStringLiteral("بررسي");
+    case ScoringButton::Profile:
+        return QStringLiteral("پروفايل");
+    default:
+        // InitialBR .. FinalBR are the stages BRA .. BRN.
+        return catalogue::stages()[int(button) - int(ScoringButton::InitialBR) + 1].buttonCaption;
+    }
+}
+
+// A cell of the score table: plain text, centred, never rich text.
+QLabel* cell(const QString& name, QWidget* parent, int width, int height)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setFixedSize(width, height);
+    return label;
+}
+
+// Restores the pointer however printing ends.
+struct BusyPointer {
+    BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+} // namespace
+
+ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<report::ClinicDetails()> clinic,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic))
+{
+    setObjectName(QStringLiteral("FrmkLID"));
+    setWindowTitle(QStringLiteral("نمره گذاري"));
+    setLayoutDirection(Qt::RightToLeft);
+
+    QString error;
+    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    if (m_main)
+        m_norms = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Norms)), &error);
+    if (m_norms) {
+        std::optional<ScoringData> data = ScoringData::fromNormsDatabase(InventoryContent::builtIn(), *m_norms, &error);
+        if (data)
+            m_data = std::make_unique<ScoringData>(std::move(*data));
+    }
+    if (m_data)
+        m_session = std::make_unique<ScoringSession>(*m_main, *m_data, *m_services.messages);
+
+    buildWindow();
+    widgetkit::applyCurrentSkin(this, m_services.folder);
+    enableOnly(std::nullopt);
+    showSheet();
+    if (!m_session)
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("Error"),
+            QStringLiteral("پنجره نمره گذاري باز نمي شود، زيرا اطلاعات لازم براي نمره گذاري خوانده نشد:") + u'\n' +
+                error,
+            MessageIcon::Warning));
+}
+
+ScoringWindow::~ScoringWindow()
+{
+    // The session refers to the databases; it goes first.
+    m_session.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+void ScoringWindow::buildWindow()
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(10);
+    layout->addWidget(buildCommands());
+    layout->addWidget(buildScoreTable());
+    auto* side = new QVBoxLayout;
+    side->setSpacing(8);
+    side->addWidget(buildDemographics());
+    side->addWidget(buildValidity());
+    side->addStretch();
+    layout->addLayout(side);
+    buildHelp();
+
+    // Tab order: the command panel in its order, then the demographic panel.
+    QList<QWidget*> order{m_quick, m_select};
+    for (QPushButton* b : m_chain)
+        order << b;
+    order << m_print << m_exit << m_help << m_firstName << m_lastName << m_age << m_date << m_time << m_marital
+          << m_gender << m_education << m_inpatient << m_save;
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+QWidget* ScoringWindow::buildCommands()
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("commandPanel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(4);
+    const QSize size(132, 30);
+    m_quick = widgetkit::namedButton("CmdQuick", QStringLiteral("نمره گذاري سريع"), panel, size);
+    m_select = widgetkit::namedButton("CmdSelect", QStringLiteral("انتخاب آزمودني"), panel, size);
+    column->addWidget(m_quick);
+    column->addSpacing(6);
+    column->addWidget(m_select);
+    for (int i = 0; i < int(m_chain.size()); ++i) {
+        const auto button = ScoringButton(i);
+        m_chain[size_t(i)] = widgetkit::namedButton(kChainNames[i], chainCaption(button), panel, size);
+        column->addWidget(m_chain[size_t(i)]);
+        connect(m_chain[size_t(i)], &QPushButton::clicked, this, [this, button] {
+            if (button == ScoringButton::Profile)
+                openProfile();
+            else
+                runStage(button);
+        });
+    }
+    column->addSpacing(6);
+    m_print = widgetkit::namedButton("CmdPrint", QStringLiteral("پرينت"), panel, size);
+    m_help = widgetkit::namedButton("CmdHelp", QStringLiteral("راهنما"), panel, size);
+    m_exit = widgetkit::namedButton("CmdExit", QStringLiteral(" خروج"), panel, size);
+    column->addWidget(m_print);
+    column->addWidget(m_help);
+    column->addStretch();
+    column->addWidget(m_exit);
+
+    connect(m_quick, &QPushButton::clicked, this, &ScoringWindow::quickScore);
+    connect(m_select, &QPushButton::clicked, this, &ScoringWindow::selectExaminee);
+    connect(m_print, &QPushButton::clicked, this, &ScoringWindow::printScoreSheet);
+    connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_help, &QPushButton::clicked, this, [this] {
+        placeHelp();
+        m_helpPanel->show();
+        m_helpPanel->raise();
+    });
+    return panel;
+}
+
+QWidget* ScoringWindow::buildScoreTable()
+{
+    auto* table = new QWidget(this);
+    table->setObjectName(QStringLiteral("scoreTable"));
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    // Twenty-seven rows and five frames must fit a 768-pixel screen in every skin: the frames keep
+    // the skin's colours and border but give up some of its padding.
+    table->setStyleSheet(QStringLiteral("QGroupBox { margin-top: 13px; padding: 3px 2px 2px 2px; }"));
+
+    const QFontMetrics metrics(font());
+    const int height = metrics.height();
+    int captionWidth = metrics.horizontalAdvance(QStringLiteral("مقياس"));
+    for (const Scale& s : catalogue::scales())
+        captionWidth = std::max(captionWidth, metrics.horizontalAdvance(s.tableCaption));
+    captionWidth += 14;
+    const int codeWidth = metrics.horizontalAdvance(QStringLiteral("نشانه")) + 14;
+    int valueWidth = metrics.horizontalAdvance(QStringLiteral("000.00")) + 12;
+    for (const StageInfo& stage : catalogue::stages())
+        valueWidth = std::max(valueWidth, metrics.horizontalAdvance(stage.columnHeader) + 12);
+
+    // The header row: element 0 of each column array.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(2);
+    header->setContentsMargins(9, 0, 9, 0); // in line with the cells inside the frames
+    auto headerCell = [&](const QString& name, const QString& text, int width) {
+        QLabel* label = cell(name, table, width, height);
+        label->setText(text);
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        header->addWidget(label);
+    };
+    headerCell(QStringLiteral("MEGH_0"), QStringLiteral("مقياس"), captionWidth);
+    headerCell(QStringLiteral("NESH_header"), QStringLiteral("نشانه"), codeWidth);
+    headerCell(QStringLiteral("rawHeader"), catalogue::stages()[0].columnHeader, valueWidth);
+    for (int k = 0; k < kStageCount; ++k)
+        headerCell(stageName(Stage(k)) + QStringLiteral("_0"), catalogue::stages()[k + 1].columnHeader, valueWidth);
+    header->addStretch();
+    rows->addLayout(header);
+
+    for (const CategoryInfo& category : catalogue::categories()) {
+        auto* frame = new QGroupBox(category.persianHeading, table);
+        frame->setObjectName(QStringLiteral("frameCategory%1").arg(int(category.category)));
+        auto* lines = new QVBoxLayout(frame);
+        lines->setContentsMargins(6, 0, 6, 0);
+        lines->setSpacing(0);
+        for (int p : category.positions) {
+            const Scale& scale = catalogue::at(p);
+            auto* line = new QHBoxLayout;
+            line->setSpacing(2);
+            QLabel* caption =
+                cell(QStringLiteral("MEGH_%1").arg(catalogue::captionArrayIndex(p)), frame, captionWidth, height);
+            caption->setText(scale.tableCaption);
+            caption->setAlignment(Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute);
+            caption->setIndent(4);
+            QLabel* code = cell(QStringLiteral("NESH_%1").arg(p), frame, codeWidth, height);
+            code->setText(catalogue::scoreTableCode(p));
+            m_raw[size_t(p)] = cell(scale.rawField, frame, valueWidth, height);
+            line->addWidget(caption);
+            line->addWidget(code);
+            line->addWidget(m_raw[size_t(p)]);
+            for (int k = 0; k < kStageCount; ++k) {
+                QLabel* value = cell(stageName(Stage(k)) + u'_' + QString::number(catalogue::stageArrayIndex(p)), frame,
+                                     valueWidth, height);
+                m_stages[size_t(k)][size_t(p)] = value;
+                line->addWidget(value);
+            }
+            line->addStretch();
+            lines->addLayout(line);
+        }
+        rows->addWidget(frame);
+    }
+    rows->addStretch();
+    return table;
+}
+
+QWidget* ScoringWindow::buildDemographics()
+{
+    auto* panel = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
+    panel->setObjectName(QStringLiteral("FrameDemographics"));
+    auto* form = new QGridLayout(panel);
+    form->setHorizontalSpacing(8);
+    form->setVerticalSpacing(5);
+    int row = 0;
+    auto addRow = [&](const QString& caption, QWidget* field) {
+        QLabel* label = widgetkit::fieldLabel(caption, panel);
+        form->addWidget(label, row, 0);
+        form->addWidget(field, row, 1);
+        ++row;
+    };
+    auto box = [&](const char* name) {
+        auto* edit = new QLineEdit(panel);
+        edit->setObjectName(QLatin1String(name));
+        edit->setFixedWidth(kFieldWidth);
+        connect(edit, &QLineEdit::textEdited, this, &ScoringWindow::personEdited);
+        return edit;
+    };
+    m_code = box("Text3_16");
+    m_code->setReadOnly(true);
+    m_code->setFocusPolicy(Qt::NoFocus);
+    m_code->setLayoutDirection(Qt::LeftToRight);
+    m_firstName = box("Text3_1");
+    m_lastName = box("Text3_2");
+    m_age = box("Text3_3");
+    m_age->setMaxLength(3);
+    widgetkit::NumberOnlyFilter::install(m_age, *m_services.messages);
+    m_date = box("Text3_4");
+    m_time = box("Text3_5");
+    addRow(QStringLiteral(" :کد"), m_code);
+    addRow(QStringLiteral(" :نام"), m_firstName);
+    addRow(QStringLiteral(" :نام خانوادگي"), m_lastName);
+    addRow(QStringLiteral(" :سن"), m_age);
+    addRow(QStringLiteral(" :تاريخ"), m_date);
+    addRow(QStringLiteral(" :ساعت"), m_time);
+
+    auto choice = [&](const char* name, const QStringList& items, const QString& tip) {
+        auto* combo = new QComboBox(panel);
+        combo->setObjectName(QLatin1String(name));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(items);
+        combo->setToolTip(tip);
+        combo->setFixedWidth(kFieldWidth);
+        // Typing or picking: the text goes into the examinee's field at once.
+        connect(combo, &QComboBox::currentTextChanged, this, &ScoringWindow::personEdited);
+        return combo;
+    };
+    m_marital = choice("Combo1", vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
+    m_gender = choice("Combo2", vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"));
+    m_education = choice("Combo3", vocab::educations(), QStringLiteral("نحصيلات را انتخاب كنيد"));
+    m_inpatient = choice("Combo4", vocab::inpatientStatuses(), QStringLiteral("وضعيت را انتخاب كنيد"));
+    addRow(QStringLiteral(" :وضعيت تاهل"), m_marital);
+    addRow(QStringLiteral(" :جنس"), m_gender);
+    addRow(QStringLiteral(" :ميزان تحصيلات"), m_education);
+    addRow(QStringLiteral("وضعيت بستري"), m_inpatient);
+
+    m_save = widgetkit::namedButton("CmdSave", QStringLiteral("ذخيره تغييرات"), panel, QSize(120, 30));
+    form->addWidget(m_save, row, 0, 1, 2, Qt::AlignHCenter);
+    connect(m_save, &QPushButton::clicked, this, &ScoringWindow::saveChanges);
+    return panel;
+}
+
+QWidget* ScoringWindow::buildValidity()
+{
+    auto* holder = new QWidget(this);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QFontMetrics metrics(font());
+    const int height = metrics.height() + 2;
+
+    auto* validity = new QGroupBox(catalogue::validityScoringCaption(), holder);
+    validity->setObjectName(QStringLiteral("FrameValidity"));
+    auto* v = new QHBoxLayout(validity);
+    v->addWidget(new QLabel(QStringLiteral("V"), validity));
+    m_rawV =
+        cell(catalogue::kValidityRawField, validity, metrics.horizontalAdvance(QStringLiteral("0000")) + 16, height);
+    v->addWidget(m_rawV);
+    v->addStretch();
+    column->addWidget(validity);
+
+    // The parts of X, as the check forms it.
+    auto* parts = new QGroupBox(QStringLiteral("X"), holder);
+    parts->setObjectName(QStringLiteral("FrameX"));
+    auto* grid = new QGridLayout(parts);
+    grid->setVerticalSpacing(3);
+    const int width = metrics.horizontalAdvance(QStringLiteral("000.00")) + 16;
+    const QList<QPair<QString, QLabel**>> labels = {
+        {QStringLiteral("S"), &m_xSum}, {QStringLiteral("F"), &m_xF}, {QStringLiteral("S + F"), &m_xTotal}};
+    int row = 0;
+    for (const auto& [caption, target] : labels) {
+        auto* name = new QLabel(caption, parts);
+        name->setLayoutDirection(Qt::LeftToRight);
+        *target = cell(QStringLiteral("lblX%1").arg(row), parts, width, height);
+        grid->addWidget(name, row, 0);
+        grid->addWidget(*target, row, 1);
+        ++row;
+    }
+    grid->setColumnStretch(2, 1);
+    column->addWidget(parts);
+    return holder;
+}
+
+void ScoringWindow::buildHelp()
+{
+    // The help floats over the window on a panel of its own.
+    m_helpPanel = new QFrame(this);
+    m_helpPanel->setObjectName(QStringLiteral("helpPanel"));
+    m_helpPanel->setFrameShape(QFrame::StyledPanel);
+    m_helpPanel->setAutoFillBackground(true);
+    auto* shadow = new QGraphicsDropShadowEffect(m_helpPanel);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    m_helpPanel->setGraphicsEffect(shadow);
+    auto* layout = new QVBoxLayout(m_helpPanel);
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* text = new QPlainTextEdit(helpText(), m_helpPanel);
+    text->setObjectName(QStringLiteral("TextHelp"));
+    text->setReadOnly(true);
+    QFont helpFont = text->font();
+    helpFont.setPointSize(helpFont.pointSize() + 2);
+    text->setFont(helpFont);
+    auto* close = widgetkit::namedButton("CmdCloseHelp", QStringLiteral("بستن"), m_helpPanel, QSize(104, 30));
+    layout->addWidget(text, 1);
+    layout->addWidget(close, 0, Qt::AlignHCenter);
+    connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    m_helpPanel->hide();
+}
+
+void ScoringWindow::placeHelp()
+{
+    // 7710 x 5550 twips, over the score table, kept inside the window.
+    const QSize size(qMin(width() - 40, 514), qMin(height() - 40, 370));
+    m_helpPanel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+}
+
+void ScoringWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeHelp();
+}
+
+void ScoringWindow::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing the sheet
+
+void ScoringWindow::enableOnly(std::optional<ScoringButton> last)
+{
+    // Every chain button up to `last` is enabled, the rest disabled.
+    for (int i = 0; i < int(m_chain.size()); ++i)
+        m_chain[size_t(i)]->setEnabled(last && i <= int(*last));
+}
+
+void ScoringWindow::enable(std::optional<ScoringButton> button)
+{
+    if (button)
+        m_chain[size_t(*button)]->setEnabled(true);
+}
+
+void ScoringWindow::showSheet()
+{
+    if (!m_session)
+        return;
+    const ScoreSheet& sheet = m_session->sheet;
+    for (int p = 0; p < catalogue::kScaleCount; ++p) {
+        m_raw[size_t(p)]->setText(textOf(sheet.raw[size_t(p)]));
+        for (int k = 0; k < kStageCount; ++k)
+            m_stages[size_t(k)][size_t(p)]->setText(textOf(sheet.stages[size_t(k)][size_t(p)]));
+    }
+    m_rawV->setText(textOf(sheet.rawV));
+    m_xSum->setText(textOf(sheet.xSum));
+    m_xF->setText(textOf(sheet.xF));
+    m_xTotal->setText(textOf(sheet.xTotal));
+}
+
+void ScoringWindow::showPerson()
+{
+    const Demographics& person = m_session->sheet.person;
+    m_filling = true;
+    m_code->setText(person.code);
+    m_firstName->setText(person.firstName);
+    m_lastName->setText(person.lastName);
+    m_age->setText(person.age);
+    m_date->setText(person.date);
+    m_time->setText(person.time);
+    m_marital->setCurrentText(person.marital);
+    m_gender->setCurrentText(person.gender);
+    m_education->setCurrentText(person.education);
+    m_inpatient->setCurrentText(person.inpatient);
+    m_filling = false;
+}
+
+void ScoringWindow::personEdited()
+{
+    // The boxes are bound to the examinee's fields: what is typed or picked is what the
+    // commands read and what "ذخيره تغييرات" stores.
+    if (m_filling || !m_session)
+        return;
+    Demographics& person = m_session->sheet.person;
+    person.firstName = m_firstName->text();
+    person.lastName = m_lastName->text();
+    person.age = m_age->text();
+    person.date = m_date->text();
+    person.time = m_time->text();
+    person.marital = m_marital->currentText();
+    person.gender = m_gender->currentText();
+    person.education = m_education->currentText();
+    person.inpatient = m_inpatient->currentText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+QString ScoringWindow::askCode()
+{
+    const std::optional<QString> answer = m_services.dialogs->askText(
+        this, QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"), QStringLiteral(" Enter Number "));
+    return normalizeDigits(answer.value_or(QString()).trimmed());
+}
+
+void ScoringWindow::selectExaminee()
+{
+    if (!m_session)
+        return;
+    const QString code = askCode();
+    if (!m_session->select(code)) {
+        // The buttons and the scores on screen stay as they were.
+        return;
+    }
+    showPerson();
+    showSheet();
+    enableOnly(ScoringButton::Keying);
+}
+
+void ScoringWindow::runStage(ScoringButton button)
+{
+    if (!m_session)
+        return;
+    ScoringSession& s = *m_session;
+    scoring::Enables next;
+    switch (button) {
+    case ScoringButton::Keying:
+        next = s.keying();
+        break;
+    case ScoringButton::Check:
+        next = s.check();
+        break;
+    case ScoringButton::InitialBR:
+        next = s.initialBaseRates();
+        break;
+    case ScoringButton::BRx:
+        next = s.disclosureFirst();
+        break;
+    case ScoringButton::BR12X:
+        next = s.disclosureSecond();
+        break;
+    case ScoringButton::BRad:
+        next = s.anxietyDepression();
+        break;
+    case ScoringButton::BRi:
+        next = s.inpatient();
+        break;
+    case ScoringButton::BRdc:
+        next = s.denialComplaint();
+        break;
+    case ScoringButton::BRdd:
+        next = s.desirabilityDebasement();
+        break;
+    case ScoringButton::FinalBR:
+        next = s.finalBaseRates();
+        break;
+    case ScoringButton::Profile:
+        openProfile();
+        return;
+    }
+    showSheet();
+    enable(next);
+}
+
+void ScoringWindow::quickScore()
+{
+    if (!m_session)
+        return;
+    const QString code = askCode();
+    bool stored = false;
+    const std::optional<ProfileRecord> record = m_session->quickScore(code, &stored);
+    if (!record)
+        return;
+    showPerson();
+    showSheet();
+    // Every command has run, so each has enabled the one after it.
+    enableOnly(ScoringButton::Profile);
+    profileReady(*record, stored);
+}
+
+void ScoringWindow::openProfile()
+{
+    if (!m_session)
+        return;
+    bool stored = false;
+    const ProfileRecord record = m_session->profile(&stored);
+    profileReady(record, stored);
+}
+
+void ScoringWindow::profileReady(const ProfileRecord& record, bool stored)
+{
+    if (!stored)
+        m_services.messages->show(
+            Message::waiting(QStringLiteral("ذخيره نمرات"),
+                             QStringLiteral("نمرات نهايي آزمودني در پرونده ذخيره نشد؛ پروفايل نمايش داده مي شود.") +
+                                 u'\n' + m_main->lastError(),
+                             MessageIcon::Warning));
+    if (!m_openProfile) {
+        m_services.messages->show(Message::selfClosing(QStringLiteral("اين بخش در نسخه بعدي فعال مي شود"), 2000));
+        return;
+    }
+    m_openProfile(record, this);
+}
+
+void ScoringWindow::saveChanges()
+{
+    if (!m_session)
+        return;
+    if (!m_session->hasExaminee()) {
+        m_services.messages->show(Message::selfClosing(kEnterCode));
+        return;
+    }
+    personEdited();
+    QString error;
+    if (!velor::saveDemographics(*m_main, m_session->sheet.person, &error)) {
+        // What was typed stays in the boxes, so the user can try again.
+        m_services.messages->show(Message::waiting(QStringLiteral("ذخيره تغييرات"),
+                                                   QStringLiteral("تغييرات مشخصات آزمودني ذخيره نشد.") + u'\n' + error,
+                                                   MessageIcon::Warning));
+        return;
+    }
+    m_services.messages->show(Message::selfClosing(QStringLiteral("تغييرات با موفقيت ذخيره گرديد")));
+}
+
+void ScoringWindow::printScoreSheet()
+{
+    // The pointer comes back whatever happens below.
+    BusyPointer busy;
+    report::Dr2Record record;
+    record.picture = report::CaptureWholeWindow(this);
+    if (record.picture.isEmpty()) {
+        m_services.messages->show(Message::waiting(QStringLiteral("پرينت"),
+                                                   QStringLiteral("تصوير پنجره نمره گذاري گرفته نشد و برگه نمرات "
+                                                                  "چاپ نمي شود."),
+                                                   MessageIcon::Warning));
+        return;
+    }
+    if (m_clinic)
+        report::fillClinic(record, m_clinic());
+    if (m_session) {
+        const ScoreSheet& sheet = m_session->sheet;
+        const Demographics& person = sheet.person;
+        record.code = person.code;
+        record.group = person.group;
+        record.name = person.firstName + u' ' + person.lastName;
+        record.gender = person.gender;
+        record.age = person.age;
+        record.marital = person.marital;
+        record.education = person.education;
+        record.testDate = person.date;
+        record.inpatient = person.inpatient;
+        record.unanswered = person.code.isEmpty() ? QString() : QString::number(sheet.unanswered);
+        if (person.code.isEmpty())
+            record.name.clear();
+    }
+    report::showReport(m_services, record, this);
+}
+
+} // namespace velor::scoring
