@@ -5,6 +5,7 @@
 #include "widgetkit/fonts.h"
 #include "widgetkit/screen_messages.h"
 #include "widgetkit/services.h"
+#include "widgetkit/translations.h"
 
 #include <QApplication>
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
     widgetkit::installApplicationFont();
+    widgetkit::installQtTranslations();
 
     widgetkit::ScreenMessages messages;
     widgetkit::ScreenDialogs dialogs;

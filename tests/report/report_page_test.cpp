@@ -3,11 +3,13 @@
 #include "report/report_page.h"
 #include "report/ui/report_preview.h"
 #include "report/ui/window_capture.h"
-#include "widgetkit/fonts.h"
-#include "support/shell_fixture.h"
 #include "support/pdf_tools.h"
+#include "support/shell_fixture.h"
+#include "widgetkit/fonts.h"
+#include "widgetkit/translations.h"
 
 #include <QBuffer>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -286,6 +288,18 @@ TEST_F(ReportPage, PreviewPrintsAndSavesTheSamePageItShows)
     preview.saveAsPdf();
     EXPECT_EQ(QFileInfo(saved + QStringLiteral(".pdf")).size(), 10);
     EXPECT_GT(before, 10);
+}
+
+// The print and file dialogs the preview opens are Qt's own; with its catalogue they speak Persian.
+TEST_F(ReportPage, QtDialogsSpeakPersian)
+{
+    ASSERT_TRUE(widgetkit::installQtTranslations());
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    for (QDialogButtonBox::StandardButton b : {QDialogButtonBox::Ok, QDialogButtonBox::Cancel}) {
+        const QString text = buttons.button(b)->text();
+        EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; }))
+            << text.toStdString();
+    }
 }
 
 TEST_F(ReportPage, FailedSaveIsReportedInPersian)
