@@ -1,10 +1,12 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
 #include "capture/answer_workbook.h"
+#include "capture/capture_messages.h"
 #include "cli/score_output.h"
 #include "content/content_check.h"
 #include "content/installer.h"
 #include "content/inventory_content.h"
 #include "interpretation/systemic.h"
+#include "isolation/reader_process.h"
 #include "registry/persian_calendar.h"
 #include "scoring/scoring_session.h"
 #include "storage/background_writer.h"
@@ -60,6 +62,11 @@ commands:
                                    A: 175 characters, "0" for unanswered, otherwise the stored answer
   batch-score [--csv FILE]         score every examinee and store the final scores, in one transaction
   blank-workbook FILE              write the blank answer workbook (.xlsx) for examinees to fill in
+  check-file FILE [--kind K] [--json]
+                                   read a file from outside (workbook, answer file or backup; K is
+                                   workbook, answer-file or backup, told from the file otherwise) in
+                                   the same isolated reader the windows use, and tell what the
+                                   window would do; exits 1 when it would refuse the file
 
 The program folder is the folder of velor-cli unless --program-folder or VELOR_HOME says otherwise.
 )";
@@ -516,6 +523,58 @@ int blankWorkbook(const QStringList& args)
 
 } // namespace
 
+int checkFile(const QStringList& args)
+{
+    if (args.size() < 3)
+        return usage();
+    const QString path = args[2];
+    isolation::FileKind kind;
+    const QString kindOption = option(args, "--kind");
+    if (kindOption.isEmpty() ? !isolation::guessKind(path, &kind) : !isolation::kindFromName(kindOption, &kind)) {
+        err(QStringLiteral("velor-cli: cannot tell what kind of file %1 is; give --kind").arg(path));
+        return 2;
+    }
+    const isolation::ReadResult result = isolation::readIsolated(kind, path);
+    if (args.contains("--json")) {
+        print(stdout, QString::fromUtf8(result.toJson()));
+        return result.ok() ? 0 : 1;
+    }
+    // The message the window would show.
+    Message message;
+    switch (kind) {
+    case isolation::FileKind::Workbook:
+        message = isolation::toWorkbookImport(result).message();
+        break;
+    case isolation::FileKind::AnswerFile: {
+        const capture::AnswerFileRead read = isolation::toAnswerFileRead(result);
+        message = read.ok ? capture::messages::answerFileLoaded() : capture::messages::answerFileRefused(read.reason);
+        break;
+    }
+    case isolation::FileKind::Backup:
+        message = result.ok() ? Message::waiting(QStringLiteral("VELOR"), QStringLiteral("بازيابي اطلاعات انجام شد"))
+                              : Message::waiting(QStringLiteral("خطا"),
+                                                 QStringLiteral("فايل %1 نسخه پشتيبان پايگاه داده VELOR نيست (%2).")
+                                                     .arg(path, isolation::toBackupReason(result)),
+                                                 MessageIcon::Warning);
+        break;
+    }
+    out(QStringLiteral("file: %1").arg(path));
+    out(QStringLiteral("kind: %1").arg(isolation::kindName(kind)));
+    out(QStringLiteral("verdict: %1").arg(result.ok() ? QStringLiteral("accepted") : QStringLiteral("refused")));
+    out(QStringLiteral("message: [%1] %2").arg(message.caption, oneLine(message.text).trimmed()));
+    if (!result.reason.isEmpty())
+        out(QStringLiteral("reason: %1").arg(result.reason));
+    if (!result.detail.isEmpty())
+        out(QStringLiteral("detail: %1").arg(result.detail));
+    if (result.ok() && kind != isolation::FileKind::Backup) {
+        QStringList answers;
+        for (const QString& a : result.answers)
+            answers << (a.isEmpty() ? QStringLiteral("-") : a);
+        out(QStringLiteral("answers (items 1-175, - unanswered): %1").arg(answers.join(u' ')));
+    }
+    return result.ok() ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     // One thread uses each connection here, so SQLite's per-call locking is not needed.
@@ -545,6 +604,8 @@ int main(int argc, char** argv)
         return scoreAnswers(args, folder);
     if (command == u"batch-score")
         return batchScore(args, folder);
+    if (command == u"check-file")
+        return checkFile(args);
     if (command == u"blank-workbook")
         return blankWorkbook(args);
     return usage();

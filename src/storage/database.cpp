@@ -78,6 +78,7 @@ std::unique_ptr<Database> Database::openReadOnly(const QString& path, QString* e
     if (!db->configure(error))
         return nullptr;
     db->exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    db->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     return db;
 }
 

@@ -166,6 +166,8 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
     QSqlQuery query(db);
     // A file from outside is data, not code.
     query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+    // The checks may sort; readers cannot write temporary files (and need not).
+    query.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     QList<SchemaEntry> entries;
     if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
         return QStringLiteral("فايل پايگاه داده خوانده نمي شود");
@@ -192,6 +194,15 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
             return QStringLiteral("جدول مجازي %1 دارد").arg(shown(e.name));
         if (e.type != u"table" && e.type != u"index")
             return QStringLiteral("بخش ناشناخته %1 دارد").arg(shown(e.name));
+    }
+
+    // Missing tables are named first: they say most plainly what the file is not.
+    for (const Table& t : tables) {
+        bool found = false;
+        for (const SchemaEntry& e : entries)
+            found = found || (e.type == u"table" && t.name.compare(e.name, Qt::CaseInsensitive) == 0);
+        if (!found)
+            return QStringLiteral("جدول %1 را ندارد").arg(shown(t.name));
     }
 
     QSet<QString> present;

@@ -226,6 +226,34 @@ TEST_F(CliFolder, BatchScoreOnAFullDiskStoresNothingAndLeavesNoCsv)
     EXPECT_EQ(main.readAll(), before);
 }
 
+// check-file runs the windows' isolated reader and says what the window would do.
+TEST(CliCheckFile, TellsWhatTheWindowWouldDo)
+{
+    QTemporaryDir dir;
+    const QString fixtures = QStringLiteral(VELOR_TEST_FIXTURES);
+    const struct {
+        QString path;
+        int exitCode;
+        const char* kind;
+        const char* message;
+    } cases[] = {
+        {fixtures + "/hostile/xls-crashes-reader.xls", 1, "workbook", "[Error A4] اين فايل دستكاري شده"},
+        {fixtures + "/hostile/backup-with-triggers.mdbB", 1, "backup", "تريگر"},
+        {fixtures + "/hostile/backup-missing-tables.mdbB", 1, "backup", "را ندارد"},
+        {fixtures + "/../capture/fixtures/answers.xls", 0, "workbook", "[پيام] داده ها با موفقيت وارد سيستم شدند"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = runCli({"check-file", c.path});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.path.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("kind: ") + c.kind)) << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(c.message))) << run.out.toStdString();
+    }
+    const CliRun read = runCli({"check-file", fixtures + "/../capture/fixtures/answers.xls", "--json"});
+    const QJsonObject verdict = QJsonDocument::fromJson(read.out.toUtf8()).object();
+    EXPECT_EQ(verdict["outcome"].toString(), "read");
+    EXPECT_EQ(verdict["answers"].toArray().size(), 175);
+}
+
 TEST_F(CliFolder, ShowDataAndCheckData)
 {
     const CliRun show = cli({"show-data", "--json"});

@@ -166,6 +166,29 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
              writeFile(p, bytes);
          },
          QStringLiteral("آسيب ديده")},
+        // Planted triggers would delete rows on later registrations and answer saves.
+        {"backup with triggers",
+         [](ProgramFolder&, const QString& p) {
+             writeFile(p, bytesOf(VELOR_TEST_FIXTURES "/hostile/backup-with-triggers.mdbB"));
+         },
+         QStringLiteral("تريگر")},
+        // Only IDE, Answer and B2: restored, the program would no longer start.
+        {"backup missing tables",
+         [](ProgramFolder&, const QString& p) {
+             writeFile(p, bytesOf(VELOR_TEST_FIXTURES "/hostile/backup-missing-tables.mdbB"));
+         },
+         QStringLiteral("را ندارد")},
+        // A virtual column that builds a huge text: an integrity check would compute it for minutes.
+        {"backup with a computed column",
+         [](ProgramFolder& f, const QString& p) {
+             writeFile(p, bytesOf(f.file(DbFile::Main)));
+             QString error;
+             auto copy = Database::open(p, &error);
+             ASSERT_TRUE(copy) << error.toStdString();
+             ASSERT_TRUE(copy->exec("ALTER TABLE nahaee ADD COLUMN big TEXT GENERATED ALWAYS AS "
+                                    "(printf('%.*c', 1000000000, 'x'))"));
+         },
+         QStringLiteral("ستون محاسبه شده")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +214,10 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
         EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
         EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
         EXPECT_EQ(finished.count(), 0);
+        // The window stays for another try, and the program still starts on its database.
+        EXPECT_TRUE(window.findChild<QPushButton*>("VisualButtonEx3")->isEnabled());
+        shell::Shell run(f.services());
+        EXPECT_TRUE(run.start());
     }
 }
 

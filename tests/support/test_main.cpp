@@ -7,6 +7,9 @@ int main(int argc, char** argv)
     // gtest_discover_tests runs the binary without ctest's environment, so set the platform here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Test binaries do not sit beside the reader process the program starts for outside files.
+    if (qEnvironmentVariableIsEmpty("VELOR_READER"))
+        qputenv("VELOR_READER", VELOR_READER_PROGRAM);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

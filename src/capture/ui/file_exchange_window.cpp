@@ -9,10 +9,12 @@
 #include "common/digits.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
+#include "isolation/outside_file.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 
@@ -204,16 +206,17 @@ void FileExchangeWindow::importAnswerFile()
     // A cancelled dialog changes nothing and says nothing.
     if (chosen.isEmpty())
         return;
-    const AnswerFileLoad load = loadAnswerFile(m_services.folder, chosen);
-    AnswerSet answers;
-    QString error;
-    if (!load.ok || !readStagingAnswers(m_services.folder, &answers, &error)) {
+    // The copy is read in the reader process: whatever the file holds cannot touch this one.
+    const AnswerFileLoad load = loadAnswerFile(m_services.folder, chosen, [this](const QString& copy) {
+        return isolation::toAnswerFileRead(widgetkit::readOutsideFile(this, isolation::FileKind::AnswerFile, copy));
+    });
+    if (!load.ok) {
         // What was read before is not what the user now chose: it is not offered for saving.
         m_saveBtn->setEnabled(false);
-        m_services.messages->show(load.ok ? messages::answerFileRefused(error) : load.message());
+        m_services.messages->show(load.message());
         return;
     }
-    m_imported = answers;
+    m_imported = load.answers;
     m_services.messages->show(load.message());
     m_saveBtn->setEnabled(true);
 }
@@ -222,7 +225,12 @@ void FileExchangeWindow::importWorkbook()
 {
     const QString chosen = m_services.dialogs->openFileName(this, QStringLiteral("انتخاب فايل اكسل"), QString(),
                                                             QStringLiteral("xlsx (*.xlsx);;xls (*.xls)"));
-    const WorkbookImport workbook = readAnswerWorkbook(chosen);
+    WorkbookImport workbook;
+    if (chosen.isEmpty()) {
+        workbook.outcome = WorkbookImport::Outcome::NoFile;
+    } else {
+        workbook = isolation::toWorkbookImport(widgetkit::readOutsideFile(this, isolation::FileKind::Workbook, chosen));
+    }
     if (workbook.ok())
         m_imported = workbook.answers;
     // After a refusal the answers read before are not what the user now chose: not offered for saving.

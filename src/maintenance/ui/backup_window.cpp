@@ -1,9 +1,11 @@
 #include "maintenance/ui/backup_window.h"
 
+#include "isolation/outside_file.h"
 #include "maintenance/backup.h"
 #include "registry/persian_calendar.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 
@@ -237,7 +239,11 @@ void BackupWindow::restore()
         return;
     }
     setBusy(true);
-    const backup::RestoreResult result = backup::restoreMainDatabase(source, m_services.folder);
+    // The copy is judged in the reader process: a hostile backup costs a refusal, never this one.
+    const backup::RestoreResult result =
+        backup::restoreMainDatabase(source, m_services.folder, backup::keepResponsive(), [this](const QString& copy) {
+            return isolation::toBackupReason(widgetkit::readOutsideFile(this, isolation::FileKind::Backup, copy));
+        });
     setBusy(false);
     switch (result.outcome) {
     case backup::RestoreOutcome::Restored:

@@ -7,6 +7,7 @@
 #include "capture/ui/file_exchange_window.h"
 #include "common/web_addresses.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -284,6 +285,69 @@ TEST_F(FileExchangeTest, RefusedWorkbooksLeaveSaveDisabledAndStoreNothing)
     readWorkbook(corrupt);
     EXPECT_FALSE(enabled("Save_Btn"));
     EXPECT_EQ(f.stored("007", 1), "1");
+}
+
+// Files built to crash, freeze or poison a reader are refused with the usual messages; the read
+// runs in another process, so this one goes on, its window usable and its database untouched.
+TEST_F(FileExchangeTest, HostileFilesAreRefusedAndTheWindowGoesOn)
+{
+    QByteArray manyAttributes = R"(<row r="2"><c r="C2")";
+    for (int i = 0; i < 200000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"\"";
+    manyAttributes += "><v>1</v></c></row>";
+    const QString attributes = file("attributes.xlsx");
+    ASSERT_TRUE(writeZip(attributes, minimalPackage(worksheetXml(manyAttributes))));
+    const QString generated = answerFile("generated.VELOR", {{{1, "2"}}});
+    const QString triggered = answerFile("triggered.VELOR", {{{1, "2"}}});
+    {
+        QString error;
+        auto db = Database::open(generated, &error);
+        ASSERT_TRUE(db->exec("ALTER TABLE Answer ADD COLUMN big TEXT GENERATED ALWAYS AS "
+                             "(printf('%.*c', 1000000000, 'x'))"));
+        db = Database::open(triggered, &error);
+        ASSERT_TRUE(db->exec("CREATE TRIGGER t AFTER INSERT ON Answer BEGIN DELETE FROM B2; END"));
+    }
+
+    open();
+    select(QStringLiteral("007"));
+    f.storeDirectly("007", 1, "1");
+    const QByteArray mainBefore = readBytes(f.folder.file(DbFile::Main));
+    const QByteArray stagingBefore = readBytes(staging());
+    const struct {
+        const char* name;
+        bool workbook;
+        QString path;
+        QString caption;
+        QString contains;
+    } cases[] = {
+        {"crashes the .xls reader", true, QStringLiteral(VELOR_TEST_FIXTURES "/hostile/xls-crashes-reader.xls"),
+         "Error A4", "اين فايل دستكاري شده"},
+        {"200 000 attributes", true, attributes, "Error A4", "اين فايل دستكاري شده"},
+        {"computed column", false, generated, "انتخاب فايل", "ستون محاسبه شده"},
+        {"trigger", false, triggered, "انتخاب فايل", "تريگر"},
+    };
+    for (const auto& c : cases) {
+        f.messages.messages.clear();
+        if (c.workbook)
+            readWorkbook(c.path);
+        else
+            loadAnswerFile(c.path);
+        ASSERT_EQ(f.messages.messages.size(), 1) << c.name;
+        EXPECT_EQ(f.messages.messages[0].caption, c.caption) << c.name;
+        EXPECT_TRUE(f.messages.messages[0].text.contains(c.contains))
+            << c.name << ": " << f.messages.messages[0].text.toStdString();
+        EXPECT_FALSE(enabled("Save_Btn")) << c.name;
+        EXPECT_TRUE(window->isEnabled()) << c.name;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.name;
+        EXPECT_EQ(readBytes(f.folder.file(DbFile::Main)), mainBefore) << c.name;
+        EXPECT_EQ(readBytes(staging()), stagingBefore) << c.name;
+        select(QStringLiteral("007"));
+    }
+    // And the next honest workbook is read and stored as ever.
+    readWorkbook(workbook("good.xlsx", {{1, 1}}));
+    expectLastMessage(capture::messages::workbookRead());
+    save();
+    EXPECT_EQ(f.stored("007", 1), "2");
 }
 
 TEST_F(FileExchangeTest, AnAnswerFileIsStoredFromItsFirstRow)
