@@ -102,8 +102,9 @@ ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<
         if (data)
             m_data = std::make_unique<ScoringData>(std::move(*data));
     }
+    m_sink = std::make_unique<ShowingSink>(*this, *m_services.messages);
     if (m_data)
-        m_session = std::make_unique<ScoringSession>(*m_main, *m_data, *m_services.messages);
+        m_session = std::make_unique<ScoringSession>(*m_main, *m_data, *m_sink);
 
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -430,6 +431,17 @@ void ScoringWindow::closeEvent(QCloseEvent* event)
 
 // ---------------------------------------------------------------------------------------------
 // Showing the sheet
+
+MessageAnswer ScoringWindow::ShowingSink::show(const Message& message)
+{
+    // Quick scoring fills the choice boxes before it lists the unanswered items, and every
+    // warning of a stage comes with the values computed so far on screen.
+    if (m_window.m_session && m_window.m_session->hasExaminee()) {
+        m_window.showPerson();
+        m_window.showSheet();
+    }
+    return m_screen.show(message);
+}
 
 void ScoringWindow::enableOnly(std::optional<ScoringButton> last)
 {

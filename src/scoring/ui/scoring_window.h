@@ -78,7 +78,20 @@ private:
     void personEdited();
     void profileReady(const ProfileRecord& record, bool stored);
 
+    // The commands' messages pass through here: before a box appears the window shows the sheet
+    // as it stands, as a window whose fields are the sheet would.
+    class ShowingSink : public MessageSink {
+    public:
+        ShowingSink(ScoringWindow& window, MessageSink& screen) : m_window(window), m_screen(screen) {}
+        MessageAnswer show(const Message& message) override;
+
+    private:
+        ScoringWindow& m_window;
+        MessageSink& m_screen;
+    };
+
     widgetkit::Services m_services;
+    std::unique_ptr<ShowingSink> m_sink;
     std::function<report::ClinicDetails()> m_clinic;
     ProfileOpener m_openProfile;
     std::unique_ptr<Database> m_main;

@@ -178,6 +178,21 @@ TEST(ScoringWindowLayout, OpensWithItsTableButtonsAndTabOrder)
     EXPECT_FALSE(help->isVisible());
 }
 
+TEST(ScoringWindowLayout, WithoutItsNormsTheWindowSaysWhyAndScoresNothing)
+{
+    ScoringFixture f;
+    f.addScored(QStringLiteral("1"), protocol());
+    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Norms)));
+    auto w = f.window();
+    EXPECT_FALSE(w->isReady());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages[0].text.startsWith(QStringLiteral("پنجره نمره گذاري باز نمي شود")));
+    f.dialogs.texts.enqueue(QStringLiteral("1"));
+    button(w.get(), "CmdQuick")->click();
+    EXPECT_EQ(f.dialogs.calls.size(), 0);
+    EXPECT_EQ(f.rowsOf(QStringLiteral("nahaee"), QStringLiteral("1")), 0);
+}
+
 TEST(ScoringWindowChain, EachStageEnablesTheNextAndASelectionResetsTheChain)
 {
     ScoringFixture f;
@@ -362,6 +377,40 @@ TEST(ScoringWindowQuick, OneClickScoresLikeTheCommandLineAndHandsOnTheProfile)
     EXPECT_EQ(record.verdict, cli[QStringLiteral("verdict")].toString());
     // The final scores are stored, once for the code.
     EXPECT_EQ(f.rowsOf(QStringLiteral("nahaee"), QStringLiteral("4071")), 1);
+}
+
+// Records what the window showed when each message appeared.
+struct WatchingSink : MessageSink {
+    std::function<QString()> watch;
+    QStringList seen;
+    MessageAnswer show(const Message&) override
+    {
+        seen << watch();
+        return MessageAnswer::Ok;
+    }
+};
+
+TEST(ScoringWindowQuick, BoxesShowTheNewExamineeBeforeItsUnansweredItemsAreListed)
+{
+    ScoringFixture f;
+    f.addScored(QStringLiteral("1"), protocol());
+    f.addScored(QStringLiteral("2"), protocol(1), QStringLiteral("سارا"), QStringLiteral("رضايي"));
+    f.sql(QStringLiteral("UPDATE IDE SET Jens = 'مرد' WHERE Code = '2'"));
+    WatchingSink sink;
+    widgetkit::Services s = f.services();
+    s.dialogs = &f.dialogs;
+    s.messages = &sink;
+    ScoringWindow w(s, {});
+    sink.watch = [&w] {
+        return w.findChild<QLineEdit*>(QStringLiteral("Text3_16"))->text() + u' ' +
+               w.findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText();
+    };
+    f.dialogs.texts.enqueue(QStringLiteral("1"));
+    w.selectExaminee();
+    f.dialogs.texts.enqueue(QStringLiteral("2"));
+    w.quickScore();
+    ASSERT_FALSE(sink.seen.isEmpty());
+    EXPECT_EQ(sink.seen.first(), QStringLiteral("2 مرد"));
 }
 
 TEST(ScoringWindowQuick, WithoutAProfileWindowTheButtonSaysItComesLater)
@@ -590,9 +639,20 @@ TEST(ScoringWindowOpening, MainWindowHidesWhileScoringIsOpenAndComesBackOnClose)
     flushDeletes();
     EXPECT_FALSE(frm1->findChild<ScoringWindow*>());
 
+    // Quick scoring hands the record to the profile window, which hides the scoring window until
+    // it closes; leaving the scoring window then brings the main window back.
     click(frm1.get(), "Command3");
     scoring = frm1->findChild<ScoringWindow*>();
     ASSERT_TRUE(scoring);
+    f.dialogs.texts.enqueue(QStringLiteral("5"));
+    click(scoring, "CmdQuick");
+    auto* profile = scoring->findChild<QWidget*>(QStringLiteral("Frmp"));
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->isVisible());
+    EXPECT_FALSE(scoring->isVisible());
+    profile->close();
+    EXPECT_TRUE(scoring->isVisible());
+    EXPECT_FALSE(frm1->isVisible());
     click(scoring, "CmdExit");
     EXPECT_TRUE(frm1->isVisible());
 }
