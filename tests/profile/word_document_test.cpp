@@ -1,4 +1,4 @@
-#include "docx_reader.h"
+#include "support/docx_reader.h"
 #include "profile/profile_page.h"
 #include "profile/profile_painter.h"
 #include "profile/word_document.h"

@@ -1,4 +1,4 @@
-#include "docx_reader.h"
+#include "support/docx_reader.h"
 #include "profile/profile_painter.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
