@@ -333,7 +333,8 @@ void MainWindow::buildSettingsMenu()
     auto* command66 = widgetkit::namedButton("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
     auto* command65 = widgetkit::namedButton("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
     auto* command69 = widgetkit::namedButton("Command69", QStringLiteral("خروج"), m_frame8);
-    for (QPushButton* b : {command68, command67, command66, command65, command69})
+    auto* wordPath = widgetkit::namedButton("CmdWordPath", QStringLiteral("محل فايل Word"), m_frame8);
+    for (QPushButton* b : {command68, command67, command66, command65, wordPath, command69})
         buttons->addWidget(b);
     buttons->addStretch();
 
@@ -360,6 +361,7 @@ void MainWindow::buildSettingsMenu()
     connect(command67, &QPushButton::clicked, this, &MainWindow::openClinicPanel);
     connect(command66, &QPushButton::clicked, this, &MainWindow::openItemEditor);
     connect(command65, &QPushButton::clicked, this, &MainWindow::chooseLogo);
+    connect(wordPath, &QPushButton::clicked, this, &MainWindow::chooseWordDocumentPath);
     connect(command69, &QPushButton::clicked, this, &MainWindow::panelReset);
     connect(m_check1, &QCheckBox::toggled, this, &MainWindow::showLogoToggled);
 }

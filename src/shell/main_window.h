@@ -123,6 +123,7 @@ private:
     void saveItemText();
     void closeItemEditor();
     void chooseLogo();
+    void chooseWordDocumentPath();
     void showLogoToggled(bool checked);
 
     widgetkit::Services m_services;

@@ -1,4 +1,5 @@
 // The settings panels of the main window: theme, clinic details, item texts, logo and logo flag.
+#include "profile/word_document_setting.h"
 #include "shell/main_window.h"
 
 #include "shell/shell_rules.h"
@@ -216,6 +217,28 @@ void MainWindow::chooseLogo()
         Message::waiting(QStringLiteral("توجه"), QStringLiteral(" لوگو ذخيره شد"), MessageIcon::Information));
     if (m_adodc1)
         m_adodc1->reread();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Where the profile's Word document goes
+
+void MainWindow::chooseWordDocumentPath()
+{
+    openSettingsMenu();
+    QString chosen = m_services.dialogs->saveFileName(this, QStringLiteral("محل فايل Word"),
+                                                      profile::wordDocumentPath(m_services.folder),
+                                                      QStringLiteral("سند Word (*.docx)"));
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(QStringLiteral(".docx"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".docx");
+    QString error;
+    if (!profile::setWordDocumentPath(m_services.folder, chosen, &error)) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("محل فايل Word ذخيره نشد.\n\n%1").arg(error), MessageIcon::Warning));
+        return;
+    }
+    m_services.messages->show(Message::selfClosing(QStringLiteral("تغييرات با موفقيت ذخيره شد")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "support/shell_fixture.h"
 
+#include "profile/word_document_setting.h"
 #include "shell/main_window.h"
 
 #include <QCheckBox>
@@ -311,6 +312,26 @@ TEST(Logo, ChosenPictureIsSavedAsTheClinicLogo)
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("توجه"));
     EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
     EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+}
+
+TEST(WordDocumentPath, ChosenInTheSettingsMenu)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
+    click(frm1.get(), "CmdWordPath"); // cancelled: nothing changes
+    EXPECT_EQ(profile::wordDocumentPath(f.folder.path()), profile::defaultWordDocumentPath());
+    ASSERT_EQ(f.dialogs.calls.size(), 1);
+    EXPECT_EQ(f.dialogs.calls[0].path, profile::defaultWordDocumentPath());
+
+    f.dialogs.fileNames.enqueue(f.folder.file("گزارش"));
+    click(frm1.get(), "CmdWordPath");
+    EXPECT_EQ(profile::wordDocumentPath(f.folder.path()), f.folder.file("گزارش.docx"));
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
+    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+    if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty())
+        frm1->grab().save(shots + "/settings-menu.png");
 }
 
 TEST(ShowLogoFlag, StoredOnEveryChange)

@@ -233,7 +233,8 @@ void ProfileWindow::RestoreScreenLook()
         b->show();
     // The logo control is shown again whatever the setting; without a logo it stays empty.
     m_page.setLogo(m_page.logo(), true);
-    QApplication::restoreOverrideCursor();
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
     update();
 }
 
