@@ -4,7 +4,7 @@
 
 namespace velor::profile {
 
-report::Dr2Record FillProfileReport(const ProfilePage& page, const ReportClinic& clinic,
+report::Dr2Record FillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
                                     const QString& savedInterpretation)
 {
     ProfilePage printed = page;
@@ -16,8 +16,7 @@ report::Dr2Record FillProfileReport(const ProfilePage& page, const ReportClinic&
         paintProfilePage(painter, target, printed);
     };
     record.paintedSize = QSizeF(kPageWidth, kPageHeight);
-    record.logo = clinic.logo;
-    record.clinicName = clinic.name;
+    report::fillClinic(record, clinic);
     record.testDate = r.details[9];
     record.code = r.details[0];
     record.group = r.details[6];
@@ -29,8 +28,6 @@ report::Dr2Record FillProfileReport(const ProfilePage& page, const ReportClinic&
     record.inpatient = r.details[7];
     record.unanswered = QString::number(r.unanswered);
     record.interpretation = savedInterpretation;
-    record.address = clinic.address;
-    record.contact = clinic.contact;
     return record;
 }
 

@@ -624,6 +624,11 @@ QString MainWindow::clinicAddress() const
     return m_text30->text();
 }
 
+report::ClinicDetails MainWindow::clinicDetails() const
+{
+    return report::ClinicDetails{clinicName(), clinicAddress(), contactBlock(), logo().toImage(), showLogo()};
+}
+
 QString MainWindow::contactBlock() const
 {
     return m_contactBlock;
@@ -721,11 +726,7 @@ void MainWindow::openScoring()
         return;
     panelReset();
     auto* scoring = new scoring::ScoringWindow(
-        m_services,
-        [this] {
-            return report::ClinicDetails{clinicName(), clinicAddress(), contactBlock(), logo().toImage(), showLogo()};
-        },
-        this);
+        m_services, [this] { return clinicDetails(); }, this);
     scoring->setAttribute(Qt::WA_DeleteOnClose);
     if (!scoring->isReady()) {
         // The window has said why it cannot score; the main window stays as it was.
@@ -733,11 +734,9 @@ void MainWindow::openScoring()
         return;
     }
     scoring->setProfileOpener([this](const ProfileRecord& record, QWidget* scoringWindow) {
-        profile::MainWindowDetails details{[this] { return clinicName(); }, [this] { return clinicAddress(); },
-                                           [this] { return contactBlock(); }, [this] { return logo().toImage(); },
-                                           [this] { return showLogo(); }};
         // Closing the profile shows the scoring window again; the profile goes with it.
-        auto* profile = new profile::ProfileWindow(m_services, std::move(details), scoringWindow);
+        auto* profile = new profile::ProfileWindow(
+            m_services, [this] { return clinicDetails(); }, scoringWindow);
         profile->setAttribute(Qt::WA_DeleteOnClose);
         profile->open(record, scoringWindow);
     });

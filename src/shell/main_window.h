@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/report_page.h"
 #include "widgetkit/services.h"
 
 #include <QImage>
@@ -48,6 +49,8 @@ public:
 
     // What other windows read from the main window.
     QString clinicName() const;
+    // Everything the printed pages take from here, read when they are printed.
+    report::ClinicDetails clinicDetails() const;
     QString clinicAddress() const;
     QString contactBlock() const;
     QString codeWord() const;

@@ -1,5 +1,6 @@
 #include "support/shell_fixture.h"
 
+#include "profile/ui/profile_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
 #include "shell/shell.h"
@@ -330,4 +331,31 @@ TEST(ExitWindow, BackupBoxLeadsToTheBackupWindowWithTheDatabaseClosed)
     QSignalSpy ended(&run, &shell::Shell::ended);
     run.backupWindow()->close();
     EXPECT_EQ(ended.count(), 1);
+}
+
+// Quick scoring opens the profile over the scoring window; closing the profile brings it back.
+TEST(MainWindow, QuickScoringOpensTheProfileAndClosingItShowsTheScoringWindow)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, "41");
+    }
+    auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command3");
+    auto* scoring = frm1->findChild<QWidget*>("FrmkLID");
+    ASSERT_NE(scoring, nullptr);
+    f.dialogs.texts.enqueue(QStringLiteral("41"));
+    QTest::mouseClick(scoring->findChild<QPushButton*>("CmdQuick"), Qt::LeftButton);
+    auto* frmp = scoring->findChild<profile::ProfileWindow*>("Frmp");
+    ASSERT_NE(frmp, nullptr);
+    EXPECT_TRUE(frmp->isVisible());
+    EXPECT_FALSE(scoring->isVisible());
+    EXPECT_EQ(frmp->page().record().code, "41");
+    EXPECT_EQ(frmp->page().record().details[1], QStringLiteral("سارا "));
+    EXPECT_FALSE(frmp->page().codes().personalityLine.isEmpty());
+    QTest::keyClick(frmp, Qt::Key_Escape);
+    EXPECT_TRUE(scoring->isVisible());
+    scoring->close();
+    EXPECT_TRUE(frm1->isVisible());
 }

@@ -38,8 +38,9 @@ void showOpened(const widgetkit::Services& services, const QString& path)
 
 } // namespace
 
-ProfileWindow::ProfileWindow(const widgetkit::Services& services, MainWindowDetails details, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_services(services), m_details(std::move(details)), m_sources(services.folder)
+ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<report::ClinicDetails()> clinic,
+                             QWidget* parent)
+    : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic)), m_sources(services.folder)
 {
     setObjectName(QStringLiteral("Frmp"));
     setWindowTitle(QStringLiteral("پروفايل"));
@@ -120,18 +121,15 @@ InterpretationInput ProfileWindow::interpretationInput() const
 
 void ProfileWindow::activate()
 {
+    const report::ClinicDetails clinic = m_clinic ? m_clinic() : report::ClinicDetails();
     ProfileSources::ClinicHeader header = m_sources.clinicHeader();
     // An installation leaves the main database's clinic row empty; the clinic's own details then stand in.
-    if (header.name.isEmpty() && m_details.clinicName)
-        header.name = m_details.clinicName();
-    if (header.address.isEmpty() && m_details.clinicAddress)
-        header.address = m_details.clinicAddress();
-    m_page.setClinic(header.name, header.address);
+    m_page.setClinic(header.name.isEmpty() ? clinic.name : header.name,
+                     header.address.isEmpty() ? clinic.address : header.address);
     if (const std::optional<QString> saved = m_sources.savedInterpretation(m_page.record().code))
         m_txttaf2 = *saved;
     m_page.drawBars();
-    const bool showLogo = m_details.showLogo && m_details.showLogo();
-    m_page.setLogo(showLogo && m_details.logo ? m_details.logo() : QImage(), showLogo);
+    m_page.setLogo(clinic.showLogo ? clinic.logo : QImage(), clinic.showLogo);
     m_page.computeCodes();
     update();
 }
@@ -253,15 +251,7 @@ void ProfileWindow::printTick()
 {
     m_timer1.stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ReportClinic clinic;
-    if (m_details.clinicName)
-        clinic.name = m_details.clinicName();
-    if (m_details.clinicAddress)
-        clinic.address = m_details.clinicAddress();
-    if (m_details.contactBlock)
-        clinic.contact = m_details.contactBlock();
-    if (m_details.showLogo && m_details.showLogo() && m_details.logo)
-        clinic.logo = m_details.logo();
+    const report::ClinicDetails clinic = m_clinic ? m_clinic() : report::ClinicDetails();
     // The report carries what is saved, never edits still open in the panel.
     const QString saved = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
     // The page is drawn into the report by its own painter: the printed picture is the print look

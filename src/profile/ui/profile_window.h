@@ -3,6 +3,7 @@
 #include "interpretation/systemic.h"
 #include "profile/profile_page.h"
 #include "profile/profile_sources.h"
+#include "report/report_page.h"
 #include "widgetkit/services.h"
 
 #include <QImage>
@@ -17,21 +18,15 @@ namespace velor::profile {
 
 class InterpretationPanel;
 
-// What the profile window takes from the main window, which stays loaded for the whole run.
-struct MainWindowDetails {
-    std::function<QString()> clinicName;    // Text31
-    std::function<QString()> clinicAddress; // Text30
-    std::function<QString()> contactBlock;  // Txtmosh
-    std::function<QImage()> logo;           // Picture2
-    std::function<bool()> showLogo;         // Check1
-};
-
 // Frmp: the profile of one scored examinee on one page, drawn to fit the screen, with the commands
 // of its bottom bar. Opened by the scoring window, which it shows again when it closes.
 class ProfileWindow : public QWidget {
     Q_OBJECT
 public:
-    ProfileWindow(const widgetkit::Services& services, MainWindowDetails details, QWidget* parent = nullptr);
+    // The clinic's details (name, address, contact block, logo and the show-logo setting) are read
+    // from the main window, which stays loaded for the whole run, whenever they are needed.
+    ProfileWindow(const widgetkit::Services& services, std::function<report::ClinicDetails()> clinic,
+                  QWidget* parent = nullptr);
     ~ProfileWindow() override;
 
     // The opener's step: the values of the scored protocol; then the window shows and activates.
@@ -85,7 +80,7 @@ private:
     InterpretationInput interpretationInput() const;
 
     widgetkit::Services m_services;
-    MainWindowDetails m_details;
+    std::function<report::ClinicDetails()> m_clinic;
     ProfileSources m_sources;
     ProfilePage m_page;
     QPointer<QWidget> m_opener;

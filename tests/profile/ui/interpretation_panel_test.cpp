@@ -1,7 +1,7 @@
-#include "support/docx_reader.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "profile_fixtures.h"
+#include "support/docx_reader.h"
 #include "support/window_fixture.h"
 
 #include <QPlainTextEdit>
@@ -28,7 +28,7 @@ struct PanelFixture : velor::testing::WindowFixture {
         addExaminee({"1402", "مريم", "احمدي", "B"});
         widgetkit::Services s = services();
         s.openUrl = [](const QUrl&) {};
-        window = std::make_unique<ProfileWindow>(s, MainWindowDetails{});
+        window = std::make_unique<ProfileWindow>(s, [] { return report::ClinicDetails(); });
         window->setWordDocumentPath(documents.filePath("velor.docx"));
         window->open(velor::testing::sampleProfileRecord(code), &opener);
         click("CmdTaf");

@@ -1,9 +1,9 @@
-#include "support/docx_reader.h"
 #include "profile/profile_painter.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "profile_fixtures.h"
 #include "report/ui/report_preview.h"
+#include "support/docx_reader.h"
 #include "support/pdf_tools.h"
 #include "support/window_fixture.h"
 
@@ -38,13 +38,10 @@ struct ProfileFixture : velor::testing::WindowFixture {
         addExaminee({"1402", "مريم", "احمدي", "B"});
         widgetkit::Services s = services();
         s.openUrl = [this](const QUrl& url) { opened.append(url); };
-        MainWindowDetails details;
-        details.clinicName = [] { return QStringLiteral("مركز مشاوره آرامش"); };
-        details.clinicAddress = [] { return QStringLiteral("تهران، خيابان آزادي"); };
-        details.contactBlock = [] { return QStringLiteral("021-555\r\n"); };
-        details.logo = [this] { return logo; };
-        details.showLogo = [this] { return showLogo; };
-        window = std::make_unique<ProfileWindow>(s, details);
+        window = std::make_unique<ProfileWindow>(s, [this] {
+            return report::ClinicDetails{QStringLiteral("مركز مشاوره آرامش"), QStringLiteral("تهران، خيابان آزادي"),
+                                         QStringLiteral("021-555\r\n"), logo, showLogo};
+        });
         window->setWordDocumentPath(documents.filePath("velor.docx"));
         opener.show();
     }
