@@ -321,6 +321,8 @@ QWidget* ScoringWindow::buildDemographics()
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(items);
+        // Empty until an examinee is selected.
+        combo->setCurrentIndex(-1);
         combo->setToolTip(tip);
         combo->setFixedWidth(kFieldWidth);
         // Typing or picking: the text goes into the examinee's field at once.

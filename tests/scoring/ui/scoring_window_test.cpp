@@ -149,6 +149,8 @@ TEST(ScoringWindowLayout, OpensWithItsTableButtonsAndTabOrder)
         previous = b;
     }
     EXPECT_TRUE(enabledChain(w.get()).isEmpty());
+    for (const char* name : {"Combo1", "Combo2", "Combo3", "Combo4"})
+        EXPECT_EQ(w->findChild<QComboBox*>(QLatin1String(name))->currentText(), QString()) << name;
     for (const char* name : {"CmdQuick", "CmdSelect", "CmdPrint", "CmdExit", "CmdHelp", "CmdSave"})
         EXPECT_TRUE(button(w.get(), name)->isEnabled()) << name;
 
