@@ -35,4 +35,13 @@ inline bool isAsciiDigits(const QString& text)
     return true;
 }
 
+// The one rule for texts that must be a number (examinee codes, ages): Persian and Arabic-Indic
+// digits count as digits and are stored as ASCII; anything else, however it got into the box
+// (typed, pasted with the mouse, imported), is refused. Empty when the text is not all digits.
+inline QString numberTextOf(const QString& typed)
+{
+    const QString ascii = normalizeDigits(typed);
+    return isAsciiDigits(ascii) ? ascii : QString();
+}
+
 } // namespace velor

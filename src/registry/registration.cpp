@@ -1,6 +1,7 @@
 #include "registry/registration.h"
 
 #include "common/decimal.h"
+#include "common/digits.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 
@@ -46,27 +47,41 @@ bool examineeExists(Database& main, const QString& code)
     return ide.hasRow();
 }
 
-std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& form, Database& main)
+RegistrationForm asStored(const RegistrationForm& entered)
+{
+    RegistrationForm form = entered;
+    form.code = normalizeDigits(entered.code);
+    form.age = normalizeDigits(entered.age);
+    return form;
+}
+
+std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& entered, Database& main)
 {
     using F = RegistrationField;
+    // Checked, looked up and stored as ASCII digits, so "۵۰۰۱" is the examinee "5001".
+    const RegistrationForm form = asStored(entered);
     const struct {
         const QString& value;
         const char* text;
         F focus;
+        bool number;
     } required[] = {
-        {form.code, "کد آزمودني را وارد کنيد", F::Code},
-        {form.firstName, "نام آزمودني را وارد کنيد", F::FirstName},
-        {form.lastName, "نام خانوادگي آزمودني را وارد کنيد", F::LastName},
-        {form.gender, "جنسيت آزمودني را مشخص کنيد", F::Gender},
-        {form.age, "سن آزمودني را وارد کنيد", F::Age},
-        {form.marital, "وضعيت تاهل آزمودني را مشخص کنيد", F::Marital},
-        {form.inpatient, "وضعيت بستري را مشخص کنيد", F::Inpatient},
-        {form.group, "گروه را مشخص کنيد", F::Group},
-        {form.education, "ميزان تحصيلات آزمودني را وارد کنيد", F::Education},
+        {form.code, "کد آزمودني را وارد کنيد", F::Code, true},
+        {form.firstName, "نام آزمودني را وارد کنيد", F::FirstName, false},
+        {form.lastName, "نام خانوادگي آزمودني را وارد کنيد", F::LastName, false},
+        {form.gender, "جنسيت آزمودني را مشخص کنيد", F::Gender, false},
+        {form.age, "سن آزمودني را وارد کنيد", F::Age, true},
+        {form.marital, "وضعيت تاهل آزمودني را مشخص کنيد", F::Marital, false},
+        {form.inpatient, "وضعيت بستري را مشخص کنيد", F::Inpatient, false},
+        {form.group, "گروه را مشخص کنيد", F::Group, false},
+        {form.education, "ميزان تحصيلات آزمودني را وارد کنيد", F::Education, false},
     };
     for (const auto& r : required) {
         if (r.value.isEmpty())
             return RegistrationRefusal{Message::selfClosing(QString::fromUtf8(r.text)), r.focus};
+        // Text can reach a number box without a key press (a middle-button paste, a drop).
+        if (r.number && numberTextOf(r.value).isEmpty())
+            return RegistrationRefusal{Message::selfClosing(QStringLiteral("شما بايد عدد وارد كنيد")), r.focus};
     }
     if (form.education == vocab::educations().first()) {
         return RegistrationRefusal{Message::timed(QStringLiteral("مشکل در تحصيلات آزمودني"),
@@ -85,8 +100,14 @@ std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& for
     return std::nullopt;
 }
 
-bool saveRegistration(Database& main, const RegistrationForm& form, QString* error)
+bool saveRegistration(Database& main, const RegistrationForm& entered, QString* error)
 {
+    const RegistrationForm form = asStored(entered);
+    if (numberTextOf(form.code).isEmpty() || numberTextOf(form.age).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("کد و سن آزمودني بايد عدد باشد.");
+        return false;
+    }
     if (!main.transaction()) {
         if (error)
             *error = main.lastError();

@@ -36,12 +36,16 @@ struct RegistrationRefusal {
 // again while that code is taken. Empty when there is no examinee yet.
 QString suggestNextCode(Database& main);
 
+// The form as it is checked and stored: code and age with Persian and Arabic-Indic digits as ASCII.
+RegistrationForm asStored(const RegistrationForm& entered);
+
 // The checks of a registration, in their fixed order; nullopt when every check passes.
-// A box counts as empty only when it holds no characters at all.
+// A box counts as empty only when it holds no characters at all. The code and the age must be
+// digits (after asStored), or "شما بايد عدد وارد كنيد" is shown right after their empty check.
 std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& form, Database& main);
 
 // Stores the examinee's IDE row with its empty Answer row and its B2 row (code and group),
-// all three or none.
+// all three or none, as asStored() gives them; refuses a code or age that is not digits.
 bool saveRegistration(Database& main, const RegistrationForm& form, QString* error);
 
 // True when an IDE row has exactly this code.

@@ -73,6 +73,11 @@ TEST(Registration, ChecksRunInOrderAndTheFirstFailureWins)
         {"little schooling, also a duplicate", [](RegistrationForm& f) { f.education = vocab::educations().first(); },
          "مشکل در تحصيلات آزمودني", "تحصيلات آزمودني نبايد", F::None},
         {"duplicate code", [](RegistrationForm&) {}, "پيام", "فردديگري با اين کد ثبت شده", F::None},
+        {"letters pasted into the code", [](RegistrationForm& f) { f.code = "12' OR 1"; }, "پيام",
+         "شما بايد عدد وارد كنيد", F::Code},
+        {"letters in the age", [](RegistrationForm& f) { f.age = "3O"; }, "پيام", "شما بايد عدد وارد كنيد", F::Age},
+        {"Persian digits of a taken code", [](RegistrationForm& f) { f.code = QStringLiteral("١٢"); }, "پيام",
+         "فردديگري با اين کد ثبت شده", F::None},
         {"age 17",
          [](RegistrationForm& f) {
              f.code = "13";
@@ -95,6 +100,17 @@ TEST(Registration, ChecksRunInOrderAndTheFirstFailureWins)
     blanks.firstName = "  ";
     blanks.lastName = " ";
     EXPECT_FALSE(checkRegistration(blanks, *db)); // blanks are content; 18 is old enough
+    RegistrationForm persian = validForm(QStringLiteral("۱۳"));
+    persian.age = QStringLiteral("۳۰");
+    EXPECT_FALSE(checkRegistration(persian, *db)); // thirty, not "under 18"
+
+    // The store holds to the same rule when asked directly.
+    QString error;
+    EXPECT_FALSE(saveRegistration(*db, validForm("14a"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(rowsOf(*db, "IDE", "14a"), 0);
+    ASSERT_TRUE(saveRegistration(*db, persian, nullptr));
+    EXPECT_EQ(rowsOf(*db, "IDE", "13"), 1);
 }
 
 TEST(Registration, SavesThreeRowsOrNone)

@@ -112,6 +112,48 @@ TEST(RegistrationPanel, RefusalsKeepEverythingTyped)
     EXPECT_EQ(f.rows("IDE"), 0);
 }
 
+// Text can reach the code and age boxes without a key press (the middle mouse button pastes the
+// selection, setText here does the same): the save holds it to the one rule for numbers.
+TEST(RegistrationPanel, CodeAndAgeFollowTheNumberRuleHoweverTheyWereEntered)
+{
+    PanelFixture f;
+    QSignalSpy saved(&f.panel, &registry::RegistrationPanel::saved);
+    f.panel.show();
+    f.panel.start(*f.main);
+
+    const struct {
+        const char* code;
+        const char* age;
+        const char* focus;
+    } refused[] = {{"50'01", "30", "Text11"}, {"5001x", "30", "Text11"}, {"5001", "3O", "Text5"}};
+    for (const auto& r : refused) {
+        f.messages.messages.clear();
+        f.fill(QString::fromUtf8(r.code), QString::fromUtf8(r.age));
+        f.save();
+        ASSERT_EQ(f.messages.messages.size(), 1) << r.code;
+        EXPECT_EQ(f.messages.messages[0].text, "شما بايد عدد وارد كنيد") << r.code;
+        EXPECT_EQ(f.panel.focusWidget(), f.child<QLineEdit>(r.focus)) << r.code;
+    }
+    EXPECT_EQ(f.rows("IDE"), 0);
+
+    // Persian digits are the same digits: "۳۰" is thirty, and "۵۰۰۱" is stored as 5001 ...
+    f.fill(QStringLiteral("۵۰۰۱"), QStringLiteral("۳۰"));
+    f.save();
+    ASSERT_EQ(saved.count(), 1);
+    TableView ide(*f.main, "IDE");
+    ide.filter("Code", "5001");
+    ASSERT_TRUE(ide.hasRow());
+    EXPECT_EQ(ide.text("Sen"), "30");
+    // ... so "5001" typed afterwards is the same examinee.
+    f.panel.start(*f.main);
+    f.messages.messages.clear();
+    f.fill("5001", "40");
+    f.save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, "فردديگري با اين کد ثبت شده");
+    EXPECT_EQ(f.rows("IDE"), 1);
+}
+
 TEST(RegistrationPanel, AFailedSaveIsReportedAndStoresNothing)
 {
     PanelFixture f;
