@@ -1,6 +1,7 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
+#include "cli/report_command.h"
 #include "cli/score_output.h"
 #include "content/content_check.h"
 #include "content/installer.h"
@@ -19,6 +20,7 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -62,6 +64,8 @@ commands:
                                    A: 175 characters, "0" for unanswered, otherwise the stored answer
   batch-score [--csv FILE]         score every examinee and store the final scores, in one transaction
   blank-workbook FILE              write the blank answer workbook (.xlsx) for examinees to fill in
+  report CODE [--pdf FILE] [--docx FILE]
+                                   the profile report of a scored examinee as PDF and/or Word document
   check-file FILE [--kind K] [--json]
                                    read a file from outside (workbook, answer file or backup; K is
                                    workbook, answer-file or backup, told from the file otherwise) in
@@ -575,13 +579,32 @@ int checkFile(const QStringList& args)
     return result.ok() ? 0 : 1;
 }
 
+namespace {
+
+// Whether the command is `report`, read before the application object exists.
+bool wantsReport(int argc, char** argv)
+{
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = withoutProgramFolderOption(raw);
+    return args.size() >= 2 && args[1] == u"report";
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // One thread uses each connection here, so SQLite's per-call locking is not needed.
     sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
     // A file-size limit then shows as a failed write that is reported, not as a killed process.
     std::signal(SIGXFSZ, SIG_IGN);
-    QCoreApplication app(argc, argv);
+    // Reports are painted, which needs the GUI part of Qt; it renders offscreen, without a display.
+    const bool painting = wantsReport(argc, argv);
+    if (painting)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList all = QCoreApplication::arguments();
     const QString folder = resolveProgramFolder(all);
     const QStringList args = withoutProgramFolderOption(all);
@@ -590,6 +613,8 @@ int main(int argc, char** argv)
     const QString command = args[1];
     if (command == u"jalali")
         return jalali(args);
+    if (command == u"report")
+        return cli::reportCommand(args, folder, out, err);
     if (command == u"install")
         return install(folder);
     if (command == u"refresh-content")

@@ -1,5 +1,6 @@
 #include "profile/profile_sources.h"
 
+#include "shell/shell_rules.h"
 #include "storage/database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -69,6 +70,37 @@ bool ProfileSources::saveInterpretation(const QString& code, const QString& text
     if (!ok && error)
         *error = q.lastError().text();
     return ok;
+}
+
+bool ProfileSources::hasFinalScores(const QString& code)
+{
+    if (!m_main)
+        return false;
+    QSqlQuery q(m_main->handle());
+    q.prepare(QStringLiteral("SELECT 1 FROM nahaee WHERE Code = ? LIMIT 1"));
+    q.addBindValue(code);
+    return q.exec() && q.next();
+}
+
+std::optional<ProfileSources::StoredClinic> ProfileSources::storedClinic(QString* error)
+{
+    auto settings = Database::open(programPath(m_folder, schema::fileName(DbFile::Settings)), error);
+    auto norms = settings ? Database::open(programPath(m_folder, schema::fileName(DbFile::Norms)), error) : nullptr;
+    if (!settings || !norms)
+        return std::nullopt;
+    StoredClinic clinic;
+    QSqlQuery theme(settings->handle());
+    if (theme.exec(QStringLiteral("SELECT Name, Adress, T1, T2, T3, T4, T5, T6 FROM Theme ORDER BY rowid LIMIT 1")) &&
+        theme.next()) {
+        clinic.name = theme.value(0).toString();
+        clinic.address = theme.value(1).toString();
+        for (int i = 2; i < 8; ++i)
+            clinic.contacts << theme.value(i).toString();
+    }
+    QSqlQuery flag(norms->handle());
+    if (flag.exec(QStringLiteral("SELECT Ch2 FROM Test ORDER BY rowid LIMIT 1")) && flag.next())
+        clinic.showLogo = shell::flagIsSet(flag.value(0).toString());
+    return clinic;
 }
 
 std::function<std::optional<QString>(const QString&)> ProfileSources::paragraphs()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,19 @@ public:
     // IDE.Taf of the examinee; empty when nothing was saved. Nullopt when it could not be read.
     std::optional<QString> savedInterpretation(const QString& code);
     bool saveInterpretation(const QString& code, const QString& text, QString* error = nullptr);
+
+    // Whether the examinee has a row of final scores (nahaee).
+    bool hasFinalScores(const QString& code);
+
+    // The clinic as the main window shows it, for reports made without it: the settings database's
+    // name, address and contact fields (T1..T6), and the show-logo setting of dasm.skn.
+    struct StoredClinic {
+        QString name;
+        QString address;
+        QStringList contacts;
+        bool showLogo = false;
+    };
+    std::optional<StoredClinic> storedClinic(QString* error = nullptr);
 
     // The stored paragraph of a scale code, as the draft interpretation asks for it.
     std::function<std::optional<QString>(const QString&)> paragraphs();

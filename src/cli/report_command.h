@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace velor::cli {
+
+// `report CODE --pdf FILE` and/or `--docx FILE`: the profile's report page as PDF and its Word
+// document, for an examinee of the program folder, rendered without a window. Needs a
+// QGuiApplication. Returns the exit status: 0 done, 1 no final scores or a file not written, 2 usage.
+int reportCommand(const QStringList& args, const QString& folder, const std::function<void(const QString&)>& out,
+                  const std::function<void(const QString&)>& err);
+
+} // namespace velor::cli
