@@ -8,6 +8,7 @@ packages=(
   libquazip1-qt6-dev libfreexl-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
   libsqlite3-dev xvfb xauth poppler-utils fonts-noto-core qt6-translations-l10n sqlite3
   libzip-dev libreoffice-writer-nogui
+  postgresql libqt6sql6-psql libpq-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "storage/database.h"
 
 #include "storage/file_vetting.h"
+#include "storage/server_settings.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -44,6 +45,13 @@ Database::Database(QString path, QString connection, bool readOnly)
         m_db.setDatabaseName(m_path);
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
+}
+
+Database::Database(const ServerSettings& settings)
+    : m_path(settings.describe()), m_connection(nextConnectionName()), m_engine(Engine::PostgreSQL),
+      m_server(std::make_unique<ServerSettings>(settings))
+{
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
 }
 
 Database::~Database()
@@ -120,6 +128,11 @@ bool Database::configure(QString* error)
     return true;
 }
 
+QString Database::rowKey() const
+{
+    return isServer() ? QStringLiteral("\"ID\"") : QStringLiteral("rowid");
+}
+
 bool Database::hasTable(const QString& table)
 {
     return !columns(table).isEmpty();
@@ -132,8 +145,14 @@ QStringList Database::columns(const QString& table)
     if (it != m_columns.constEnd())
         return *it;
     QStringList names;
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    QSqlQuery query(handle());
+    if (isServer()) {
+        query.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                     "WHERE table_schema = current_schema() AND table_name = ? "
+                                     "ORDER BY ordinal_position"));
+    } else {
+        query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    }
     query.addBindValue(table);
     if (query.exec()) {
         while (query.next())
@@ -155,7 +174,7 @@ QString Database::column(const QString& table, const QString& name)
 
 bool Database::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(m_db);
+    QSqlQuery query(handle());
     if (!query.prepare(sql)) {
         m_lastError = describe(query.lastError());
         return false;
@@ -171,14 +190,18 @@ bool Database::exec(const QString& sql, const QVariantList& values)
 
 bool Database::transaction()
 {
-    if (m_db.transaction())
+    if (handle().transaction()) {
+        m_inTransaction = true;
         return true;
+    }
     m_lastError = describe(m_db.lastError());
     return false;
 }
 
 bool Database::commit()
 {
+    // Whatever the outcome, the transaction is over: a failed commit has rolled back.
+    m_inTransaction = false;
     if (m_db.commit())
         return true;
     m_lastError = describe(m_db.lastError());
@@ -187,6 +210,7 @@ bool Database::commit()
 
 bool Database::rollback()
 {
+    m_inTransaction = false;
     if (m_db.rollback())
         return true;
     m_lastError = describe(m_db.lastError());

@@ -11,8 +11,13 @@
 
 namespace velor {
 
-// One open SQLite database file. Each instance has its own connection, so windows and tools can
-// hold several at once; the file is never created here (see Installer).
+struct ServerSettings;
+
+enum class Engine { SQLite, PostgreSQL };
+
+// One open database: a SQLite file of the program folder, or the clinic's PostgreSQL server that
+// holds the examinee tables when server.ini names one. Each instance has its own connection, so
+// windows and tools can hold several at once; a file is never created here (see Installer).
 class Database {
 public:
     // Opens an existing file. Fails, with a Persian message naming the file, when it is missing
@@ -23,13 +28,29 @@ public:
     static std::unique_ptr<Database> openReadOnly(const QString& path, QString* error);
     // Creates a new, empty database file at path; used by the installer only.
     static std::unique_ptr<Database> create(const QString& path, QString* error);
+    // Connects to a PostgreSQL server. Gives up after the settings' time limit instead of hanging,
+    // with a Persian message naming the server. The password comes from the PostgreSQL client's own
+    // sources (password file or PGPASSWORD), never from the program.
+    static std::unique_ptr<Database> openServer(const ServerSettings& settings, QString* error);
 
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    QSqlDatabase& handle() { return m_db; }
+    // The connection for a statement. On the server, a connection found broken outside a
+    // transaction is opened again first, so the next save after a dropped line can succeed; inside
+    // a transaction it is left broken, so nothing runs outside the transaction it belonged to.
+    QSqlDatabase& handle();
+    // The file's path; for the server, its description (user@host:port/database).
     const QString& path() const { return m_path; }
+
+    Engine engine() const { return m_engine; }
+    bool isServer() const { return m_engine == Engine::PostgreSQL; }
+    // The server's settings (empty for a file), for a second connection to the same database.
+    const ServerSettings* serverSettings() const { return m_server.get(); }
+    // The column that orders a table's rows as they were added and finds one row again: SQLite's
+    // rowid, the server's "ID".
+    QString rowKey() const;
 
     bool hasTable(const QString& table);
     // Column names of a table as declared, in order; empty for an unknown table.
@@ -50,11 +71,16 @@ public:
 
 private:
     Database(QString path, QString connection, bool readOnly = false);
+    explicit Database(const ServerSettings& settings);
     bool configure(QString* error);
+    bool connectServer(QString* error);
 
     QString m_path;
     QString m_connection;
     bool m_readOnly = false;
+    Engine m_engine = Engine::SQLite;
+    std::unique_ptr<ServerSettings> m_server;
+    bool m_inTransaction = false;
     QSqlDatabase m_db;
     QHash<QString, QStringList> m_columns;
     QString m_lastError;

@@ -1,0 +1,166 @@
+// The connection setting file and the connection to the clinic's server: a real PostgreSQL server
+// from the test set-up, a password from a standard password file, a server that is not there and
+// one that never answers.
+#include "storage/database.h"
+#include "storage/examinee_database.h"
+#include "storage/server_settings.h"
+#include "support/pg_server.h"
+#include "support/program_folder.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velor;
+using namespace velor::testing;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+struct SettingsCase {
+    const char* name;
+    QByteArray text;
+    bool valid;
+    const char* errorPart; // a part of the message when not valid
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SettingsFile : public ::testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsFile, IsReadOrRefusedWithAReason)
+{
+    const SettingsCase& c = GetParam();
+    QTemporaryDir folder;
+    writeFile(folder.filePath("server.ini"), c.text);
+    QString error;
+    const std::optional<ServerSettings> s = readServerSettings(folder.path(), &error);
+    EXPECT_EQ(s.has_value(), c.valid) << error.toStdString();
+    if (c.valid) {
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_EQ(s->host, "db.clinic.lan");
+        EXPECT_EQ(s->database, "velor");
+        EXPECT_EQ(s->user, "reception");
+    } else {
+        EXPECT_TRUE(error.contains("server.ini")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << error.toStdString();
+        // A password typed into the file never comes back in a message.
+        EXPECT_FALSE(error.contains("s3cret")) << error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsFile,
+    ::testing::Values(
+        SettingsCase{"full",
+                     "host = db.clinic.lan\nport = 5433\ndatabase = velor\nuser = reception\nconnect_timeout = 3\n",
+                     true, ""},
+        SettingsCase{"commentsAndDefaults",
+                     "# clinic server\n\n[server]\nHOST=db.clinic.lan\r\ndatabase=velor\r\nuser=reception\r\n", true,
+                     ""},
+        SettingsCase{"passwordRefused", "host=db.clinic.lan\ndatabase=velor\nuser=reception\npassword=s3cret\n", false,
+                     "pgpass"},
+        SettingsCase{"unknownKey", "host=db.clinic.lan\ndatabase=velor\nuser=reception\nsslmod=require\n", false,
+                     "sslmod"},
+        SettingsCase{"noUser", "host=db.clinic.lan\ndatabase=velor\n", false, "user"},
+        SettingsCase{"badPort", "host=db.clinic.lan\nport=99999\ndatabase=velor\nuser=reception\n", false, "65535"},
+        SettingsCase{"notKeyValue", "host db.clinic.lan\n", false, "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsFile, AbsentMeansTheFolderOwnFiles)
+{
+    ProgramFolder folder;
+    QString error = "stale";
+    EXPECT_FALSE(readServerSettings(folder.path(), &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(examineesOnServer(folder.path()));
+    auto db = openExamineeDatabase(folder.path(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_EQ(db->engine(), Engine::SQLite);
+    EXPECT_EQ(db->path(), folder.file(DbFile::Main));
+}
+
+TEST(ServerConnection, ConnectsWithThePasswordFromThePasswordFile)
+{
+    ServerDatabase server;
+    ASSERT_TRUE(server.ok());
+    ProgramFolder folder;
+    QString error;
+    ASSERT_TRUE(writeServerSettings(folder.path(), server.settings(), &error)) << error.toStdString();
+    EXPECT_TRUE(examineesOnServer(folder.path()));
+    // The password is in no file the program writes.
+    QFile settings(folder.file("server.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(settings.readAll().contains("pass"));
+
+    auto db = openExamineeDatabase(folder.path(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    EXPECT_TRUE(db->isServer());
+    QSqlQuery q(db->handle());
+    ASSERT_TRUE(q.exec("SELECT current_user, current_database()") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "velor");
+    EXPECT_EQ(q.value(1).toString(), server.name());
+}
+
+TEST(ServerConnection, AWrongPasswordIsToldWithoutShowingIt)
+{
+    ServerDatabase server;
+    ASSERT_TRUE(server.ok());
+    QTemporaryDir dir;
+    const QString passfile = dir.filePath("pgpass");
+    writeFile(passfile, QStringLiteral("*:*:*:velor:not-the-password\n").toUtf8());
+    QFile::setPermissions(passfile, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray saved = qgetenv("PGPASSFILE");
+    qputenv("PGPASSFILE", passfile.toUtf8());
+    QString error;
+    auto db = Database::openServer(server.settings(), &error);
+    qputenv("PGPASSFILE", saved);
+    EXPECT_FALSE(db);
+    EXPECT_TRUE(error.contains(serverUnreachableMessage(server.settings()))) << error.toStdString();
+    EXPECT_TRUE(error.contains("pgpass")) << error.toStdString();
+    EXPECT_FALSE(error.contains("not-the-password"));
+}
+
+TEST(ServerConnection, AServerThatIsNotThereIsNamed)
+{
+    QTemporaryDir nowhere; // a socket folder with no server in it
+    ServerSettings s;
+    s.host = nowhere.path();
+    s.database = "velor";
+    s.user = "reception";
+    QString error;
+    EXPECT_FALSE(Database::openServer(s, &error));
+    EXPECT_TRUE(error.startsWith(serverUnreachableMessage(s))) << error.toStdString();
+    EXPECT_TRUE(error.contains(nowhere.path())) << error.toStdString();
+}
+
+// A server that takes the connection and then never answers: the program gives up after the time
+// limit of the settings instead of hanging at start-up.
+TEST(ServerConnection, AServerThatNeverAnswersTimesOut)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ServerSettings s;
+    s.host = "127.0.0.1";
+    s.port = silent.serverPort();
+    s.database = "velor";
+    s.user = "reception";
+    s.connectTimeoutSeconds = 1;
+    QString error;
+    EXPECT_FALSE(Database::openServer(s, &error));
+    EXPECT_TRUE(error.startsWith(serverUnreachableMessage(s))) << error.toStdString();
+    EXPECT_TRUE(error.contains("127.0.0.1")) << error.toStdString();
+}
+
+} // namespace
