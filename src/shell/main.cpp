@@ -3,6 +3,7 @@
 #include "shell/shell.h"
 #include "storage/program_folder.h"
 #include "widgetkit/fonts.h"
+#include "widgetkit/plain_text.h"
 #include "widgetkit/screen_messages.h"
 #include "widgetkit/services.h"
 #include "widgetkit/translations.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     // The program ends by its own exit path (exit window, backup window), never because a window
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
+    widgetkit::PlainTextLabels::install(app);
     widgetkit::installApplicationFont();
     widgetkit::installQtTranslations();
 

@@ -1,5 +1,6 @@
 #include "storage/file_vetting.h"
 
+#include "common/bidi.h"
 #include "storage/answer_encoding.h"
 
 #include <QAtomicInt>
@@ -76,7 +77,7 @@ QString shown(const QString& name)
     QString text = name.left(40);
     if (name.size() > 40)
         text += QStringLiteral("…");
-    return QStringLiteral("«") + QChar(0x2068) + text + QChar(0x2069) + QStringLiteral("»");
+    return QStringLiteral("«") + bidiIsolated(text) + QStringLiteral("»");
 }
 
 // The words of a CREATE statement outside quoted names; false when it holds a string literal

@@ -36,6 +36,8 @@ QMessageBox::Icon iconOf(MessageIcon icon)
 MessageAnswer ScreenMessages::show(const Message& message)
 {
     QMessageBox box(QApplication::activeWindow());
+    // Messages carry names and reasons taken from files: shown as written.
+    box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(message.caption);
     box.setText(message.text);
     box.setIcon(iconOf(message.icon));

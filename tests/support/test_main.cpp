@@ -1,4 +1,6 @@
 // Test entry point: a real QApplication on the offscreen platform, then GoogleTest.
+#include "widgetkit/plain_text.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("VELOR_READER"))
         qputenv("VELOR_READER", VELOR_READER_PROGRAM);
     QApplication app(argc, argv);
+    // As the program does: every label shows plain text.
+    velor::widgetkit::PlainTextLabels::install(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -6,6 +6,7 @@
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "capture/ui/colon_label.h"
+#include "common/bidi.h"
 #include "common/digits.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
@@ -172,7 +173,7 @@ void FileExchangeWindow::select()
 
     m_selectedCode = code;
     m_text16->setText(code);
-    m_skinLblName->setText(record->person.firstName + u' ' + record->person.lastName);
+    m_skinLblName->setText(bidiIsolated(record->person.firstName) + u' ' + bidiIsolated(record->person.lastName));
     // The options are offered afresh, none of them chosen.
     for (QRadioButton* o : {m_option1, m_option2}) {
         o->setAutoExclusive(false);

@@ -5,6 +5,7 @@
 #include "capture/capture_settings.h"
 #include "capture/ui/capture_window_fixture.h"
 #include "capture/ui/file_exchange_window.h"
+#include "common/bidi.h"
 #include "common/web_addresses.h"
 
 #include <QApplication>
@@ -178,7 +179,7 @@ TEST_F(FileExchangeTest, SelectionAsksForTheCodeAndOffersTheSources)
     f.messages.messages.clear();
     select(QStringLiteral("12"));
     EXPECT_TRUE(f.messages.messages.isEmpty());
-    EXPECT_EQ(child<QLabel>("SkinLblName")->text(), "زهرا كريمي");
+    EXPECT_EQ(child<QLabel>("SkinLblName")->text(), bidiIsolated("زهرا") + " " + bidiIsolated("كريمي"));
     EXPECT_EQ(child<QLineEdit>("Text16")->text(), "12");
     EXPECT_TRUE(child<QGroupBox>("Frame2")->isVisible());
     EXPECT_TRUE(enabled("Send_Btn"));
@@ -350,6 +351,23 @@ TEST_F(FileExchangeTest, HostileFilesAreRefusedAndTheWindowGoesOn)
     EXPECT_EQ(f.stored("007", 1), "2");
 }
 
+// A name is shown as written: markup stays text (no image is loaded, nothing is bold), and a
+// right-to-left override inside it cannot reverse the rest of the label.
+TEST_F(FileExchangeTest, NamesAreShownAsWrittenAndIsolated)
+{
+    const QString html = QStringLiteral("<b>مينا</b><img src=\"/etc/hosts\">");
+    const QString overriding = QStringLiteral("\u202Eabc.exe");
+    f.addExaminee({"44", html, overriding, "A"});
+    open();
+    select(QStringLiteral("44"));
+    auto* name = child<QLabel>("SkinLblName");
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), bidiIsolated(html) + " " + bidiIsolated(overriding));
+    // Every label of the window is plain text, message boxes included (see PlainTextLabels).
+    for (QLabel* label : window->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+}
+
 TEST_F(FileExchangeTest, AnAnswerFileIsStoredFromItsFirstRow)
 {
     const Row first = {{1, "2"}, {2, "1"}, {100, "2"}, {101, "1"}, {175, "2"}};
@@ -424,7 +442,7 @@ TEST_F(FileExchangeTest, ANewSelectionDisablesSaveAgain)
     // A code that finds nobody leaves the selected examinee as it was.
     readWorkbook(workbook("answers.xlsx", {{1, 1}}));
     select(QStringLiteral("8"));
-    EXPECT_EQ(child<QLabel>("SkinLblName")->text(), "علي احمدي");
+    EXPECT_EQ(child<QLabel>("SkinLblName")->text(), bidiIsolated("علي") + " " + bidiIsolated("احمدي"));
     EXPECT_EQ(window->selectedCode(), "7");
     save();
     EXPECT_EQ(f.stored("7", 1), "2");
