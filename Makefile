@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test setup deps build install-folder bench format clean
+.PHONY: run test setup deps build install-folder bench fuzz format clean
 
 run: setup
 	$(PROGRAM)/velor
@@ -27,9 +27,19 @@ bench: setup
 	cmake --build $(BUILD) -j2 --target velor_bench
 	$(BUILD)/bench/velor_bench
 
+# Fuzz targets of the readers of outside files, with sanitizers, in their own build folder; each
+# runs FUZZ_SECONDS (default 60). Not part of `make test`.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+		-DCMAKE_CXX_COMPILER=clang++ -DVELOR_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup
+	sh fuzz/run.sh $(FUZZ_BUILD) $(PROGRAM)/velor-cli $(FUZZ_SECONDS)
+
 # Formats every C++ file of the tree with the project's .clang-format.
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

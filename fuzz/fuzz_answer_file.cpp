@@ -1,0 +1,15 @@
+// The examinee answer-file reader on arbitrary bytes: schema vetting, quick check, first rows.
+#include "capture/answer_file.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    velor::fuzz::startQt();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    velor::capture::readAnswerFile(velor::fuzz::inputFile(data, size, ".VELOR"));
+    return 0;
+}
