@@ -1,9 +1,11 @@
 #include "support/shell_fixture.h"
 
+#include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
 #include "shell/shell.h"
+#include "shell/shell_rules.h"
 
 #include <QCheckBox>
 #include <QEnterEvent>
@@ -354,6 +356,16 @@ TEST(MainWindow, QuickScoringOpensTheProfileAndClosingItShowsTheScoringWindow)
     EXPECT_EQ(frmp->page().record().code, "41");
     EXPECT_EQ(frmp->page().record().details[1], QStringLiteral("سارا "));
     EXPECT_FALSE(frmp->page().codes().personalityLine.isEmpty());
+    // For looking at the profile under a light and a dark skin (under Xvfb: QT_QPA_PLATFORM=xcb).
+    if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
+        for (const int skin : {1, 7}) {
+            scoring->setStyleSheet(shell::readSkinSheet(f.folder.path(), QString::number(skin)));
+            frmp->showInterpretationPanel();
+            QTest::mouseClick(frmp->findChild<QPushButton*>("CmdTafneuBoland"), Qt::LeftButton);
+            frmp->grab().save(QStringLiteral("%1/profile-skin-%2.png").arg(shots).arg(skin));
+            frmp->interpretationPanel()->hide();
+        }
+    }
     QTest::keyClick(frmp, Qt::Key_Escape);
     EXPECT_TRUE(scoring->isVisible());
     scoring->close();

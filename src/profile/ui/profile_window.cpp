@@ -63,6 +63,8 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
     for (const Command& c : commands) {
         QPushButton* b = widgetkit::namedButton(c.name, QString::fromUtf8(c.caption), this);
         b->setFocusPolicy(Qt::TabFocus);
+        // The bar's buttons are small: a skin's wide padding would leave no room for the caption.
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
         if (c.action)
             connect(b, &QPushButton::clicked, this, c.action);
         m_commands.append(b);
@@ -88,6 +90,8 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
         perTwip = std::min({perTwip, (available.height() - 40) / kPageHeight, (available.width() - 16) / kPageWidth});
     }
     resize(qRound(kPageWidth * perTwip), qRound(kPageHeight * perTwip));
+    // Below about three quarters of its natural size the page's small print would not be legible.
+    setMinimumSize(qRound(kPageWidth / 20), qRound(kPageHeight / 20));
 }
 
 ProfileWindow::~ProfileWindow() = default;
@@ -175,8 +179,13 @@ void ProfileWindow::placeChildren()
     font.setPixelSize(qMax(9, qRound(9 * 20 * scale)));
     font.setHintingPreference(QFont::PreferDefaultHinting);
     for (qsizetype i = 0; i < m_commands.size(); ++i) {
-        m_commands[i]->setGeometry(map.mapRect(layout::command(int(i))).toAlignedRect());
-        m_commands[i]->setFont(font);
+        QPushButton* b = m_commands[i];
+        b->setGeometry(map.mapRect(layout::command(int(i))).toAlignedRect());
+        // A skin's padding must not cut a caption: the type gets smaller instead.
+        QFont fitted = font;
+        while (fitted.pixelSize() > 8 && QFontMetrics(fitted).horizontalAdvance(b->text().trimmed()) > b->width() - 10)
+            fitted.setPixelSize(fitted.pixelSize() - 1);
+        b->setFont(fitted);
     }
     m_framTaf->setGeometry(map.mapRect(layout::interpretationPanel()).toAlignedRect());
     m_framTaf->setTextPixelSize(qMax(16, qRound(14.25 * 20 * scale)));

@@ -1,6 +1,7 @@
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "profile_fixtures.h"
+#include "report/ui/report_preview.h"
 #include "support/docx_reader.h"
 #include "support/window_fixture.h"
 
@@ -172,6 +173,15 @@ TEST(InterpretationPanel, DocumentCarriesTheSavedTextNotLaterEdits)
     f.type(" ويرايش بعدي");
     EXPECT_EQ(f.exportedInterpretation(), "تفسير ذخيره شده\r\nخط دوم");
     EXPECT_FALSE(f.window->interpretationPanel()->isVisible());
+
+    // The printout too.
+    f.click("CmdTaf");
+    f.type(" ويرايش ديگر");
+    f.click("cmdprint");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->timer1().isActive(); }, 3000));
+    auto* preview = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->record().interpretation, "تفسير ذخيره شده\r\nخط دوم");
 }
 
 TEST(InterpretationPanel, LeavingWithUnsavedEditsAsksFirst)

@@ -98,6 +98,18 @@ TEST(ProfileWindow, PageFitsTheScreenItOpensOn)
     const QRectF bar = pageTransform(QRectF(f.window->rect())).mapRect(layout::bottomBar());
     for (const char* name : {"cmdexit", "CmdTaf"})
         EXPECT_TRUE(bar.contains(QRectF(f.button(name)->geometry()))) << name;
+    // Even a skin with wide padding leaves every caption whole.
+    f.opener.setStyleSheet("QPushButton { padding: 6px 14px; }");
+    f.window->setParent(&f.opener, Qt::Window);
+    f.window->show();
+    f.window->resize(f.window->minimumSize());
+    ASSERT_LT(f.button("Cmdword")->width(), 60);
+    for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"}) {
+        QPushButton* b = f.button(name);
+        EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text().trimmed()), b->contentsRect().width() - 4)
+            << name;
+    }
+    f.window->setParent(nullptr);
 }
 
 TEST(ProfileWindow, EveryActivationRedrawsBarsAndCodesFromTheShownScores)
@@ -252,7 +264,23 @@ TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
     EXPECT_GT(grey, 2000);  // the bars, in the print look
     EXPECT_LT(teal, 20);    // no screen-look bars, title band or bottom bar
     EXPECT_GT(magenta, 50); // the logo of the report header
-    page.save(dir.filePath("page.png"));
+
+    // With the logo setting off, the next printout has none.
+    f.showLogo = false;
+    f.activate();
+    QTest::mouseClick(f.button("cmdprint"), Qt::LeftButton);
+    f.waitForCapture(f.window->timer1());
+    auto* second = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->record().logo.isNull());
+    const QImage withoutLogo = report::renderDr2(second->record(), 60);
+    int magentaAfter = 0;
+    for (int y = 0; y < withoutLogo.height(); ++y)
+        for (int x = 0; x < withoutLogo.width(); ++x) {
+            const QColor c = withoutLogo.pixelColor(x, y);
+            magentaAfter += c.red() > 220 && c.green() < 40 && c.blue() > 220;
+        }
+    EXPECT_EQ(magentaAfter, 0);
 
     const QString text = velor::testing::pdfText(pdf);
     for (const char* expected : {"PERSONALITY CODE:", "2A 8A**", "SYNDROME CODE:", "گزارش معتبر مي باشد",
