@@ -32,6 +32,7 @@ bench: setup
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 fuzz: setup
+	command -v clang++ >/dev/null || (apt-get update -qq && apt-get install -y --no-install-recommends clang)
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DVELOR_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup
