@@ -129,7 +129,7 @@ ReaderLimits ReaderLimits::forKind(FileKind kind)
     // examinees needs its quick check, which takes seconds.
     if (kind == FileKind::Backup)
         return {60, 90'000, 512LL << 20, 1 << 20};
-    return {3, 5'000, 512LL << 20, 16 << 20};
+    return {4, 8'000, 512LL << 20, 16 << 20};
 }
 
 capture::WorkbookImport toWorkbookImport(const ReadResult& result)

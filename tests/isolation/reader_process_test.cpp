@@ -86,7 +86,9 @@ TEST(ReaderProcess, AReaderBeyondItsMemoryLimitIsARefusal)
     const QByteArray shared = R"(<?xml version="1.0"?><sst><si><t>)" + QByteArray(15 << 20, 'x') + "</t></si></sst>";
     ASSERT_TRUE(
         writeZip(path, minimalPackage(worksheetXml(R"(<row r="3"><c r="Z3" t="s"><v>0</v></c></row>)"), shared)));
-    const ReaderLimits normal = ReaderLimits::forKind(FileKind::Workbook);
+    ReaderLimits normal = ReaderLimits::forKind(FileKind::Workbook);
+    normal.wallMilliseconds = 60'000; // a busy machine must not turn this into a timeout
+    normal.cpuSeconds = 30;
     EXPECT_EQ(readIsolated(FileKind::Workbook, path, normal).outcome, Outcome::WrongMarker);
     ReaderLimits small = normal;
     small.memoryBytes = 120 << 20;
@@ -98,22 +100,27 @@ TEST(ReaderProcess, AReaderBeyondItsMemoryLimitIsARefusal)
 TEST(ReaderProcess, CrashesHangsNonsenseAndCancelsBecomeRefusals)
 {
     QTemporaryDir dir;
-    ReaderLimits limits = ReaderLimits::forKind(FileKind::Workbook);
-    limits.wallMilliseconds = 800;
+    // Only the hanging reader is given a short time; the others end on their own, however busy
+    // the machine is.
+    ReaderLimits shortTime = ReaderLimits::forKind(FileKind::Workbook);
+    shortTime.wallMilliseconds = 800;
+    ReaderLimits longTime = ReaderLimits::forKind(FileKind::Workbook);
+    longTime.wallMilliseconds = 60'000;
     const struct {
         const char* name;
         QByteArray body;
         const char* reason;
+        const ReaderLimits& limits;
     } cases[] = {
-        {"hangs", "exec sleep 30", "بيش از زمان مجاز"},
-        {"crashes", "kill -SEGV $$", "با خطا متوقف شد"},
-        {"says nonsense", "echo '{\"outcome\": \"read\", \"answers\": [\"2\"]}'", "با خطا متوقف شد"},
-        {"fails", "exit 3", "با خطا متوقف شد"},
-        {"floods", "exec yes", "با خطا متوقف شد"},
+        {"hangs", "exec sleep 30", "بيش از زمان مجاز", shortTime},
+        {"crashes", "kill -SEGV $$", "با خطا متوقف شد", longTime},
+        {"says nonsense", "echo '{\"outcome\": \"read\", \"answers\": [\"2\"]}'", "با خطا متوقف شد", longTime},
+        {"fails", "exit 3", "با خطا متوقف شد", longTime},
+        {"floods", "exec yes", "با خطا متوقف شد", longTime},
     };
     for (const auto& c : cases) {
         ReaderOverride reader(script(dir, c.name, c.body));
-        const ReadResult read = readIsolated(FileKind::Workbook, fixture("../capture/fixtures/answers.xls"), limits);
+        const ReadResult read = readIsolated(FileKind::Workbook, fixture("../capture/fixtures/answers.xls"), c.limits);
         EXPECT_EQ(read.outcome, Outcome::Failed) << c.name;
         EXPECT_TRUE(read.reason.contains(QString::fromUtf8(c.reason))) << c.name << ": " << read.reason.toStdString();
     }
