@@ -15,6 +15,8 @@
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "storage/server_install.h"
+#include "storage/server_settings.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -52,7 +54,8 @@ const char* kUsage = R"(usage: velor-cli [--program-folder DIR] COMMAND [options
 
 commands:
   jalali YYYY-MM-DD [--format N]   Persian date text of a Gregorian date (formats 0-4, default 0)
-  install                          create whatever is missing of the program folder
+  install [--server]               create whatever is missing of the program folder; with
+                                   --server also the examinee tables on the server of server.ini
   refresh-content                  replace item texts, norms and paragraphs of an installation
                                    with the built-in content; examinee rows are not touched
   check-data [--data DIR]          check the inventory content (built in, or the data folder DIR)
@@ -112,11 +115,30 @@ int report(const InstallReport& r, const QString& doneWord)
     return r.ok() ? 0 : 1;
 }
 
-int install(const QString& folder)
+int install(const QStringList& args, const QString& folder)
 {
     const InstallReport r = installMissing(folder, InventoryContent::builtIn());
     out(QStringLiteral("program folder %1: %2 created, %3 kept").arg(folder).arg(r.created.size()).arg(r.kept.size()));
-    return report(r, QStringLiteral("created"));
+    const int status = report(r, QStringLiteral("created"));
+    if (status != 0 || !args.contains(QStringLiteral("--server")))
+        return status;
+    QString error;
+    const std::optional<ServerSettings> settings = readServerSettings(folder, &error);
+    if (!settings) {
+        err(error.isEmpty() ? QStringLiteral("velor-cli: no %1 in %2 names a server").arg(server::kSettingsFile, folder)
+                            : error);
+        return 1;
+    }
+    std::unique_ptr<Database> db = Database::openServer(*settings, &error);
+    QStringList created;
+    if (!db || !installServerSchema(*db, &created, &error)) {
+        err(error);
+        return 1;
+    }
+    for (const QString& what : created)
+        out(QStringLiteral("created on the server: ") + what);
+    out(QStringLiteral("server %1: %2 created").arg(settings->describe()).arg(created.size()));
+    return 0;
 }
 
 int refresh(const QString& folder)
@@ -616,7 +638,7 @@ int main(int argc, char** argv)
     if (command == u"report")
         return cli::reportCommand(args, folder, out, err);
     if (command == u"install")
-        return install(folder);
+        return install(args, folder);
     if (command == u"refresh-content")
         return refresh(folder);
     if (command == u"check-data")

@@ -175,6 +175,14 @@ QString Database::column(const QString& table, const QString& name)
 bool Database::exec(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(handle());
+    // The server prepares only queries, not CREATE or ALTER: a statement without values runs as is.
+    if (values.isEmpty()) {
+        if (!query.exec(sql)) {
+            m_lastError = describe(query.lastError());
+            return false;
+        }
+        return true;
+    }
     if (!query.prepare(sql)) {
         m_lastError = describe(query.lastError());
         return false;
@@ -256,13 +264,13 @@ bool TableView::load(const QString& order, std::optional<qint64> afterRowid, boo
     QString where = whereClause(values);
     if (afterRowid) {
         where += where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        where += descending ? QStringLiteral("rowid < ?") : QStringLiteral("rowid > ?");
+        where += m_db.rowKey() + (descending ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
         values << *afterRowid;
     }
     QSqlQuery query(m_db.handle());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT rowid, * FROM %1%2 ORDER BY rowid %3 LIMIT 1")
-                      .arg(quoteIdentifier(m_table), where, order));
+    query.prepare(QStringLiteral("SELECT %1, * FROM %2%3 ORDER BY %1 %4 LIMIT 1")
+                      .arg(m_db.rowKey(), quoteIdentifier(m_table), where, order));
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
@@ -395,8 +403,8 @@ bool TableView::commit()
     } else {
         if (names.isEmpty())
             return true;
-        query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                          .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, "))));
+        query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                          .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, ")), m_db.rowKey()));
         values << m_rowid;
     }
     for (const QVariant& v : values)
@@ -426,7 +434,7 @@ bool TableView::remove()
         return false;
     }
     QSqlQuery query(m_db.handle());
-    query.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(m_table)));
+    query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(m_table), m_db.rowKey()));
     query.addBindValue(m_rowid);
     if (!query.exec()) {
         m_lastError = query.lastError().text();

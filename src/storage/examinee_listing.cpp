@@ -74,7 +74,7 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
     QString order;
     if (m_sort)
         order = quoteIdentifier(columnName(*m_sort)) + u' ' + direction + QStringLiteral(", ");
-    order += QStringLiteral("rowid ") + direction;
+    order += m_db.rowKey() + u' ' + direction;
 
     QString sql = QStringLiteral("SELECT \"Code\", \"FName\", \"LName\", \"Group\" FROM \"IDE\"");
     if (m_filter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/database.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,8 +26,15 @@ QList<DbFile> allFiles();
 const QList<TableSchema>& tablesOf(DbFile file);
 const TableSchema* table(DbFile file, const QString& name);
 
-QString createTableSql(const TableSchema& table);
-QStringList createIndexSql(const TableSchema& table);
+// The statements that create a table and its lookup indexes. On the server the key is an identity
+// column, every index also carries "ID" (lookups sort by a column, then in table order), and IDE's
+// Code is unique: two workstations cannot register one code.
+QString createTableSql(const TableSchema& table, Engine engine = Engine::SQLite);
+QStringList createIndexSql(const TableSchema& table, Engine engine = Engine::SQLite);
+
+// The tables of the main database that hold examinees (IDE, Answer, B2, nahaee): the ones that live
+// on the server when there is one. Item texts and the clinic's name stay in the folder's file.
+QList<TableSchema> examineeTables();
 
 // Field names of the answer items of one table ("1".."100" or "101".."175").
 QStringList itemColumns(int first, int last);
