@@ -11,6 +11,7 @@
 #include "registry/persian_calendar.h"
 #include "scoring/scoring_session.h"
 #include "storage/background_writer.h"
+#include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
@@ -191,11 +192,7 @@ std::function<std::optional<QString>(const QString&)> paragraphSource(Database* 
             return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
         };
     }
-    return [library](const QString& code) -> std::optional<QString> {
-        TableView taff(*library, QStringLiteral("Taff"));
-        taff.filter(QStringLiteral("code"), code);
-        return taff.hasRow() ? std::optional<QString>(taff.text(QStringLiteral("Topp"))) : std::nullopt;
-    };
+    return [library](const QString& code) -> std::optional<QString> { return paragraph(*library, code); };
 }
 
 ScoredProtocol finish(const ScoreSheet& sheet, const ProfileRecord& record, const RecordingSink& sink,
@@ -396,6 +393,14 @@ bool csvComplete(QSaveFile& csv)
     return csv.flush() && csv.error() == QFileDevice::NoError && ::fsync(csv.handle()) == 0;
 }
 
+// The examinee's details in the score table: every IDE detail but the time of registration.
+QList<IdeField> csvDetails()
+{
+    QList<IdeField> fields = ideFields();
+    fields.removeIf([](const IdeField& f) { return f.member == &Demographics::time; });
+    return fields;
+}
+
 int batchScore(const QStringList& args, const QString& folder)
 {
     auto main = openRequired(folder, DbFile::Main);
@@ -413,8 +418,10 @@ int batchScore(const QStringList& args, const QString& folder)
             err(QStringLiteral("velor-cli: cannot write %1").arg(csvPath));
             return 1;
         }
-        QStringList header = {"Code",   "FName",    "LName", "Jens", "Sen",       "Taahol",
-                              "Tahsil", "admition", "Group", "Date", "unanswered"};
+        QStringList header;
+        for (const IdeField& f : csvDetails())
+            header << f.column;
+        header << "unanswered";
         for (const Scale& s : catalogue::scales())
             header << "raw " + s.code;
         header << "raw V";
@@ -431,11 +438,7 @@ int batchScore(const QStringList& args, const QString& folder)
     }
 
     const QStringList& columns = scoring::finalScoreColumns();
-    qint64 total = 0;
-    {
-        TableView ide(*main, QStringLiteral("IDE"));
-        total = ide.count();
-    }
+    const qint64 total = examineeCount(*main);
     // A page cache large enough for the examinee tables saves re-reading pages during the join.
     main->exec(QStringLiteral("PRAGMA cache_size = -131072"));
     const bool progress = isatty(fileno(stderr));
@@ -472,17 +475,10 @@ int batchScore(const QStringList& args, const QString& folder)
                 }
                 if (!csvPath.isEmpty()) {
                     const Demographics& p = record.person;
-                    QStringList row = {p.code,
-                                       p.firstName,
-                                       p.lastName,
-                                       p.gender,
-                                       p.age,
-                                       p.marital,
-                                       p.education,
-                                       p.inpatient,
-                                       p.group,
-                                       p.date,
-                                       QString::number(sheet.unanswered)};
+                    QStringList row;
+                    for (const IdeField& f : csvDetails())
+                        row << p.*f.member;
+                    row << QString::number(sheet.unanswered);
                     for (const ScoreValue& v : sheet.raw)
                         row << textOf(v);
                     row << textOf(sheet.rawV);

@@ -2,8 +2,8 @@
 
 #include "common/decimal.h"
 #include "common/digits.h"
-#include "storage/database.h"
 #include "storage/examinee.h"
+#include "storage/examinee_store.h"
 
 namespace velor {
 
@@ -14,37 +14,17 @@ QString nextNumber(const QString& code)
     return (leadingNumber(code).roundHalfEven() + Decimal::fromInt(1)).toString();
 }
 
-bool rollbackWith(Database& db, QString* error, const QString& what)
-{
-    if (error)
-        *error = what;
-    db.rollback();
-    return false;
-}
-
 } // namespace
 
 QString suggestNextCode(Database& main)
 {
-    TableView ide(main, QStringLiteral("IDE"));
-    if (!ide.moveLast())
+    const std::optional<QString> last = lastAddedCode(main);
+    if (!last)
         return QString();
-    if (!ide.hasRow())
-        return QString();
-    QString code = nextNumber(ide.text(QStringLiteral("Code")));
-    for (;;) {
-        ide.filter(QStringLiteral("Code"), code);
-        if (!ide.hasRow())
-            return code;
+    QString code = nextNumber(*last);
+    while (examineeExists(main, code))
         code = nextNumber(code);
-    }
-}
-
-bool examineeExists(Database& main, const QString& code)
-{
-    TableView ide(main, QStringLiteral("IDE"));
-    ide.filter(QStringLiteral("Code"), code);
-    return ide.hasRow();
+    return code;
 }
 
 RegistrationForm asStored(const RegistrationForm& entered)
@@ -108,57 +88,19 @@ bool saveRegistration(Database& main, const RegistrationForm& entered, QString* 
             *error = QStringLiteral("کد و سن آزمودني بايد عدد باشد.");
         return false;
     }
-    if (!main.transaction()) {
-        if (error)
-            *error = main.lastError();
-        return false;
-    }
-    TableView ide(main, QStringLiteral("IDE"));
-    ide.addNew();
-    const QList<QPair<QString, QString>> fields = {
-        {"Code", form.code},   {"Group", form.group}, {"FName", form.firstName},    {"LName", form.lastName},
-        {"Jens", form.gender}, {"Sen", form.age},     {"Taahol", form.marital},     {"Tahsil", form.education},
-        {"Date", form.date},   {"Time", form.time},   {"admition", form.inpatient},
-    };
-    for (const auto& [field, value] : fields)
-        ide.setValue(field, value);
-    if (!ide.commit())
-        return rollbackWith(main, error, ide.lastError());
-
-    TableView answer(main, QStringLiteral("Answer"));
-    answer.addNew();
-    answer.setValue(QStringLiteral("Code"), form.code);
-    if (!answer.commit())
-        return rollbackWith(main, error, answer.lastError());
-
-    TableView b2(main, QStringLiteral("B2"));
-    b2.addNew();
-    b2.setValue(QStringLiteral("Code"), form.code);
-    b2.setValue(QStringLiteral("Group"), form.group);
-    if (!b2.commit())
-        return rollbackWith(main, error, b2.lastError());
-
-    if (!main.commit())
-        return rollbackWith(main, error, main.lastError());
-    return true;
-}
-
-bool deleteExaminee(Database& main, const QString& code, QString* error)
-{
-    if (!main.transaction()) {
-        if (error)
-            *error = main.lastError();
-        return false;
-    }
-    for (const char* table : {"IDE", "Answer", "B2"}) {
-        TableView view(main, QString::fromLatin1(table));
-        view.filter(QStringLiteral("Code"), code);
-        if (view.hasRow() && !view.remove())
-            return rollbackWith(main, error, view.lastError());
-    }
-    if (!main.commit())
-        return rollbackWith(main, error, main.lastError());
-    return true;
+    Demographics person;
+    person.code = form.code;
+    person.firstName = form.firstName;
+    person.lastName = form.lastName;
+    person.gender = form.gender;
+    person.age = form.age;
+    person.marital = form.marital;
+    person.inpatient = form.inpatient;
+    person.group = form.group;
+    person.education = form.education;
+    person.date = form.date;
+    person.time = form.time;
+    return createExaminee(main, person, error);
 }
 
 } // namespace velor

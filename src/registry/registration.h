@@ -48,10 +48,4 @@ std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& for
 // all three or none, as asStored() gives them; refuses a code or age that is not digits.
 bool saveRegistration(Database& main, const RegistrationForm& form, QString* error);
 
-// True when an IDE row has exactly this code.
-bool examineeExists(Database& main, const QString& code);
-
-// Deletes the first IDE, Answer and B2 row of the code, in one transaction; the final scores stay.
-bool deleteExaminee(Database& main, const QString& code, QString* error);
-
 } // namespace velor

@@ -1,10 +1,6 @@
 #include "scoring/scoring_data.h"
 
-#include "storage/database.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include "storage/content_store.h"
 
 namespace velor {
 
@@ -24,11 +20,9 @@ std::optional<std::int64_t> plainNumber(const QString& text)
     return n;
 }
 
-std::optional<Decimal> cellValue(const QVariant& cell)
+// A norm cell: empty holds nothing, anything else is read by its leading number.
+std::optional<Decimal> cellValue(const QString& text)
 {
-    if (cell.isNull())
-        return std::nullopt;
-    const QString text = cell.toString();
     if (text.isEmpty())
         return std::nullopt;
     return leadingNumber(text);
@@ -104,22 +98,14 @@ QList<QPair<QString, NormLookup::Row>> ScoringData::normRows(const NormTable& ta
 bool ScoringData::readNormRows(Database& db, const QString& table, QList<QPair<QString, NormLookup::Row>>* rows,
                                QString* error)
 {
-    QStringList columns;
-    for (const Scale& s : catalogue::scales())
-        columns << quoteIdentifier(s.normColumn);
-    QSqlQuery query(db.handle());
-    query.setForwardOnly(true);
-    if (!query.exec(
-            QStringLiteral("SELECT Code, %1 FROM %2 ORDER BY rowid").arg(columns.join(u','), quoteIdentifier(table)))) {
-        if (error)
-            *error = QStringLiteral("جدول %1 خوانده نمي شود: %2").arg(table, query.lastError().text());
+    QList<NormTableRow> stored;
+    if (!readNormTable(db, table, &stored, error))
         return false;
-    }
-    while (query.next()) {
+    for (const NormTableRow& r : stored) {
         NormLookup::Row row;
         for (int p = 0; p < catalogue::kScaleCount; ++p)
-            row[size_t(p)] = cellValue(query.value(p + 1));
-        rows->append({query.value(0).toString(), row});
+            row[size_t(p)] = cellValue(r.values[size_t(p)]);
+        rows->append({r.code, row});
     }
     return true;
 }

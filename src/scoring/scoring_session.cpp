@@ -1,24 +1,9 @@
 #include "scoring/scoring_session.h"
 
-#include "storage/database.h"
-
-#include <exception>
+#include "registry/examinee_selection.h"
+#include "storage/answer_encoding.h"
 
 namespace velor {
-
-namespace {
-
-// One failing command must neither stop the later ones nor end the program.
-template <typename F> void contained(F&& command)
-{
-    try {
-        command();
-    } catch (const std::exception&) {
-    } catch (...) {
-    }
-}
-
-} // namespace
 
 void showUnanswered(const ScoreSheet& sheet, MessageSink& sink)
 {
@@ -34,7 +19,7 @@ void countUnanswered(ScoreSheet& sheet)
 {
     sheet.unansweredList.clear();
     sheet.unanswered = 0;
-    for (int i = 0; i < 175; ++i) {
+    for (int i = 0; i < answers::kItemCount; ++i) {
         if (sheet.answers[size_t(i)].isEmpty()) {
             sheet.unansweredList += u' ' + QString::number(i + 1) + QStringLiteral("  ");
             ++sheet.unanswered;
@@ -52,37 +37,34 @@ void loadIntoSheet(ScoreSheet& sheet, const ExamineeRecord& record)
 
 void runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink)
 {
-    contained([&] { scoring::keying(sheet, data); });
-    contained([&] { scoring::check(sheet, sink); });
-    contained([&] { scoring::initialBaseRates(sheet, data); });
-    contained([&] { scoring::disclosureFirst(sheet, data, sink); });
-    contained([&] { scoring::disclosureSecond(sheet, data, sink); });
-    contained([&] { scoring::anxietyDepression(sheet, data, sink); });
-    contained([&] { scoring::inpatient(sheet, data, sink); });
-    contained([&] { scoring::denialComplaint(sheet, data); });
-    contained([&] { scoring::desirabilityDebasement(sheet, data); });
-    contained([&] { scoring::finalBaseRates(sheet); });
-    contained([&] { scoring::warnIfNoPersonalityPattern(sheet, sink); });
+    // Each command runs whatever the one before it did: a refusal leaves its stage empty.
+    scoring::keying(sheet, data);
+    scoring::check(sheet, sink);
+    scoring::initialBaseRates(sheet, data);
+    scoring::disclosureFirst(sheet, data, sink);
+    scoring::disclosureSecond(sheet, data, sink);
+    scoring::anxietyDepression(sheet, data, sink);
+    scoring::inpatient(sheet, data, sink);
+    scoring::denialComplaint(sheet, data);
+    scoring::desirabilityDebasement(sheet, data);
+    scoring::finalBaseRates(sheet);
+    scoring::warnIfNoPersonalityPattern(sheet, sink);
 }
 
 ScoringSession::ScoringSession(Database& main, const ScoringData& data, MessageSink& sink)
     : m_main(main), m_data(data), m_sink(sink)
 {}
 
-scoring::Enables ScoringSession::select(const QString& code, bool quick)
+scoring::Enables ScoringSession::select(const QString& typed, bool quick)
 {
     sheet.notes.clear();
-    if (code.isEmpty()) {
+    const ExamineeChoice choice = chooseExaminee(m_main, typed);
+    if (!choice) {
         m_selected = false;
-        m_sink.show(Message::selfClosing(QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")));
+        m_sink.show(*choice.refusal);
         return std::nullopt;
     }
-    const std::optional<ExamineeRecord> record = loadExaminee(m_main, code);
-    if (!record) {
-        m_selected = false;
-        m_sink.show(Message::selfClosing(QStringLiteral("فردي با اين مشخصات وجود ندارد")));
-        return std::nullopt;
-    }
+    const std::optional<ExamineeRecord>& record = choice.record;
     m_selected = true;
     sheet.raw.fill(std::nullopt);
     sheet.answers = record->answers;

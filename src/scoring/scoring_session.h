@@ -21,10 +21,10 @@ public:
 
     ScoreSheet sheet;
 
-    // Selects the examinee whose code is exactly `code` (empty when the prompt was cancelled).
-    // Enables keying on success; on failure the sheet keeps showing the previous scores.
-    // `quick`: the choice boxes are filled before the unanswered items are listed.
-    scoring::Enables select(const QString& code, bool quick = false);
+    // Selects the examinee whose code is the typed text, its Persian digits made ASCII (empty when
+    // the prompt was cancelled). Enables keying on success; on failure the sheet keeps showing the
+    // previous scores. `quick`: the choice boxes are filled before the unanswered items are listed.
+    scoring::Enables select(const QString& typed, bool quick = false);
     bool hasExaminee() const { return m_selected; }
 
     scoring::Enables keying() { return scoring::keying(sheet, m_data); }
@@ -62,8 +62,7 @@ void loadIntoSheet(ScoreSheet& sheet, const ExamineeRecord& record);
 void countUnanswered(ScoreSheet& sheet);
 // The box listing the unanswered items, when there are any; it waits for the user.
 void showUnanswered(const ScoreSheet& sheet, MessageSink& sink);
-// Runs the commands after the selection in quick-scoring order, up to the profile's warning,
-// containing any failure.
+// Runs the commands after the selection in quick-scoring order, up to the profile's warning.
 void runAllCommands(ScoreSheet& sheet, const ScoringData& data, MessageSink& sink);
 
 } // namespace velor

@@ -1,6 +1,7 @@
 #include "shell/exit_window.h"
 
 #include "shell/pictures.h"
+#include "widgetkit/widgets.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -13,11 +14,6 @@
 namespace velor::shell {
 
 namespace {
-
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
 
 QLabel* picture(const char* name, const QPixmap& pixmap, QWidget* parent)
 {
@@ -51,8 +47,8 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(firstCaption());
-    setFixedSize(px(4395), px(3330));
-    move(px(5000), px(1500));
+    setFixedSize(widgetkit::twipsToPixels(4395), widgetkit::twipsToPixels(3330));
+    move(widgetkit::twipsToPixels(5000), widgetkit::twipsToPixels(1500));
     setAutoFillBackground(true);
     QPalette teal = palette();
     teal.setColor(QPalette::Window, QColor(0x00, 0xc0, 0xc0));

@@ -1,24 +1,22 @@
 #include "shell/main_window.h"
 
-#include "capture/answer_store.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
-#include "common/digits.h"
 #include "common/version.h"
-#include "content/inventory_content.h"
 #include "network/version_check.h"
 #include "profile/ui/profile_window.h"
+#include "registry/examinee_selection.h"
 #include "registry/ui/lookup_window.h"
 #include "registry/ui/registration_panel.h"
 #include "scoring/ui/scoring_window.h"
 #include "shell/about_window.h"
 #include "shell/pictures.h"
 #include "shell/shell_rules.h"
+#include "shell/startup.h"
 #include "storage/database.h"
-#include "storage/installation.h"
+#include "storage/examinee_store.h"
 #include "storage/program_folder.h"
-#include "storage/repairs.h"
 #include "storage/schema.h"
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
@@ -45,11 +43,7 @@ namespace velor::shell {
 
 namespace {
 
-// Window sizes are given in twips: 15 twips make one pixel at 96 dpi.
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
+using widgetkit::twipsToPixels;
 
 constexpr int kWindowWidth = 10980;
 constexpr int kWindowHeight = 8340;
@@ -91,7 +85,7 @@ MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
     // Fixed single border, no maximise button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(px(kWindowWidth), px(kWindowHeight));
+    setFixedSize(twipsToPixels(kWindowWidth), twipsToPixels(kWindowHeight));
     setLayoutDirection(Qt::RightToLeft);
     setMouseTracking(true);
     m_versionTimer.setObjectName(QStringLiteral("versionTimer"));
@@ -147,7 +141,7 @@ void MainWindow::buildWindow()
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_hint->setFrameShape(QFrame::StyledPanel);
     m_hint->setMargin(4);
-    m_hint->setGeometry(10, px(kWindowHeight) - 58, px(kWindowWidth) - 20, 50);
+    m_hint->setGeometry(10, twipsToPixels(kWindowHeight) - 58, twipsToPixels(kWindowWidth) - 20, 50);
     m_hint->hide();
 
     m_txtmosh = new QLabel(this);
@@ -237,7 +231,7 @@ void MainWindow::buildMenu()
     auto* layout = new QVBoxLayout(m_menuPanel);
     layout->setSpacing(7);
     layout->setContentsMargins(10, 12, 10, 12);
-    m_menuPanel->setGeometry(kContentRight + 8, 8, px(kWindowWidth) - kContentRight - 16, 476);
+    m_menuPanel->setGeometry(kContentRight + 8, 8, twipsToPixels(kWindowWidth) - kContentRight - 16, 476);
 
     m_command1 = menuButton("Command1", QStringLiteral("ثبت نام آزمودني"));
     auto* command2 = menuButton("Command2", QStringLiteral("اجراي تست"));
@@ -305,10 +299,10 @@ void MainWindow::fitPanel(QWidget* panel)
     if (panel->layout())
         panel->layout()->invalidate();
     const QSize hint = panel->sizeHint();
-    const int width = std::max(px(twips.width()), hint.width());
-    const int height = std::max(px(twips.height()), hint.height());
-    const int left = std::max(4, std::min(px(twips.left()), kContentRight - width));
-    const int top = std::max(4, std::min(px(twips.top()), px(kWindowHeight) - 8 - height));
+    const int width = std::max(twipsToPixels(twips.width()), hint.width());
+    const int height = std::max(twipsToPixels(twips.height()), hint.height());
+    const int left = std::max(4, std::min(twipsToPixels(twips.left()), kContentRight - width));
+    const int top = std::max(4, std::min(twipsToPixels(twips.top()), twipsToPixels(kWindowHeight) - 8 - height));
     panel->setGeometry(left, top, width, height);
 }
 
@@ -341,7 +335,7 @@ void MainWindow::buildSettingsMenu()
     auto* logoColumn = new QVBoxLayout;
     m_picture2 = new QLabel(m_frame8);
     m_picture2->setObjectName(QStringLiteral("Picture2"));
-    m_picture2->setFixedSize(px(2880), px(1815));
+    m_picture2->setFixedSize(twipsToPixels(2880), twipsToPixels(1815));
     m_picture2->setScaledContents(true);
     m_picture2->setFrameShape(QFrame::Box);
     auto* flagCaption = new QLabel(QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), m_frame8);
@@ -396,22 +390,23 @@ void MainWindow::buildClinicPanel()
     m_frame9->setObjectName(QStringLiteral("Frame9"));
     auto* layout = new QGridLayout(m_frame9);
     layout->setVerticalSpacing(5);
-    const QList<std::tuple<const char*, const char*, QString>> rows = {
-        {"Text31", "Name", QStringLiteral(":نام كلينيك ")}, {"Text30", "Adress", QStringLiteral(" :آدرس")},
-        {"Text24", "T1", QStringLiteral(":ايميل")},         {"Text29", "T2", QStringLiteral(" :تلگرام")},
-        {"Text27", "T3", QStringLiteral(":اينستاگرام")},    {"Text14", "T4", QStringLiteral(" :سايت")},
-        {"Text28", "T5", QStringLiteral(":تويتر")},         {"Text33", "T6", QStringLiteral(" :تلفن")},
-        {"Text2", "T7", QStringLiteral(" :كد آزمودني")},
+    using C = ClinicDetails;
+    const QList<std::tuple<const char*, QString C::*, QString>> rows = {
+        {"Text31", &C::name, QStringLiteral(":نام كلينيك ")},    {"Text30", &C::address, QStringLiteral(" :آدرس")},
+        {"Text24", &C::email, QStringLiteral(":ايميل")},         {"Text29", &C::messenger, QStringLiteral(" :تلگرام")},
+        {"Text27", &C::photos, QStringLiteral(":اينستاگرام")},   {"Text14", &C::website, QStringLiteral(" :سايت")},
+        {"Text28", &C::microblog, QStringLiteral(":تويتر")},     {"Text33", &C::phone, QStringLiteral(" :تلفن")},
+        {"Text2", &C::codeWord, QStringLiteral(" :كد آزمودني")},
     };
     int row = 0;
-    for (const auto& [name, field, caption] : rows) {
+    for (const auto& [name, member, caption] : rows) {
         QLineEdit* e = box(name, m_frame9);
         e->setMinimumWidth(280);
         QLabel* label = widgetkit::fieldLabel(caption, m_frame9);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         layout->addWidget(label, row, 0);
         layout->addWidget(e, row, 1);
-        m_clinicBoxes.append({QLatin1String(field), e});
+        m_clinicBoxes.append({member, e});
         ++row;
     }
     m_text31 = m_clinicBoxes[0].second;
@@ -487,111 +482,48 @@ void MainWindow::buildItemEditor()
 
 bool MainWindow::load(QString* error)
 {
-    // Step 3: the version label is built with the window.
-    // Step 4: the views. A missing file, table or skin list ends the start-up here, before
-    // anything has been changed.
-    const QStringList problems = installationProblems(m_services.folder);
-    if (!problems.isEmpty()) {
-        *error = problems.join(u'\n');
+    // The checks and repairs come first: a program folder that cannot start changes nothing here.
+    std::optional<StartupData> start = openProgramFolder(m_services.folder, error);
+    if (!start)
         return false;
-    }
-    if (!openViews(error)) {
-        unload();
-        return false;
-    }
-    fillClinicBoxes();
-    fillShowLogo();
-
-    // Step 5: the skin.
-    bool listed = false;
-    m_skinNumber = readSkinNumber(m_services.folder, &listed);
-    if (!listed) {
-        *error = QStringLiteral("فايل فهرست پوسته ها پيدا نشد: %1")
-                     .arg(QDir::toNativeSeparators(programPath(m_services.folder, schema::kSkinList)));
-        unload();
-        return false;
-    }
+    m_main = std::move(start->main);
+    m_settings = std::move(start->settings);
+    m_norms = std::move(start->norms);
+    m_skinNumber = start->skinNumber;
+    showClinicDetails(start->clinic);
+    fillShowLogo(start->showLogo);
     widgetkit::applySkin(this, m_services.folder, m_skinNumber);
-
-    // Step 6: the Taf column; failures are left for a later start.
-    if (upgradeTafColumn(*m_main)) {
-        m_adodc2->reread();
-        m_adodc5->reread();
-    }
-
-    // Step 7: the contact block.
-    rebuildContactBlock();
-
-    // Step 8: the version check, once, ten seconds from now.
+    // The version check, once, ten seconds from now.
     m_versionTimer.start();
-
-    // Step 9: the logo; a missing or unreadable picture leaves the boxes empty.
+    // A missing or unreadable logo leaves the picture empty.
     loadLogo();
-
-    // Step 10: items 77 and 78 back in their places.
-    const InventoryContent& content = InventoryContent::builtIn();
-    if (!content.itemText(77).isEmpty() && !content.itemText(78).isEmpty())
-        repairItemOrder(*m_main, content.itemText(77), content.itemText(78));
-    m_adodc12->reread();
-    return true;
-}
-
-bool MainWindow::openViews(QString* error)
-{
-    const auto open = [&](DbFile file) {
-        return Database::open(programPath(m_services.folder, schema::fileName(file)), error);
-    };
-    m_settings = open(DbFile::Settings);
-    if (!m_settings)
-        return false;
-    m_main = open(DbFile::Main);
-    if (!m_main)
-        return false;
-    m_norms = open(DbFile::Norms);
-    if (!m_norms)
-        return false;
-    m_adodc1 = std::make_unique<TableView>(*m_settings, QStringLiteral("Theme"));
-    m_adodc12 = std::make_unique<TableView>(*m_main, QStringLiteral("QUS"));
-    m_adodc2 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
-    m_adodc3 = std::make_unique<TableView>(*m_main, QStringLiteral("Answer"));
-    m_adodc5 = std::make_unique<TableView>(*m_main, QStringLiteral("IDE"));
-    m_adodc7 = std::make_unique<TableView>(*m_norms, QStringLiteral("Test"));
     return true;
 }
 
 void MainWindow::unload()
 {
     m_versionTimer.stop();
-    for (auto* view : {&m_adodc1, &m_adodc12, &m_adodc2, &m_adodc3, &m_adodc5, &m_adodc7})
-        view->reset();
     m_main.reset();
     m_settings.reset();
     m_norms.reset();
 }
 
-void MainWindow::fillClinicBoxes()
+void MainWindow::showClinicDetails(const ClinicDetails& details)
 {
-    for (const auto& [field, e] : m_clinicBoxes)
-        e->setText(m_adodc1 ? m_adodc1->text(field) : QString());
+    m_clinic = details;
+    for (const auto& [member, e] : m_clinicBoxes)
+        e->setText(details.*member);
     // The title and the code-word captions follow the boxes.
     m_title->setText(m_text31->text());
+    m_contactBlock = velor::shell::contactBlock(details.contacts());
+    m_txtmosh->setText(m_contactBlock);
 }
 
-void MainWindow::fillShowLogo()
+void MainWindow::fillShowLogo(bool set)
 {
-    const bool set = m_adodc7 && flagIsSet(m_adodc7->text(QStringLiteral("Ch2")));
     const QSignalBlocker block(m_check1);
     m_check1->setChecked(set);
     m_check1->setText(set ? QStringLiteral("آرم را نمايش دهد") : QStringLiteral("آرم را نمايش ندهد"));
-}
-
-void MainWindow::rebuildContactBlock()
-{
-    QStringList values;
-    for (const char* field : {"T1", "T2", "T3", "T4", "T5", "T6"})
-        values << (m_adodc1 ? m_adodc1->text(QLatin1String(field)) : QString());
-    m_contactBlock = velor::shell::contactBlock(values);
-    m_txtmosh->setText(m_contactBlock);
 }
 
 void MainWindow::loadLogo()
@@ -664,8 +596,6 @@ void MainWindow::panelReset()
           static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
         panel->hide();
     m_command1->setEnabled(true);
-    if (m_adodc2 && m_adodc2->count() > 0)
-        m_adodc2->reread();
 }
 
 void MainWindow::notYetAvailable()
@@ -692,24 +622,19 @@ void MainWindow::registrationClosed()
 void MainWindow::startTest()
 {
     panelReset();
-    if (!m_adodc3 || m_adodc3->count() == 0)
+    if (!m_main || !hasAnswerRows(*m_main))
         return;
     const std::optional<QString> answer =
         m_services.dialogs->askText(this, QStringLiteral("Enter Code "), QStringLiteral(" Plese Insert Code "));
-    const QString code = normalizeDigits(answer.value_or(QString()));
-    if (code.isEmpty()) {
-        m_services.messages->show(Message::selfClosing(QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")));
+    const ExamineeChoice choice = chooseExaminee(*m_main, answer.value_or(QString()));
+    if (!choice) {
+        m_services.messages->show(*choice.refusal);
         return;
     }
-    m_adodc5->reread();
-    m_adodc5->filter(QStringLiteral("code"), code);
-    if (!m_adodc5->hasRow()) {
-        m_services.messages->show(Message::selfClosing(QStringLiteral("فردي با اين مشخصات وجود ندارد")));
-        return;
-    }
+    const QString& code = choice.code;
     // The examinee's answer rows exist before the test window writes into them.
     QString error;
-    if (!capture::ensureAnswerRows(*m_main, code, &error)) {
+    if (!ensureAnswerRows(*m_main, code, &error)) {
         m_services.messages->show(Message::waiting(
             QStringLiteral("خطا"), QStringLiteral("رديف پاسخهاي آزمودني ساخته نشد و آزمون باز نمي شود.\n") + error,
             MessageIcon::Warning));
@@ -722,7 +647,7 @@ void MainWindow::startTest()
 
 void MainWindow::openScoring()
 {
-    if (!m_adodc2 || m_adodc2->count() == 0)
+    if (!m_main || examineeCount(*m_main) == 0)
         return;
     panelReset();
     auto* scoring = new scoring::ScoringWindow(
@@ -748,7 +673,7 @@ void MainWindow::openScoring()
 
 void MainWindow::openLookup()
 {
-    if (!m_adodc3 || m_adodc3->count() == 0)
+    if (!m_main || !hasAnswerRows(*m_main))
         return;
     panelReset();
     registry::LookupWindow lookup(m_services, this);
@@ -779,8 +704,6 @@ void MainWindow::requestExit()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_leaving) {
-        if (m_adodc2)
-            m_adodc2->reread();
         panelReset();
         m_leaving = true;
         emit exitRequested();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/report_page.h"
+#include "storage/settings_store.h"
 #include "widgetkit/services.h"
 
 #include <QImage>
@@ -18,7 +19,6 @@ class QPushButton;
 
 namespace velor {
 class Database;
-class TableView;
 namespace registry {
 class RegistrationPanel;
 }
@@ -37,7 +37,8 @@ public:
     explicit MainWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The window's load step (start-up steps 3 to 10). False, with a Persian description, when a
+    // The window's load: the start-up checks and repairs, the clinic details, the show-logo flag, the
+    // skin, the version check's timer and the logo. False, with a Persian description, when a
     // database file, a table or the skin list is missing; nothing is half-loaded then.
     bool load(QString* error);
     // Closes every view and database connection; the window is about to go.
@@ -59,8 +60,6 @@ public:
     bool showLogo() const;
     QString skinNumber() const { return m_skinNumber; }
 
-    // The IDE view of the registration panel (Adodc2).
-    TableView* registrationView() const { return m_adodc2.get(); }
     const QTimer& versionTimer() const { return m_versionTimer; }
 
 public slots:
@@ -92,10 +91,8 @@ private:
     void showPanel(QWidget* panel);
     QPushButton* menuButton(const char* name, const QString& caption);
 
-    bool openViews(QString* error);
-    void fillClinicBoxes();
-    void fillShowLogo();
-    void rebuildContactBlock();
+    void showClinicDetails(const ClinicDetails& details);
+    void fillShowLogo(bool set);
     void loadLogo();
     void reapplySkin();
 
@@ -135,13 +132,8 @@ private:
     std::unique_ptr<Database> m_main;
     std::unique_ptr<Database> m_settings;
     std::unique_ptr<Database> m_norms;
-    std::unique_ptr<TableView> m_adodc1;  // Theme of velordd.adz: clinic details
-    std::unique_ptr<TableView> m_adodc12; // QUS: item texts
-    std::unique_ptr<TableView> m_adodc2;  // IDE: the registration panel's new row
-    std::unique_ptr<TableView> m_adodc3;  // Answer: record counts, registration
-    std::unique_ptr<TableView> m_adodc5;  // IDE: code lookups
-    std::unique_ptr<TableView> m_adodc7;  // Test of dasm.skn: show-logo flag
-
+    ClinicDetails m_clinic; // as stored
+    int m_editedItem = 0;   // the item whose text the item editor shows
     QString m_skinNumber;
     QString m_contactBlock;
     QPixmap m_image1; // the stored logo as loaded
@@ -168,7 +160,7 @@ private:
     QLineEdit* m_txtthema = nullptr;
 
     QGroupBox* m_frame9 = nullptr;
-    QList<QPair<QString, QLineEdit*>> m_clinicBoxes; // field, box
+    QList<QPair<QString ClinicDetails::*, QLineEdit*>> m_clinicBoxes; // detail, box
     QLineEdit* m_text31 = nullptr;
     QLineEdit* m_text30 = nullptr;
     QLineEdit* m_text2 = nullptr;

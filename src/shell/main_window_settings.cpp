@@ -3,6 +3,8 @@
 #include "shell/main_window.h"
 
 #include "shell/shell_rules.h"
+#include "storage/answer_encoding.h"
+#include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -22,7 +24,7 @@ namespace velor::shell {
 namespace {
 
 constexpr int kFirstItem = 1;
-constexpr int kLastItem = 175;
+constexpr int kLastItem = answers::kItemCount;
 
 Message saveFailed(const QString& what, const QString& detail)
 {
@@ -96,22 +98,18 @@ void MainWindow::openClinicPanel()
 
 void MainWindow::saveClinicDetails()
 {
-    if (!m_adodc1)
+    if (!m_settings)
         return;
-    if (!m_adodc1->hasRow())
-        m_adodc1->addNew();
-    bool ok = true;
-    for (const auto& [field, e] : m_clinicBoxes)
-        ok = m_adodc1->setValue(field, e->text()) && ok;
-    ok = ok && m_adodc1->commit();
-    if (!ok) {
-        m_services.messages->show(saveFailed(QStringLiteral("مشخصات کلينيک ذخيره نشد."), m_adodc1->lastError()));
+    ClinicDetails entered;
+    for (const auto& [member, e] : m_clinicBoxes)
+        entered.*member = e->text();
+    QString error;
+    if (!velor::saveClinicDetails(*m_settings, entered, &error)) {
+        m_services.messages->show(saveFailed(QStringLiteral("مشخصات کلينيک ذخيره نشد."), error));
         return;
     }
-    m_adodc1->reread();
-    fillClinicBoxes();
+    showClinicDetails(readClinicDetails(*m_settings));
     m_frame9->hide();
-    rebuildContactBlock();
     m_services.messages->show(Message::selfClosing(QStringLiteral("تغييرات با موفقيت ذخيره شد")));
     reapplySkin();
 }
@@ -119,9 +117,7 @@ void MainWindow::saveClinicDetails()
 void MainWindow::cancelClinicDetails()
 {
     m_frame9->hide();
-    if (m_adodc1)
-        m_adodc1->reread();
-    fillClinicBoxes();
+    showClinicDetails(m_settings ? readClinicDetails(*m_settings) : ClinicDetails());
     reapplySkin();
 }
 
@@ -144,10 +140,10 @@ void MainWindow::itemNumberChanged(const QString& text)
         m_text22->setText(clamped.text);
         return;
     }
-    if (!m_adodc12)
+    if (!m_main)
         return;
-    m_adodc12->filter(QStringLiteral("ID"), QString::number(clamped.number));
-    m_text23->setPlainText(m_adodc12->text(QStringLiteral("MATN")));
+    m_editedItem = clamped.number;
+    m_text23->setPlainText(itemText(*m_main, m_editedItem).value_or(QString()));
 }
 
 void MainWindow::stepItem(int delta)
@@ -158,12 +154,11 @@ void MainWindow::stepItem(int delta)
 
 void MainWindow::saveItemText()
 {
-    if (!m_adodc12)
+    if (!m_main)
         return;
-    const bool ok = m_adodc12->setValue(QStringLiteral("MATN"), m_text23->toPlainText()) && m_adodc12->commit();
-    if (!ok) {
-        m_services.messages->show(
-            saveFailed(QStringLiteral("متن سوال %1 ذخيره نشد.").arg(m_text22->text()), m_adodc12->lastError()));
+    QString error;
+    if (!velor::saveItemText(*m_main, m_editedItem, m_text23->toPlainText(), &error)) {
+        m_services.messages->show(saveFailed(QStringLiteral("متن سوال %1 ذخيره نشد.").arg(m_text22->text()), error));
         return;
     }
     m_services.messages->show(Message::selfClosing(QStringLiteral("ذخيره شد")));
@@ -171,8 +166,6 @@ void MainWindow::saveItemText()
 
 void MainWindow::closeItemEditor()
 {
-    if (m_adodc12)
-        m_adodc12->reread();
     m_frame1->hide();
     m_text22->setText(QStringLiteral("1"));
     itemNumberChanged(m_text22->text());
@@ -215,8 +208,6 @@ void MainWindow::chooseLogo()
     m_picture2->setPixmap(m_image1);
     m_services.messages->show(
         Message::waiting(QStringLiteral("توجه"), QStringLiteral(" لوگو ذخيره شد"), MessageIcon::Information));
-    if (m_adodc1)
-        m_adodc1->reread();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,21 +237,13 @@ void MainWindow::chooseWordDocumentPath()
 
 void MainWindow::showLogoToggled(bool checked)
 {
-    bool ok = m_adodc7 != nullptr;
-    if (ok) {
-        if (!m_adodc7->hasRow())
-            m_adodc7->addNew();
-        ok = m_adodc7->setValue(QStringLiteral("Ch2"), flagText(checked)) && m_adodc7->commit();
-    }
-    if (!ok) {
+    QString error;
+    if (!m_norms || !saveShowLogo(*m_norms, checked, &error)) {
         // The box keeps showing what is stored, so the profile and the box never disagree.
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("خطا"),
-            QStringLiteral("وضعيت نمايش آرم ذخيره نشد.\n\n%1").arg(m_adodc7 ? m_adodc7->lastError() : QString()),
-            MessageIcon::Warning));
-        if (m_adodc7)
-            m_adodc7->reread();
-        fillShowLogo();
+        m_services.messages->show(Message::waiting(QStringLiteral("خطا"),
+                                                   QStringLiteral("وضعيت نمايش آرم ذخيره نشد.\n\n%1").arg(error),
+                                                   MessageIcon::Warning));
+        fillShowLogo(m_norms && readShowLogo(*m_norms));
         return;
     }
     m_check1->setText(checked ? QStringLiteral("آرم را نمايش دهد") : QStringLiteral("آرم را نمايش ندهد"));

@@ -7,7 +7,8 @@
 
 namespace velor::shell {
 
-Shell::Shell(const widgetkit::Services& services, QObject* parent) : QObject(parent), m_services(services), m_lock(services.folder)
+Shell::Shell(const widgetkit::Services& services, QObject* parent)
+    : QObject(parent), m_services(services), m_lock(services.folder)
 {}
 
 Shell::~Shell()

@@ -68,17 +68,4 @@ QString readSkinSheet(const QString& folder, const QString& number, bool* ok)
     return opened ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool flagIsSet(const QString& stored)
-{
-    const QString text = stored.trimmed();
-    if (text.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    return leadingNumber(text) != Decimal();
-}
-
-QString flagText(bool set)
-{
-    return set ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 } // namespace velor::shell

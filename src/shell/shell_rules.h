@@ -27,8 +27,4 @@ QString skinFilePath(const QString& folder, const QString& number);
 // The style sheet of skin file `number`; *ok false when the file cannot be read.
 QString readSkinSheet(const QString& folder, const QString& number, bool* ok = nullptr);
 
-// The show-logo flag as stored in Ch2: a yes/no value kept as text.
-bool flagIsSet(const QString& stored);
-QString flagText(bool set);
-
 } // namespace velor::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 
 namespace velor {
 
@@ -53,4 +54,8 @@ inline QString sheetDigitFromStored(const QString& stored)
 QString storedFromWorkbookValue(const QString& cell);
 
 } // namespace answers
+
+// The answers of one protocol in the stored encoding; index 0 is item 1.
+using AnswerSet = std::array<QString, answers::kItemCount>;
+
 } // namespace velor

@@ -88,7 +88,9 @@ void BackgroundFinalScoreWriter::run()
     // while the caller is still reading it.
     db->exec(QStringLiteral("PRAGMA cache_spill = OFF"));
     db->exec(QStringLiteral("PRAGMA cache_size = -262144"));
-    if (!db->transaction()) {
+    // Rolled back when it goes, unless every row was written and committed.
+    auto transaction = std::make_unique<Transaction>(*db);
+    if (!transaction->isOpen()) {
         fail(db->lastError());
         m_changed.notify_all();
         return;
@@ -126,12 +128,11 @@ void BackgroundFinalScoreWriter::run()
             }
         }
     }
-    if (ok && !db->commit()) {
+    if (ok && !transaction->commit()) {
         ok = false;
         fail(db->lastError());
     }
-    if (!ok)
-        db->rollback();
+    transaction.reset();
     db.reset();
     std::lock_guard lock(m_mutex);
     m_done = true;

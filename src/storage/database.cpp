@@ -196,6 +196,54 @@ bool Database::exec(const QString& sql, const QVariantList& values)
     return true;
 }
 
+bool Database::insertRow(const QString& table, const QStringList& columns, const QVariantList& values, qint64* rowid)
+{
+    QSqlQuery query(m_db);
+    if (columns.isEmpty()) {
+        query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)));
+    } else {
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteIdentifier(c);
+        const QStringList marks(columns.size(), QStringLiteral("?"));
+        query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u',')));
+    }
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_lastError = describe(query.lastError());
+        return false;
+    }
+    if (rowid)
+        *rowid = query.lastInsertId().toLongLong();
+    return true;
+}
+
+bool Database::updateRow(const QString& table, qint64 rowid, const QStringList& columns, const QVariantList& values)
+{
+    if (columns.isEmpty())
+        return true;
+    QStringList assignments;
+    for (const QString& c : columns)
+        assignments << quoteIdentifier(c) + QStringLiteral(" = ?");
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                      .arg(quoteIdentifier(table), assignments.join(QStringLiteral(", ")), rowKey()));
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    query.addBindValue(rowid);
+    if (!query.exec()) {
+        m_lastError = describe(query.lastError());
+        return false;
+    }
+    if (query.numRowsAffected() != 1) {
+        m_lastError = QStringLiteral("no row %1 in %2").arg(rowid).arg(table);
+        return false;
+    }
+    return true;
+}
+
 bool Database::transaction()
 {
     if (handle().transaction()) {
@@ -223,6 +271,24 @@ bool Database::rollback()
         return true;
     m_lastError = describe(m_db.lastError());
     return false;
+}
+
+Transaction::Transaction(Database& db) : m_db(db), m_open(db.transaction()) {}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_open)
+        return false;
+    if (!m_db.commit())
+        return false;
+    m_open = false;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -387,35 +453,22 @@ bool TableView::commit()
     QVariantList values;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (m_dirty[size_t(i)]) {
-            names << quoteIdentifier(m_columns[i]);
+            names << m_columns[i];
             values << m_values[size_t(i)];
         }
     }
-    QSqlQuery query(m_db.handle());
     if (m_isNew) {
-        if (names.isEmpty()) {
-            query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(m_table)));
-        } else {
-            QStringList marks(names.size(), QStringLiteral("?"));
-            query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteIdentifier(m_table), names.join(u','), marks.join(u',')));
+        if (!m_db.insertRow(m_table, names, values, &m_rowid)) {
+            m_lastError = m_db.lastError();
+            return false;
         }
-    } else {
-        if (names.isEmpty())
-            return true;
-        query.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                          .arg(quoteIdentifier(m_table), names.join(QStringLiteral(" = ?, ")), m_db.rowKey()));
-        values << m_rowid;
-    }
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
-        return false;
-    }
-    if (m_isNew) {
-        m_rowid = query.lastInsertId().toLongLong();
         m_isNew = false;
+        m_dirty.assign(m_dirty.size(), false);
+        return true;
+    }
+    if (!m_db.updateRow(m_table, m_rowid, names, values)) {
+        m_lastError = m_db.lastError();
+        return false;
     }
     m_dirty.assign(m_dirty.size(), false);
     return true;

@@ -61,7 +61,13 @@ public:
 
     // Runs one statement with bound values; false on error (see lastError()).
     bool exec(const QString& sql, const QVariantList& values = {});
+    // Adds one row: columns and values in the same order. The new row's rowid goes to *rowid.
+    bool insertRow(const QString& table, const QStringList& columns, const QVariantList& values,
+                   qint64* rowid = nullptr);
+    // Sets the columns of the row with this rowid; false on error, or when there is no such row.
+    bool updateRow(const QString& table, qint64 rowid, const QStringList& columns, const QVariantList& values);
 
+    // Prefer a Transaction guard, which cannot leave a transaction open on an early return.
     bool transaction();
     bool commit();
     bool rollback();
@@ -84,6 +90,29 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QStringList> m_columns;
     QString m_lastError;
+};
+
+// A transaction that rolls back unless it was committed: every write of several rows goes through
+// one, so a failed statement or an early return leaves the file as it was.
+//
+//     Transaction transaction(db);
+//     if (!transaction.isOpen() || !writeA() || !writeB() || !transaction.commit())
+//         return fail(db.lastError()); // rolled back here, whatever was written
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // False when the transaction could not be begun (see the database's lastError()).
+    bool isOpen() const { return m_open; }
+    // Stores the work; false (and rolled back when the guard goes) when the commit fails.
+    bool commit();
+
+private:
+    Database& m_db;
+    bool m_open = false;
 };
 
 // Double quotes around an identifier, so "1", "Group" and "Date" name columns.

@@ -73,21 +73,18 @@ QString lastError(sqlite3* db)
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no SQLite connection");
 }
 
-const QStringList kPersonFields = {"Code",  "FName",  "LName", "Sen",    "Date",    "Time",
-                                   "Group", "Taahol", "Jens",  "Tahsil", "admition"};
+QStringList ideColumns()
+{
+    QStringList names;
+    for (const IdeField& f : ideFields())
+        names << f.column;
+    return names;
+}
 
 QString textAt(const QSqlQuery& q, int index)
 {
     const QVariant v = q.value(index);
     return v.isNull() ? QString() : v.toString();
-}
-
-void readPerson(const QSqlQuery& q, int first, Demographics* p)
-{
-    QString* fields[] = {&p->code,  &p->firstName, &p->lastName, &p->age,       &p->date,     &p->time,
-                         &p->group, &p->marital,   &p->gender,   &p->education, &p->inpatient};
-    for (int i = 0; i < int(std::size(fields)); ++i)
-        *fields[i] = textAt(q, first + i);
 }
 
 QString quotedList(const QString& prefix, const QStringList& names)
@@ -114,16 +111,17 @@ QString examineeSelect(const QString& where)
                "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
                "LEFT JOIN B2 b ON b.rowid = (SELECT rowid FROM B2 WHERE Code = i.Code ORDER BY rowid LIMIT 1)"
                "%4 ORDER BY i.rowid")
-        .arg(quotedList("i.", kPersonFields), quotedList("a.", itemNames(1, 100)),
-             quotedList("b.", itemNames(101, 175)), where);
+        .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
+             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where);
 }
 
 void readRecord(const QSqlQuery& q, ExamineeRecord* record)
 {
-    readPerson(q, 0, &record->person);
-    const int first = int(kPersonFields.size());
-    for (int i = 0; i < 175; ++i)
-        record->answers[size_t(i)] = textAt(q, first + i);
+    const QList<IdeField>& fields = ideFields();
+    for (int i = 0; i < fields.size(); ++i)
+        record->person.*fields[i].member = textAt(q, i);
+    for (int i = 0; i < answers::kItemCount; ++i)
+        record->answers[size_t(i)] = textAt(q, int(fields.size()) + i);
 }
 
 } // namespace
@@ -151,16 +149,13 @@ bool forEachExaminee(Database& main, const std::function<bool(const ExamineeReco
         return false;
     }
     ExamineeRecord record;
-    QString* person[] = {&record.person.code,      &record.person.firstName, &record.person.lastName,
-                         &record.person.age,       &record.person.date,      &record.person.time,
-                         &record.person.group,     &record.person.marital,   &record.person.gender,
-                         &record.person.education, &record.person.inpatient};
-    const int first = int(kPersonFields.size());
+    const QList<IdeField>& fields = ideFields();
+    const int first = int(fields.size());
     int status;
     while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
         for (int i = 0; i < first; ++i)
-            *person[i] = columnText(select.get(), i);
-        for (int i = 0; i < 175; ++i)
+            record.person.*fields[i].member = columnText(select.get(), i);
+        for (int i = 0; i < answers::kItemCount; ++i)
             record.answers[size_t(i)] = answerText(select.get(), first + i);
         if (!visit(record))
             return true;
@@ -282,36 +277,249 @@ bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& r
     return writer.save(code, values, error);
 }
 
-bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error)
+namespace {
+
+bool failWith(Database& db, const QString& reason, QString* error)
 {
-    TableView row(main, answers::tableOf(item));
-    row.filter(QStringLiteral("Code"), code);
-    const bool ok = row.hasRow() && row.setValue(answers::fieldOf(item), trimBlanks(answer)) && row.commit();
-    if (!ok && error)
-        *error = row.hasRow() ? row.lastError() : QStringLiteral("no %1 row for %2").arg(row.table(), code);
-    return ok;
+    db.setLastError(reason);
+    if (error)
+        *error = reason;
+    return false;
 }
 
-bool saveDemographics(Database& main, const Demographics& p, QString* error)
+bool failed(Database& db, QString* error)
 {
-    TableView ide(main, QStringLiteral("IDE"));
-    ide.filter(QStringLiteral("Code"), p.code);
-    if (!ide.hasRow()) {
-        if (error)
-            *error = QStringLiteral("no examinee %1").arg(p.code);
+    if (error)
+        *error = db.lastError();
+    return false;
+}
+
+struct ItemRange {
+    QString table;
+    int first;
+    int last;
+};
+
+const ItemRange kRanges[] = {
+    {QStringLiteral("Answer"), 1, answers::kLastAnswerTableItem},
+    {QStringLiteral("B2"), answers::kLastAnswerTableItem + 1, answers::kItemCount},
+};
+
+// The rowid of the first row of the code in table; 0 when it has none.
+bool findFirstRow(Database& main, const QString& table, const QString& code, qint64* rowid, QString* error)
+{
+    QSqlQuery find(main.handle());
+    find.prepare(
+        QStringLiteral("SELECT rowid FROM %1 WHERE Code = ? ORDER BY rowid LIMIT 1").arg(quoteIdentifier(table)));
+    find.addBindValue(code);
+    if (!find.exec())
+        return failWith(main, find.lastError().text(), error);
+    *rowid = find.next() ? find.value(0).toLongLong() : 0;
+    return true;
+}
+
+// The rowid of the code's Answer or B2 row, adding one that holds the code (and the group, for a
+// B2 row at registration) when there is none. Runs inside the caller's transaction.
+bool answerRowOf(Database& main, const ItemRange& range, const QString& code, const QString& group, qint64* rowid,
+                 QString* error)
+{
+    if (!findFirstRow(main, range.table, code, rowid, error))
         return false;
+    if (*rowid != 0)
+        return true;
+    QStringList columns{QStringLiteral("Code")};
+    QVariantList values{code};
+    if (!group.isEmpty() && range.table == u"B2") {
+        columns << QStringLiteral("Group");
+        values << group;
     }
-    const QList<QPair<QString, QString>> fields = {
-        {"FName", p.firstName}, {"LName", p.lastName},   {"Sen", p.age},
-        {"Date", p.date},       {"Time", p.time},        {"Taahol", p.marital},
-        {"Jens", p.gender},     {"Tahsil", p.education}, {"admition", p.inpatient},
+    return main.insertRow(range.table, columns, values, rowid) || failed(main, error);
+}
+
+bool addAnswerRows(Database& main, const QString& code, const QString& group, QString* error)
+{
+    for (const ItemRange& range : kRanges) {
+        qint64 rowid = 0;
+        if (!answerRowOf(main, range, code, group, &rowid, error))
+            return false;
+    }
+    return true;
+}
+
+bool noCode(QString* error)
+{
+    if (error)
+        *error = QStringLiteral("no examinee code");
+    return false;
+}
+
+// The examinee's IDE rowid; 0, with the reason, when there is no such examinee.
+qint64 ideRowOf(Database& main, const QString& code, QString* error)
+{
+    qint64 rowid = 0;
+    if (findFirstRow(main, QStringLiteral("IDE"), code, &rowid, error) && rowid == 0)
+        failWith(main, QStringLiteral("no examinee %1").arg(code), error);
+    return rowid;
+}
+
+} // namespace
+
+const QList<IdeField>& ideFields()
+{
+    static const QList<IdeField> fields = {
+        {QStringLiteral("Code"), &Demographics::code},        {QStringLiteral("FName"), &Demographics::firstName},
+        {QStringLiteral("LName"), &Demographics::lastName},   {QStringLiteral("Jens"), &Demographics::gender},
+        {QStringLiteral("Sen"), &Demographics::age},          {QStringLiteral("Taahol"), &Demographics::marital},
+        {QStringLiteral("Tahsil"), &Demographics::education}, {QStringLiteral("admition"), &Demographics::inpatient},
+        {QStringLiteral("Group"), &Demographics::group},      {QStringLiteral("Date"), &Demographics::date},
+        {QStringLiteral("Time"), &Demographics::time},
     };
-    for (const auto& [field, value] : fields)
-        ide.setValue(field, value);
-    const bool ok = ide.commit();
-    if (!ok && error)
-        *error = ide.lastError();
-    return ok;
+    return fields;
+}
+
+bool examineeExists(Database& main, const QString& code)
+{
+    qint64 rowid = 0;
+    return findFirstRow(main, QStringLiteral("IDE"), code, &rowid, nullptr) && rowid != 0;
+}
+
+qint64 examineeCount(Database& main)
+{
+    QSqlQuery q(main.handle());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM IDE")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool hasAnswerRows(Database& main)
+{
+    QSqlQuery q(main.handle());
+    return q.exec(QStringLiteral("SELECT 1 FROM Answer LIMIT 1")) && q.next();
+}
+
+std::optional<QString> lastAddedCode(Database& main)
+{
+    QSqlQuery q(main.handle());
+    if (!q.exec(QStringLiteral("SELECT Code FROM IDE ORDER BY rowid DESC LIMIT 1")) || !q.next())
+        return std::nullopt;
+    return textAt(q, 0);
+}
+
+bool createExaminee(Database& main, const Demographics& person, QString* error)
+{
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
+    QStringList columns;
+    QVariantList values;
+    for (const IdeField& f : ideFields()) {
+        columns << f.column;
+        values << person.*f.member;
+    }
+    if (!main.insertRow(QStringLiteral("IDE"), columns, values))
+        return failed(main, error);
+    if (!addAnswerRows(main, person.code, person.group, error))
+        return false;
+    return transaction.commit() || failed(main, error);
+}
+
+bool ensureAnswerRows(Database& main, const QString& code, QString* error)
+{
+    if (code.isEmpty())
+        return noCode(error);
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
+    return addAnswerRows(main, code, QString(), error) && (transaction.commit() || failed(main, error));
+}
+
+bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QString* error)
+{
+    if (code.isEmpty())
+        return noCode(error);
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
+    for (const ItemRange& range : kRanges) {
+        qint64 rowid = 0;
+        if (!answerRowOf(main, range, code, QString(), &rowid, error))
+            return false;
+        QStringList fields;
+        QVariantList values;
+        for (int item = range.first; item <= range.last; ++item) {
+            fields << answers::fieldOf(item);
+            values << trimBlanks(set[size_t(item - 1)]);
+        }
+        if (!main.updateRow(range.table, rowid, fields, values))
+            return failed(main, error);
+    }
+    return transaction.commit() || failed(main, error);
+}
+
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error)
+{
+    const QString table = answers::tableOf(item);
+    qint64 rowid = 0;
+    if (!findFirstRow(main, table, code, &rowid, error))
+        return false;
+    if (rowid == 0)
+        return failWith(main, QStringLiteral("no %1 row for %2").arg(table, code), error);
+    return main.updateRow(table, rowid, {answers::fieldOf(item)}, {trimBlanks(answer)}) || failed(main, error);
+}
+
+bool saveDemographics(Database& main, const Demographics& person, QString* error)
+{
+    const qint64 rowid = ideRowOf(main, person.code, error);
+    if (rowid == 0)
+        return false;
+    QStringList columns;
+    QVariantList values;
+    for (const IdeField& f : ideFields()) {
+        // The code finds the row and the group belongs to registration: neither is a detail to correct.
+        if (f.member == &Demographics::code || f.member == &Demographics::group)
+            continue;
+        columns << f.column;
+        values << person.*f.member;
+    }
+    return main.updateRow(QStringLiteral("IDE"), rowid, columns, values) || failed(main, error);
+}
+
+std::optional<QString> savedInterpretation(Database& main, const QString& code)
+{
+    QSqlQuery q(main.handle());
+    q.prepare(QStringLiteral("SELECT Taf FROM IDE WHERE Code = ? ORDER BY rowid LIMIT 1"));
+    q.addBindValue(code);
+    if (!q.exec())
+        return std::nullopt;
+    return q.next() ? textAt(q, 0) : QString();
+}
+
+bool hasFinalScores(Database& main, const QString& code)
+{
+    qint64 rowid = 0;
+    return findFirstRow(main, QStringLiteral("nahaee"), code, &rowid, nullptr) && rowid != 0;
+}
+
+bool saveInterpretation(Database& main, const QString& code, const QString& text, QString* error)
+{
+    const qint64 rowid = ideRowOf(main, code, error);
+    if (rowid == 0)
+        return false;
+    return main.updateRow(QStringLiteral("IDE"), rowid, {QStringLiteral("Taf")}, {text}) || failed(main, error);
+}
+
+bool deleteExaminee(Database& main, const QString& code, QString* error)
+{
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
+    for (const QString& table : {QStringLiteral("IDE"), QStringLiteral("Answer"), QStringLiteral("B2")}) {
+        qint64 rowid = 0;
+        if (!findFirstRow(main, table, code, &rowid, error))
+            return false;
+        if (rowid != 0 &&
+            !main.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)), {rowid}))
+            return failed(main, error);
+    }
+    return transaction.commit() || failed(main, error);
 }
 
 } // namespace velor

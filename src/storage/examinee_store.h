@@ -1,11 +1,11 @@
 #pragma once
 
+#include "storage/answer_encoding.h"
 #include "storage/examinee.h"
 
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,11 +14,23 @@ namespace velor {
 
 class Database;
 
-// One examinee as the scoring reads it: the IDE row and the 175 stored answers (a missing
-// Answer or B2 row reads as all unanswered).
+// The examinee tables of the main database (IDE, Answer, B2 and nahaee). Every row is found by its
+// code compared as text, and an examinee's row of a table is the first one with that code.
+
+// One IDE column and the detail of Demographics it holds.
+struct IdeField {
+    QString column;
+    QString Demographics::*member;
+};
+// Every IDE column of an examinee's details, in the table's column order. Taf, the saved
+// interpretation, is not a detail: it is read and written on its own.
+const QList<IdeField>& ideFields();
+
+// One examinee as the scoring reads it: the IDE row and the stored answers (a missing Answer or
+// B2 row reads as all unanswered).
 struct ExamineeRecord {
     Demographics person;
-    std::array<QString, 175> answers;
+    AnswerSet answers;
 };
 
 // The first IDE row whose Code equals code exactly, with its answers; nullopt when there is none.
@@ -27,6 +39,49 @@ std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code);
 // Visits every examinee in table order, reading IDE, Answer and B2 in one pass.
 // The visitor returns false to stop.
 bool forEachExaminee(Database& main, const std::function<bool(const ExamineeRecord&)>& visit, QString* error);
+
+// True when an IDE row has exactly this code.
+bool examineeExists(Database& main, const QString& code);
+// The number of IDE rows.
+qint64 examineeCount(Database& main);
+// True when the Answer table holds any row.
+bool hasAnswerRows(Database& main);
+// The code of the IDE row added last (empty when that row has none); nullopt when IDE is empty.
+std::optional<QString> lastAddedCode(Database& main);
+
+// Registers an examinee: the IDE row with every detail, then the Answer row (code only) and the B2
+// row (code and group) unless the code already has them. All of it or nothing.
+bool createExaminee(Database& main, const Demographics& person, QString* error = nullptr);
+
+// Makes sure the examinee has an Answer row and a B2 row, adding a missing one that holds only the
+// code (starting a test, the answer sheet and the file window do this when an examinee is chosen).
+bool ensureAnswerRows(Database& main, const QString& code, QString* error = nullptr);
+
+// Writes all 175 answers in one transaction: items 1-100 into the code's Answer row, 101-175 into
+// its B2 row, each without blanks at either end; an empty answer clears the item. A missing row is
+// added first, holding only the code. All or nothing: on failure nothing changes.
+bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QString* error = nullptr);
+
+// Stores one answer (without blanks at either end) in the examinee's Answer row (items 1-100)
+// or B2 row (101-175). False when the row is missing or the write fails.
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error = nullptr);
+
+// Writes the details a window lets the user correct back to the examinee's IDE row (all but the code
+// and the group).
+bool saveDemographics(Database& main, const Demographics& person, QString* error = nullptr);
+
+// The saved interpretation (IDE field Taf) of the examinee: empty when there is none, nullopt when
+// it cannot be read.
+std::optional<QString> savedInterpretation(Database& main, const QString& code);
+// Saves the interpretation into the examinee's IDE row. False when there is no such row or the
+// database has no Taf column (the start-up adds it).
+bool saveInterpretation(Database& main, const QString& code, const QString& text, QString* error = nullptr);
+
+// Deletes the first IDE, Answer and B2 row of the code, in one transaction; the final scores stay.
+bool deleteExaminee(Database& main, const QString& code, QString* error = nullptr);
+
+// True when nahaee holds a final-score row for the code.
+bool hasFinalScores(Database& main, const QString& code);
 
 // The final-score row of a code in nahaee: added when the code has none, otherwise updated.
 using FinalScoreRow = QList<QPair<QString, QString>>; // column -> text
@@ -46,12 +101,5 @@ private:
     std::unique_ptr<Statements> m_statements;
     int m_codeColumn = -1;
 };
-
-// Stores one answer (without blanks at either end) in the examinee's Answer row (items 1-100)
-// or B2 row (101-175). False when the row is missing or the write fails.
-bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error = nullptr);
-
-// Writes the demographic fields the scoring window lets the user correct back to IDE.
-bool saveDemographics(Database& main, const Demographics& person, QString* error = nullptr);
 
 } // namespace velor

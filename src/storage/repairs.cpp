@@ -1,5 +1,6 @@
 #include "storage/repairs.h"
 
+#include "storage/content_store.h"
 #include "storage/database.h"
 
 namespace velor {
@@ -15,17 +16,10 @@ bool upgradeTafColumn(Database& main)
 
 void repairItemOrder(Database& main, const QString& rightText77, const QString& rightText78)
 {
-    TableView items(main, QStringLiteral("QUS"));
-    items.filter(QStringLiteral("ID"), QStringLiteral("77"));
-    if (items.hasRow() && items.text(QStringLiteral("MATN")) == rightText78) {
-        items.setValue(QStringLiteral("MATN"), rightText77);
-        items.commit();
-    }
-    items.filter(QStringLiteral("ID"), QStringLiteral("78"));
-    if (items.hasRow() && items.text(QStringLiteral("MATN")) == rightText77) {
-        items.setValue(QStringLiteral("MATN"), rightText78);
-        items.commit();
-    }
+    if (itemText(main, 77) == rightText78)
+        saveItemText(main, 77, rightText77);
+    if (itemText(main, 78) == rightText77)
+        saveItemText(main, 78, rightText78);
 }
 
 } // namespace velor

@@ -2,6 +2,7 @@
 
 #include "common/scale_catalogue.h"
 #include "storage/database.h"
+#include "storage/examinee_store.h"
 
 namespace velor::schema {
 
@@ -23,17 +24,21 @@ QStringList finalColumns()
     return names;
 }
 
+QStringList ideColumns()
+{
+    QStringList names;
+    for (const IdeField& f : ideFields())
+        names << f.column;
+    return names;
+}
+
 QList<TableSchema> build(DbFile file)
 {
     const QString id = QStringLiteral("ID");
     switch (file) {
     case DbFile::Main:
         return {
-            {"IDE",
-             id,
-             {"Code", "FName", "LName", "Jens", "Sen", "Taahol", "Tahsil", "admition", "Group", "Date", "Time", "Taf"},
-             {},
-             {"Code", "FName", "LName", "Group"}},
+            {"IDE", id, ideColumns() << "Taf", {}, {"Code", "FName", "LName", "Group"}},
             {"Answer", id, QStringList{"Code"} + itemColumns(1, 100), {}, {"Code"}},
             {"B2", id, QStringList{"Code", "Group"} + itemColumns(101, 175), {}, {"Code"}},
             {"QUS", id, {"MATN"}, {}, {}},

@@ -17,4 +17,10 @@ QPushButton* namedButton(const char* name, const QString& caption, QWidget* pare
 // left to right so the colon stands on the side of the field it names.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 
+// Window sizes and places are given in twips: 15 twips make one pixel at 96 dpi.
+constexpr int twipsToPixels(int twips)
+{
+    return (twips + 7) / 15;
+}
+
 } // namespace velor::widgetkit

@@ -1,4 +1,3 @@
-#include "capture/answer_store.h"
 #include "capture/answer_workbook.h"
 #include "capture/capture_settings.h"
 #include "capture_fixtures.h"

@@ -143,7 +143,8 @@ TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
     const CliRun one = cli({"score", "007", "--json"});
     ASSERT_EQ(one.exitCode, 0) << one.err.toStdString();
     EXPECT_EQ(json(one)["verdict"].toString(), "گزارش معتبر مي باشد");
-    EXPECT_EQ(cli({"score", "7"}).exitCode, 1); // 007 is not 7
+    EXPECT_EQ(cli({"score", "7"}).exitCode, 1);                   // 007 is not 7
+    EXPECT_EQ(cli({"score", QStringLiteral("۰۰۷")}).exitCode, 0); // Persian digits are read as digits
 
     const QString csvPath = dir.filePath("scores.csv");
     const CliRun batch = cli({"batch-score", "--csv", csvPath});
@@ -155,7 +156,11 @@ TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[1].startsWith("\"007\",\"سارا\""));
+    EXPECT_TRUE(rows[0].startsWith(R"("Code","FName","LName","Jens","Sen","Taahol","Tahsil","admition","Group",)"
+                                   R"("Date","unanswered","raw X",)"))
+        << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(R"("007","سارا","احمدي","زن","35","مجرد","ديپلم","غير بستري","B","",)"))
+        << rows[1].toStdString();
 
     QString error;
     auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);

@@ -1,5 +1,6 @@
 #include "registry/registration.h"
 #include "storage/examinee.h"
+#include "storage/examinee_store.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

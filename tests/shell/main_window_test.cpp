@@ -11,6 +11,7 @@
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -62,18 +63,19 @@ TEST(MainWindow, MenuButtonsResetThePanels)
     for (const char* button :
          {"Command1", "Command2", "Command3", "Command4", "Command5", "Command11", "Command17", "Command69"}) {
         SCOPED_TRACE(button);
+        // A registration that was started and not saved goes with the reset.
+        click(frm1.get(), "Command1");
+        frm1->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("نيمه کاره"));
         click(frm1.get(), "Command9");
         click(frm1.get(), "Command68");
         EXPECT_EQ(visiblePanels(frm1.get()), QStringList({"Frame6", "Frame8"}));
-        // A registration row that was started and not saved goes with the reset.
-        frm1->registrationView()->addNew();
         f.dialogs.texts.enqueue(std::nullopt);
         click(frm1.get(), button);
         // The registration button opens its own panel and stays disabled while it is open.
         const bool registering = QString(button) == "Command1";
         EXPECT_EQ(visiblePanels(frm1.get()), registering ? QStringList{"Frame10"} : QStringList())
             << visiblePanels(frm1.get()).join(' ').toStdString();
-        EXPECT_FALSE(frm1->registrationView()->isNewRow());
+        EXPECT_EQ(examineeCodes(*f.folder.open(DbFile::Main)), QStringList{"1"});
         EXPECT_EQ(frm1->findChild<QPushButton*>("Command1")->isEnabled(), !registering);
         f.dialogs.texts.clear();
         // The scoring window hides the main window until it is closed.

@@ -30,11 +30,3 @@ TEST(ClampNumberText, EmptyAndOutOfRange)
         EXPECT_EQ(r.changed, c.changed) << c.text.toStdString();
     }
 }
-
-TEST(ShowLogoFlag, ReadsTheStoredText)
-{
-    for (const char* set : {"1", "-1", "True", "true"})
-        EXPECT_TRUE(flagIsSet(set)) << set;
-    for (const char* unset : {"0", "", "False", "no"})
-        EXPECT_FALSE(flagIsSet(unset)) << unset;
-}

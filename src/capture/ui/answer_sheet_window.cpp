@@ -1,6 +1,5 @@
 #include "capture/ui/answer_sheet_window.h"
 
-#include "capture/answer_store.h"
 #include "capture/capture_messages.h"
 #include "capture/ui/colon_label.h"
 #include "common/digits.h"

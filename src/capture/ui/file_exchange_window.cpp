@@ -1,7 +1,6 @@
 #include "capture/ui/file_exchange_window.h"
 
 #include "capture/answer_file.h"
-#include "capture/answer_store.h"
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"

@@ -4,6 +4,7 @@
 #include "common/messages.h"
 #include "content/inventory_content.h"
 #include "storage/answer_encoding.h"
+#include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/program_folder.h"
@@ -283,7 +284,6 @@ bool TestWindow::openExaminee()
     m_record = *record;
     m_answers = m_record.answers;
     m_pending.fill(false);
-    m_qus = std::make_unique<TableView>(*m_main, QStringLiteral("QUS"));
     fillDetails();
     updateCount();
     return true;
@@ -292,7 +292,6 @@ bool TestWindow::openExaminee()
 void TestWindow::closeDatabase()
 {
     // Nothing stays connected to the main database while the window is closed (backups copy it).
-    m_qus.reset();
     m_main.reset();
 }
 
@@ -442,10 +441,7 @@ void TestWindow::showItem(int item)
     m_text12->setText(answer);
     setOptions(answer);
     m_frame2->setTitle(QString::number(item));
-    QString text;
-    if (m_qus && m_qus->filter(QStringLiteral("ID"), QString::number(item)) && m_qus->hasRow())
-        text = m_qus->text(QStringLiteral("MATN"));
-    m_itemText->setText(text);
+    m_itemText->setText(m_main ? itemText(*m_main, item).value_or(QString()) : QString());
 }
 
 void TestWindow::setOptions(const QString& answer)

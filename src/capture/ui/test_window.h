@@ -17,7 +17,6 @@ class QRadioButton;
 
 namespace velor {
 class Database;
-class TableView;
 } // namespace velor
 
 namespace velor::capture {
@@ -86,10 +85,9 @@ private:
     QString m_code;
     QString m_codeLabelText;
     std::unique_ptr<Database> m_main;
-    std::unique_ptr<TableView> m_qus; // item texts (Adodc6)
-    ExamineeRecord m_record;          // as read when the window was shown
-    std::array<QString, 175> m_answers;
-    std::array<bool, 175> m_pending{};
+    ExamineeRecord m_record; // as read when the window was shown
+    AnswerSet m_answers;
+    std::array<bool, answers::kItemCount> m_pending{};
     int m_shownItem = 0; // the item on screen; item number 0 keeps the one shown before
     bool m_answering = false;
 

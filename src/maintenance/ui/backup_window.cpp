@@ -28,11 +28,6 @@ namespace velor::maintenance {
 
 namespace {
 
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
 const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
 QString helpText()
@@ -135,7 +130,7 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_controls = {m_text1, m_text2, b1, b2, backup, restoreButton, command3, command1};
-    setMinimumSize(px(7245), px(2940));
+    setMinimumSize(widgetkit::twipsToPixels(7245), widgetkit::twipsToPixels(2940));
 
     connect(b1, &QPushButton::clicked, this, &BackupWindow::browseDestination);
     connect(b2, &QPushButton::clicked, this, &BackupWindow::browseBackup);

@@ -3,6 +3,7 @@
 #include "common/digits.h"
 #include "common/version.h"
 #include "registry/registration.h"
+#include "storage/examinee_store.h"
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
 #include "storage/examinee.h"

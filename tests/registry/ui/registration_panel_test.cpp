@@ -2,6 +2,7 @@
 #include "registry/registration.h"
 #include "registry/ui/registration_panel.h"
 #include "storage/examinee.h"
+#include "storage/examinee_store.h"
 #include "support/program_folder.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "capture/answer_store.h"
 #include "capture/capture_messages.h"
+#include "storage/examinee_store.h"
 #include "support/program_folder.h"
 
 #include <QRegularExpression>
