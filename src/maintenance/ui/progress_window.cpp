@@ -105,19 +105,13 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     // The bar: I1 grows inside the white frame Pic1, which it fills at 100 %.
     m_pic1 = new QFrame(this);
     m_pic1->setObjectName(QStringLiteral("Pic1"));
-    m_pic1->setFrameShape(QFrame::Box);
     m_pic1->setFixedSize(px(kPic1WidthTwips), 26);
-    m_pic1->setAutoFillBackground(true);
-    QPalette white = m_pic1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    m_pic1->setPalette(white);
     m_i1 = new QWidget(m_pic1);
     m_i1->setObjectName(QStringLiteral("I1"));
-    m_i1->setAutoFillBackground(true);
-    QPalette fill = m_i1->palette();
-    fill.setColor(QPalette::Window, QColor(0x2e, 0x7d, 0x32));
-    m_i1->setPalette(fill);
-    // Filled from the left edge, as a download bar is read, even in a right-to-left window.
+    m_i1->setAttribute(Qt::WA_StyledBackground);
+    // Own colours, whatever the skin gives frames and widgets.
+    m_pic1->setStyleSheet(QStringLiteral("#Pic1 { background: white; border: 1px solid #6b7b8c; }"
+                                         "#I1 { background: #2e7d32; border: none; }"));
     m_i1->setGeometry(0, 0, 0, m_pic1->height());
 
     m_skinLabel4 = new QLabel(QStringLiteral("0%"), this);
@@ -167,7 +161,6 @@ void ProgressWindow::toggleDownload()
 {
     if (m_cmdUpdate->text() == kDownload) {
         m_cmdUpdate->setText(kCancel);
-        onProgress(0);
         m_downloader->DownloadFile(m_text->text(), destination());
     } else {
         m_downloader->Cancel();
@@ -177,7 +170,9 @@ void ProgressWindow::toggleDownload()
 
 void ProgressWindow::onProgress(int percent)
 {
-    m_i1->resize(px(percent * 67), m_i1->height());
+    // The bar grows from the right edge, the way a right-to-left reader follows it.
+    const int width = px(percent * 67);
+    m_i1->setGeometry(m_pic1->width() - width, 0, width, m_pic1->height());
     m_skinLabel4->setText(QString::number(percent) + u'%');
 }
 
@@ -192,7 +187,7 @@ void ProgressWindow::onComplete()
 {
     m_services.messages->show(Message::waiting(
         QStringLiteral("Success"), QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), MessageIcon::Information));
-    setIdle();
+    m_cmdUpdate->setText(kDownload);
     // Only a file whose signature checked reaches this point.
     const QString installer = destination();
     QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
@@ -210,7 +205,9 @@ void ProgressWindow::onComplete()
 
 void ProgressWindow::setIdle()
 {
+    // Idle again after an error or a cancel: no file is there, so the bar does not claim one.
     m_cmdUpdate->setText(kDownload);
+    onProgress(0);
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event)

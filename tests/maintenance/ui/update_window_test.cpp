@@ -359,6 +359,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
         EXPECT_EQ(m.caption, QStringLiteral("Error"));
         EXPECT_EQ(m.icon, MessageIcon::Error);
         EXPECT_EQ(button(&progress, "cmdUpdate")->text(), kDownload);
+        EXPECT_EQ(labelText(&progress, "SkinLabel4"), QStringLiteral("0%"));
         EXPECT_EQ(complete.count(), 0);
         EXPECT_EQ(ending.count(), 0);
         EXPECT_TRUE(f.started.isEmpty());
@@ -395,6 +396,8 @@ TEST(ProgressWindow, CancelOrCloseMidTransferDeletesThePartialFile)
         EXPECT_EQ(complete.count(), 0);
         EXPECT_FALSE(QFileInfo::exists(f.destination()));
         EXPECT_EQ(button(&progress, "cmdUpdate")->text(), kDownload);
+        EXPECT_EQ(labelText(&progress, "SkinLabel4"), QStringLiteral("0%"));
+        EXPECT_EQ(progress.findChild<QWidget*>("I1")->width(), 0);
         EXPECT_TRUE(f.shell.messages.messages.isEmpty());
         EXPECT_TRUE(f.started.isEmpty());
     }
