@@ -213,9 +213,10 @@ void ProgressWindow::setIdle()
 void ProgressWindow::closeEvent(QCloseEvent* event)
 {
     // Closing in the middle of a transfer cancels it; no partial file stays behind.
-    if (m_downloader->isBusy())
+    if (m_downloader->isBusy()) {
         m_downloader->Cancel();
-    setIdle();
+        setIdle();
+    }
     event->accept();
 }
 
