@@ -1,6 +1,7 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
+#include "cli/release_commands.h"
 #include "cli/report_command.h"
 #include "cli/score_output.h"
 #include "content/content_check.h"
@@ -75,6 +76,11 @@ commands:
                                    workbook, answer-file or backup, told from the file otherwise) in
                                    the same isolated reader the windows use, and tell what the
                                    window would do; exits 1 when it would refuse the file
+  keygen [--key SECRETKEYFILE]     make a release key pair: the secret key goes into SECRETKEYFILE
+                                   (default velor-release.key, never overwritten), the public key
+                                   is printed
+  sign-release --key SECRETKEYFILE FILE
+                                   write FILE.sig, the signature an installer is published with
 
 The program folder is the folder of velor-cli unless --program-folder or VELOR_HOME says otherwise.
 )";
@@ -651,5 +657,9 @@ int main(int argc, char** argv)
         return checkFile(args);
     if (command == u"blank-workbook")
         return blankWorkbook(args);
+    if (command == u"keygen")
+        return cli::keygen(args);
+    if (command == u"sign-release")
+        return cli::signRelease(args);
     return usage();
 }

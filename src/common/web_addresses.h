@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,25 +16,43 @@ inline const QString kExamineeProgramDownload = QStringLiteral("https://velor.ex
 // Setting: where clinics download the blank answer workbook (the same workbook that
 // `velor-cli blank-workbook` writes).
 inline const QString kBlankWorkbookDownload = QStringLiteral("https://velor.example/download/velor-answer-sheet.xlsx");
+
+// Setting: the base address of the online update, with its two resources under it: one number, the
+// packed version of the newest release (3.14 is 314), and the newest installer, whose detached
+// signature is published beside it as the installer's address + ".sig".
+inline const QString kUpdateSite = QStringLiteral("https://velor.example");
+inline const QString kVersionFilePath = QStringLiteral("/Soft/VELOR/LastVersion.txt");
+inline const QString kInstallerPath = QStringLiteral("/Soft/VELOR/setup-VELOR.exe");
+// Setting: the public half of the publisher's Ed25519 release key (base64). Only an installer
+// signed with its secret half is ever started; `velor-cli keygen` makes a new pair.
+inline constexpr char kReleasePublicKey[] = "oSHf+OcK3+B53kL7IVjHRqaSYzwWivj8Bz38v2SVMAo=";
 } // namespace web
 
 // Every web address the program uses, in one place. The defaults point at the maker's site; tests
-// point the version file at a server of their own.
+// point the update at a server (and a key) of their own.
 struct WebAddresses {
     QUrl versionFile;        // one number: the packed version of the newest release
     QUrl installer;          // the newest installer (update window)
+    QByteArray releaseKey;   // the public key the installer's signature must check against
     QUrl blankWorkbook;      // the empty answer workbook (file window)
     QUrl discussion;         // help button
     QUrl channel;            // messenger channel with update news
     QUrl programList;        // document listing the maker's programs
     QList<QUrl> bannerPages; // home page and two shop pages, opened one after another
 
+    // The version file and the installer under another base address (a publisher's test server).
+    void setUpdateSite(const QString& site)
+    {
+        versionFile = QUrl(site + web::kVersionFilePath);
+        installer = QUrl(site + web::kInstallerPath);
+    }
+
     static WebAddresses defaults()
     {
         const QString site = QStringLiteral("https://velor.example");
         WebAddresses web;
-        web.versionFile = QUrl(site + QStringLiteral("/update/version.txt"));
-        web.installer = QUrl(site + QStringLiteral("/update/velor-setup.exe"));
+        web.setUpdateSite(velor::web::kUpdateSite);
+        web.releaseKey = QByteArray(velor::web::kReleasePublicKey);
         web.blankWorkbook = QUrl(velor::web::kBlankWorkbookDownload);
         web.discussion = QUrl(site + QStringLiteral("/forum/"));
         web.channel = QUrl(site + QStringLiteral("/channel/"));

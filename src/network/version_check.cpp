@@ -34,7 +34,9 @@ void VersionCheck::onFinished()
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || status == 200);
-    emit finished(ok && isNewerRelease(reply->read(kMaxBody), m_packedLocal));
+    const bool newer = ok && isNewerRelease(reply->read(kMaxBody), m_packedLocal);
+    m_outcome = !ok ? Outcome::Unreachable : newer ? Outcome::Newer : Outcome::NotNewer;
+    emit finished(newer);
 }
 
 } // namespace velor::update

@@ -13,10 +13,15 @@ namespace velor::update {
 class VersionCheck : public QObject {
     Q_OBJECT
 public:
+    enum class Outcome { None, Unreachable, Newer, NotNewer };
+
     explicit VersionCheck(QObject* parent = nullptr);
 
     void start(const QUrl& versionFile, long long packedLocal);
     bool isRunning() const { return m_reply != nullptr; }
+    // How the last check ended: Unreachable when the version file could not be fetched at all
+    // (no network, no server, an HTTP error, a timeout), which the manual check reports.
+    Outcome lastOutcome() const { return m_outcome; }
 
 signals:
     void finished(bool newer);
@@ -27,6 +32,7 @@ private:
     QNetworkAccessManager* m_network;
     QNetworkReply* m_reply = nullptr;
     long long m_packedLocal = 0;
+    Outcome m_outcome = Outcome::None;
 };
 
 } // namespace velor::update

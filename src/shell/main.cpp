@@ -31,6 +31,11 @@ int main(int argc, char** argv)
     services.messages = &messages;
     services.dialogs = &dialogs;
     services.openUrl = widgetkit::openInBrowser;
+    // A publisher tries a release on a test server before it goes online; the installer must still
+    // carry the built-in key's signature.
+    const QString updateSite = qEnvironmentVariable("VELOR_UPDATE_SITE");
+    if (!updateSite.isEmpty())
+        services.web.setUpdateSite(updateSite);
 
     shell::Shell run(services);
     QObject::connect(

@@ -4,6 +4,8 @@
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
 #include "common/version.h"
+#include "maintenance/ui/progress_window.h"
+#include "maintenance/ui/update_window.h"
 #include "network/version_check.h"
 #include "profile/ui/profile_window.h"
 #include "registry/examinee_selection.h"
@@ -97,6 +99,7 @@ MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    delete m_progress; // a download still running goes with it, leaving no partial file
     unload();
 }
 
@@ -266,13 +269,7 @@ void MainWindow::buildMenu()
         capture::FileExchangeWindow files(m_services, this);
         files.run();
     });
-    // Windows that are not part of this release yet still have their place in the menu.
-    for (QPushButton* b : {command17}) {
-        connect(b, &QPushButton::clicked, this, [this] {
-            panelReset();
-            notYetAvailable();
-        });
-    }
+    connect(command17, &QPushButton::clicked, this, &MainWindow::openUpdate);
     connect(command9, &QPushButton::clicked, this, &MainWindow::openSettingsMenu);
     connect(command12, &QPushButton::clicked, this, &MainWindow::openAbout);
     connect(command6, &QPushButton::clicked, this, &MainWindow::requestExit);
@@ -669,6 +666,23 @@ void MainWindow::openScoring()
     connect(scoring, &scoring::ScoringWindow::closed, this, &QWidget::show);
     scoring->show();
     hide();
+}
+
+void MainWindow::openUpdate()
+{
+    panelReset();
+    maintenance::UpdateWindow frmUpdate(m_services, this);
+    // Accepted: a newer release is out, and the download window takes over.
+    if (widgetkit::runModal(m_services, frmUpdate) != QDialog::Accepted)
+        return;
+    // A window of its own rather than a child, so that this window can be disabled beneath it.
+    auto* progress = new maintenance::ProgressWindow(m_services);
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    m_progress = progress;
+    setEnabled(false);
+    connect(progress, &QObject::destroyed, this, [this] { setEnabled(true); });
+    connect(progress, &maintenance::ProgressWindow::installerStarted, this, &MainWindow::endRequested);
+    progress->show();
 }
 
 void MainWindow::openLookup()

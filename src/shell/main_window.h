@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -70,6 +71,8 @@ signals:
     // The user asked to leave: Command6, Esc or the window's close button.
     void exitRequested();
     void versionCheckFinished(bool newer);
+    // The program is to end at once, without the exit window (an installer has taken over).
+    void endRequested();
     void codeWordChanged(const QString& word);
 
 protected:
@@ -108,6 +111,7 @@ private:
     void openLookup();
     void openSettingsMenu();
     void openAbout();
+    void openUpdate();
     void requestExit();
 
     // Settings tools
@@ -140,6 +144,7 @@ private:
     QImage m_image2;  // the last picture chosen in this run
     QTimer m_versionTimer;
     update::VersionCheck* m_versionCheck = nullptr;
+    QPointer<QWidget> m_progress; // the download window, while it is open
 
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;

@@ -47,6 +47,7 @@ bool Shell::loadMainWindow()
     }
     m_main = window;
     connect(window, &MainWindow::exitRequested, this, &Shell::leaveMainWindow);
+    connect(window, &MainWindow::endRequested, this, [this] { end(0); });
     window->show();
     return true;
 }

@@ -261,6 +261,8 @@ bool Database::commit()
     if (m_db.commit())
         return true;
     m_lastError = describe(m_db.lastError());
+    if (m_lastError.isEmpty())
+        m_lastError = QStringLiteral("the connection to %1 was lost before the commit").arg(m_path);
     return false;
 }
 

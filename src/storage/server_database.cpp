@@ -67,8 +67,9 @@ bool Database::connectServer(QString* error)
 QSqlDatabase& Database::handle()
 {
     if (m_engine == Engine::PostgreSQL && !m_inTransaction) {
+        // Qt's driver closes the connection when it finds the line dropped; libpq marks it bad.
         PGconn* conn = serverHandle(m_db);
-        if (conn && PQstatus(conn) == CONNECTION_BAD) {
+        if (!m_db.isOpen() || (conn && PQstatus(conn) == CONNECTION_BAD)) {
             m_db.close();
             QString ignored;
             connectServer(&ignored);

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QProcess>
 
 namespace velor::widgetkit {
 
@@ -29,6 +30,11 @@ std::optional<QString> ScreenDialogs::askText(QWidget* parent, const QString& ti
     if (!ok)
         return std::nullopt;
     return text;
+}
+
+bool startDetached(const QString& program, const QString& workingFolder)
+{
+    return QProcess::startDetached(program, {}, workingFolder);
 }
 
 void openInBrowser(const QUrl& url)

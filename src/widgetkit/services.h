@@ -36,6 +36,9 @@ public:
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) override;
 };
 
+// Starts `program` detached from this process, in `workingFolder`.
+bool startDetached(const QString& program, const QString& workingFolder);
+
 // What every window of the shell works with.
 struct Services {
     QString folder;                  // the program folder
@@ -45,6 +48,9 @@ struct Services {
     std::function<void(const QUrl&)> openUrl; // the desktop's default browser unless replaced
     // How a modal window is run: exec() unless a test replaces it, so no test waits on a modal loop.
     std::function<int(QDialog&)> runModal;
+    // Starts a program on its own, outliving this one (a downloaded installer); false when it did
+    // not start. Tests record the call instead.
+    std::function<bool(const QString& program, const QString& workingFolder)> startProgram = startDetached;
 };
 
 // Runs a modal window through the services' seam.

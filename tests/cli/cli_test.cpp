@@ -1,4 +1,5 @@
 #include "content/inventory_content.h"
+#include "maintenance/release_signature.h"
 #include "storage/database.h"
 
 #include <QFile>
@@ -279,3 +280,56 @@ TEST_F(CliFolder, ShowDataAndCheckData)
 }
 
 } // namespace
+
+TEST(CliRelease, KeygenAndSignReleaseMakeASignatureTheProgramAccepts)
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("publisher.key"));
+    const CliRun made = runCli({"keygen", "--key", key});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray secret = keyFile.readAll().trimmed();
+    EXPECT_EQ(keyFile.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    const QByteArray publicKey = velor::update::publicKeyOf(secret);
+    ASSERT_FALSE(publicKey.isEmpty());
+    EXPECT_TRUE(made.out.contains(QString::fromLatin1(publicKey)));
+    EXPECT_FALSE(made.out.contains(QString::fromLatin1(secret)) || made.err.contains(QString::fromLatin1(secret)));
+
+    // A second keygen never replaces the key a publisher holds.
+    const CliRun again = runCli({"keygen", "--key", key});
+    EXPECT_EQ(again.exitCode, 1);
+    QFile unchanged(key);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll().trimmed(), secret);
+
+    const QString installer = dir.filePath(QStringLiteral("setup-VELOR.exe"));
+    QFile file(installer);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'v'));
+    file.close();
+    const CliRun signedRun = runCli({"sign-release", "--key", key, installer});
+    ASSERT_EQ(signedRun.exitCode, 0) << signedRun.err.toStdString();
+    EXPECT_FALSE(signedRun.out.contains(QString::fromLatin1(secret)) ||
+                 signedRun.err.contains(QString::fromLatin1(secret)));
+    EXPECT_TRUE(signedRun.err.contains("not the one built into")) << "a fresh key is not the built-in one";
+    QFile sig(installer + ".sig");
+    ASSERT_TRUE(sig.open(QIODevice::ReadOnly));
+    EXPECT_EQ(velor::update::verifyFile(installer, sig.readAll(), publicKey), velor::update::SignatureCheck::Valid);
+
+    const struct {
+        QStringList args;
+        int exitCode;
+    } refused[] = {
+        {{"sign-release", installer}, 2},
+        {{"sign-release", "--key", installer, installer}, 1}, // not a key file
+        {{"sign-release", "--key", dir.filePath("none.key"), installer}, 1},
+        {{"sign-release", "--key", key, dir.filePath("none.exe")}, 1},
+    };
+    for (const auto& r : refused) {
+        QFile::remove(installer + ".sig");
+        EXPECT_EQ(runCli(r.args).exitCode, r.exitCode) << r.args.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(installer + ".sig"));
+    }
+}
