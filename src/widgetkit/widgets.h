@@ -17,4 +17,13 @@ QPushButton* namedButton(const char* name, const QString& caption, QWidget* pare
 // left to right so the colon stands on the side of the field it names.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 
+// A path or file name set inside Persian text: isolated left to right, so its slashes, dots and
+// digits keep their order instead of being mirrored with the sentence around it.
+QString leftToRight(const QString& latinText);
+// A box that shows a path or file name: it reads and edits left to right in a Persian window.
+void showAsPath(QWidget* box);
+// Persian text in a multi-line box or a drop-down: lines start at the right, whatever the text's
+// first letter is (a line starting with a digit or a Latin word would otherwise start at the left).
+void alignPersian(QWidget* box);
+
 } // namespace velor::widgetkit

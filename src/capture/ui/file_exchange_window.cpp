@@ -151,6 +151,32 @@ void FileExchangeWindow::buildWindow()
     connect(m_exitBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool FileExchangeWindow::mayDropImport()
+{
+    if (!m_unsavedImport)
+        return true;
+    const MessageAnswer answer = m_services.messages->show(
+        Message::unsavedWork(QStringLiteral("پاسخ هاي واردشده از فايل براي آزمودني با كد %1 هنوز ذخيره نشده است.\n"
+                                            "آيا پيش از ادامه ذخيره شوند؟")
+                                 .arg(m_selectedCode)));
+    switch (answer) {
+    case MessageAnswer::Save:
+        return save();
+    case MessageAnswer::Discard:
+        m_unsavedImport = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileExchangeWindow::reject()
+{
+    if (!mayDropImport())
+        return;
+    QDialog::reject();
+}
+
 void FileExchangeWindow::select()
 {
     const std::optional<QString> answer =
@@ -169,9 +195,12 @@ void FileExchangeWindow::select()
         m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
         return;
     }
+    if (!mayDropImport())
+        return;
     ensureAnswerRows(*m_main, code);
 
     m_selectedCode = code;
+    m_unsavedImport = false;
     m_text16->setText(code);
     m_skinLblName->setText(bidiIsolated(record->person.firstName) + u' ' + bidiIsolated(record->person.lastName));
     // The options are offered afresh, none of them chosen.
@@ -214,10 +243,12 @@ void FileExchangeWindow::importAnswerFile()
     if (!load.ok) {
         // What was read before is not what the user now chose: it is not offered for saving.
         m_saveBtn->setEnabled(false);
+        m_unsavedImport = false;
         m_services.messages->show(load.message());
         return;
     }
     m_imported = load.answers;
+    m_unsavedImport = true;
     m_services.messages->show(load.message());
     m_saveBtn->setEnabled(true);
 }
@@ -236,18 +267,22 @@ void FileExchangeWindow::importWorkbook()
         m_imported = workbook.answers;
     // After a refusal the answers read before are not what the user now chose: not offered for saving.
     m_saveBtn->setEnabled(workbook.ok());
+    m_unsavedImport = workbook.ok();
     m_services.messages->show(workbook.message());
 }
 
-void FileExchangeWindow::save()
+bool FileExchangeWindow::save()
 {
     if (m_selectedCode.isEmpty())
-        return;
+        return false;
     QString error;
-    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error))
+    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error)) {
+        m_unsavedImport = false;
         m_services.messages->show(messages::answersStored());
-    else
-        m_services.messages->show(messages::answersNotStored(error));
+        return true;
+    }
+    m_services.messages->show(messages::answersNotStored(error));
+    return false;
 }
 
 void FileExchangeWindow::downloadBlankWorkbook()

@@ -6,6 +6,7 @@
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
+#include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "widgetkit/skin.h"
@@ -300,9 +301,16 @@ void LookupWindow::deleteExaminee()
         showAll();
         return;
     }
-    const MessageAnswer answer =
-        messages.show(Message::waiting(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
-                                       MessageIcon::None, MessageButtons::YesNo));
+    // The question names whom it deletes, and Enter pressed by habit answers "خير".
+    QString whom = QStringLiteral("كد %1").arg(code);
+    if (const std::optional<ExamineeRecord> record = loadExaminee(*m_main, code)) {
+        const QString name = (record->person.firstName + u' ' + record->person.lastName).trimmed();
+        if (!name.isEmpty())
+            whom += QStringLiteral("  -  ") + name;
+    }
+    const MessageAnswer answer = messages.show(
+        Message::question(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟") + u'\n' + whom,
+                          MessageIcon::None));
     if (answer == MessageAnswer::Yes) {
         QString error;
         if (!velor::deleteExaminee(*m_main, code, &error)) {

@@ -491,5 +491,65 @@ TEST_F(FileExchangeTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
     EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
 }
 
+TEST_F(FileExchangeTest, LeavingAnImportThatWasNotSavedAsksFirst)
+{
+    struct Case {
+        const char* how;
+        MessageAnswer answer;
+        bool closes;
+        const char* storedItem1;
+    };
+    const Case cases[] = {
+        {"back", MessageAnswer::Back, false, ""},
+        {"discard", MessageAnswer::Discard, true, ""},
+        {"save", MessageAnswer::Save, true, "2"},
+    };
+    const QString path = workbook("one.xlsx", {{1, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        f.storeDirectly("007", 1, "");
+        open();
+        select(QStringLiteral("007"));
+        readWorkbook(path);
+        ASSERT_TRUE(window->hasUnsavedImport());
+        f.messages.messages.clear();
+        f.messages.queueAnswer(c.answer);
+        child<QPushButton>("Exit_Btn")->click();
+        ASSERT_GE(f.messages.messages.size(), 1);
+        EXPECT_EQ(f.messages.messages.first().buttons, MessageButtons::SaveDiscardBack);
+        EXPECT_EQ(f.messages.messages.first().defaultAnswer, MessageAnswer::Back);
+        EXPECT_TRUE(f.messages.messages.first().text.contains("007"));
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(f.stored("007", 1), c.storedItem1);
+    }
+
+    // Saved, or nothing imported: the window closes without a question.
+    open();
+    select(QStringLiteral("007"));
+    readWorkbook(path);
+    save();
+    f.messages.messages.clear();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
+TEST_F(FileExchangeTest, SelectingAnotherExamineeAsksBeforeDroppingAnImport)
+{
+    open();
+    select(QStringLiteral("007"));
+    readWorkbook(workbook("one.xlsx", {{1, 2}}));
+    f.messages.messages.clear();
+    f.messages.queueAnswer(MessageAnswer::Back);
+    select(QStringLiteral("7"));
+    EXPECT_EQ(window->selectedCode(), "007");
+    EXPECT_TRUE(enabled("Save_Btn"));
+    f.messages.queueAnswer(MessageAnswer::Discard);
+    select(QStringLiteral("7"));
+    EXPECT_EQ(window->selectedCode(), "7");
+    EXPECT_FALSE(window->hasUnsavedImport());
+    EXPECT_EQ(f.stored("007", 1), "");
+}
+
 } // namespace
 } // namespace velor::testing
