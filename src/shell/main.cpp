@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     services.folder = resolveProgramFolder(QCoreApplication::arguments());
     services.messages = &messages;
     services.dialogs = &dialogs;
-    services.openUrl = widgetkit::openInBrowser;
+    services.openUrl = widgetkit::browserOpener(messages);
 
     shell::Shell run(services);
     QObject::connect(

@@ -28,6 +28,19 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
     return label;
 }
 
+QString spokenCaption(const QString& caption)
+{
+    QString name = caption;
+    name.remove(u':');
+    return name.simplified();
+}
+
+void captionFor(QLabel* caption, QWidget* field)
+{
+    caption->setBuddy(field);
+    field->setAccessibleName(spokenCaption(caption->text()));
+}
+
 QString leftToRight(const QString& latinText)
 {
     // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE

@@ -17,6 +17,12 @@ QPushButton* namedButton(const char* name, const QString& caption, QWidget* pare
 // left to right so the colon stands on the side of the field it names.
 QLabel* fieldLabel(const QString& text, QWidget* parent);
 
+// Ties a caption to its field: a click on the caption focuses the field, and a screen reader
+// names the field by the caption (its colon and blanks left out).
+void captionFor(QLabel* caption, QWidget* field);
+// The caption as a screen reader says it.
+QString spokenCaption(const QString& caption);
+
 // A path or file name set inside Persian text: isolated left to right, so its slashes, dots and
 // digits keep their order instead of being mirrored with the sentence around it.
 QString leftToRight(const QString& latinText);

@@ -2,13 +2,18 @@
 
 #include "widgetkit/number_filter.h"
 #include "widgetkit/screen_messages.h"
+#include "widgetkit/translations.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -228,5 +233,20 @@ TEST(ScreenMessagesBox, BelongsToTheWindowThatAskedEvenRightAfterAnInputDialog)
         EXPECT_EQ(texts, expected);
         EXPECT_TRUE(roomy);
         EXPECT_EQ(answer, c.message.defaultAnswer.value_or(MessageAnswer::Ok));
+    }
+}
+
+TEST(QtPersian, StandardButtonsAndFileDialogsSpeakPersian)
+{
+    ASSERT_TRUE(widgetkit::installQtTranslations()) << "qtbase_fa.qm is missing (qt6-translations-l10n)";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    ASSERT_TRUE(lookIn);
+    for (const QString& text : {buttons.button(QDialogButtonBox::Cancel)->text(),
+                                buttons.button(QDialogButtonBox::Ok)->text(), lookIn->text()}) {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2}"))) << text.toStdString();
     }
 }

@@ -103,6 +103,9 @@ void AnswerSheetWindow::buildWindow()
     m_text10->setReadOnly(true);
     m_text10->setFocusPolicy(Qt::NoFocus);
     m_text10->setMinimumWidth(220);
+    m_text10->setAccessibleName(QStringLiteral("نام آزمودني"));
+    m_codeLabel->setBuddy(m_text4);
+    m_text4->setAccessibleName(QStringLiteral("کد آزمودني"));
     top->addWidget(m_codeLabel);
     top->addWidget(m_text4);
     top->addWidget(m_command3);
@@ -175,6 +178,7 @@ QWidget* AnswerSheetWindow::buildSheet()
                 auto* box = new QLineEdit(m_frame5);
                 box->setObjectName(QStringLiteral("Txtn1_%1").arg(item));
                 box->setProperty(kItemProperty, item);
+                box->setAccessibleName(QStringLiteral("پاسخ سوال %1").arg(item));
                 box->setMaxLength(1);
                 box->setAlignment(Qt::AlignCenter);
                 box->setFont(digitFont);

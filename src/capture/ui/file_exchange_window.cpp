@@ -10,6 +10,7 @@
 #include "common/digits.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
+#include "content/inventory_content.h"
 #include "isolation/outside_file.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
@@ -19,12 +20,15 @@
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace velor::capture {
@@ -287,11 +291,32 @@ bool FileExchangeWindow::save()
 
 void FileExchangeWindow::downloadBlankWorkbook()
 {
-    const QUrl address = m_services.web.blankWorkbook;
-    if (m_services.openUrl)
-        m_services.openUrl(address);
-    else
-        widgetkit::openInBrowser(address);
+    // The program writes the blank workbook itself: no address to reach, the clinic gets it at once.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed =
+        QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("VELOR-answer-sheet.xlsx"));
+    QString chosen = m_services.dialogs->saveFileName(this, QStringLiteral("ذخيره فايل خام اكسل"), proposed,
+                                                      QStringLiteral("xlsx (*.xlsx)"));
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".xlsx");
+    const QString shown = widgetkit::leftToRight(QDir::toNativeSeparators(chosen));
+    if (QFileInfo::exists(chosen)) {
+        const MessageAnswer replace = m_services.messages->show(Message::question(
+            QStringLiteral("پيام"), QStringLiteral("فايلي با اين نام وجود دارد. جايگزين شود؟") + u'\n' + shown));
+        if (replace != MessageAnswer::Yes)
+            return;
+    }
+    QString error;
+    if (!writeBlankWorkbook(chosen, InventoryContent::builtIn(), &error)) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("فايل خام اكسل ساخته نشد.") + u'\n' + shown + u'\n' + error,
+            MessageIcon::Warning));
+        return;
+    }
+    m_services.messages->show(Message::waiting(
+        QStringLiteral("پيام"), QStringLiteral("فايل خام اكسل ذخيره شد:") + u'\n' + shown, MessageIcon::Information));
 }
 
 } // namespace velor::capture

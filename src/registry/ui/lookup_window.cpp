@@ -128,12 +128,18 @@ void LookupWindow::buildWindow()
     emptyBox(m_groupBox);
     m_groupBox->setMinimumWidth(70);
     m_groupBox->setToolTip(QStringLiteral("گروه را انتخاب كنيد"));
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
-    filters->addWidget(m_firstNameBox, 0, 1);
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
-    filters->addWidget(m_lastNameBox, 0, 3);
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
-    filters->addWidget(m_groupBox, 0, 5);
+    const QList<QPair<QString, QComboBox*>> filterBoxes = {
+        {QStringLiteral(" :نام "), m_firstNameBox},
+        {QStringLiteral(" :نام خانوادگي"), m_lastNameBox},
+        {QStringLiteral(" :گروه"), m_groupBox},
+    };
+    for (int i = 0; i < filterBoxes.size(); ++i) {
+        QLabel* caption = widgetkit::fieldLabel(filterBoxes[i].first, this);
+        widgetkit::captionFor(caption, filterBoxes[i].second);
+        widgetkit::alignPersian(filterBoxes[i].second);
+        filters->addWidget(caption, 0, i * 2);
+        filters->addWidget(filterBoxes[i].second, 0, i * 2 + 1);
+    }
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
     layout->addLayout(filters);
@@ -142,8 +148,10 @@ void LookupWindow::buildWindow()
     auto* frame1 = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* deleteRow = new QHBoxLayout(frame1);
-    deleteRow->addWidget(new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1));
+    auto* codeCaption = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1);
+    deleteRow->addWidget(codeCaption);
     m_codeBox = new QLineEdit(frame1);
+    widgetkit::captionFor(codeCaption, m_codeBox);
     m_codeBox->setObjectName(QStringLiteral("Text3"));
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     m_codeBox->setMaximumWidth(160);
