@@ -1,5 +1,7 @@
 #include "common/messages.h"
 
+#include "common/version.h"
+
 namespace velor {
 
 const QString& Message::selfClosingCaption()
@@ -23,12 +25,34 @@ Message Message::waiting(const QString& caption, const QString& text, MessageIco
     return Message{text, caption, icon, buttons, 0};
 }
 
+Message Message::question(const QString& caption, const QString& text, MessageIcon icon)
+{
+    Message m = waiting(caption, text, icon, MessageButtons::YesNo);
+    m.defaultAnswer = MessageAnswer::No;
+    return m;
+}
+
+Message Message::unsavedWork(const QString& text)
+{
+    Message m = waiting(QLatin1String(kProgramTitle), text, MessageIcon::Question, MessageButtons::SaveDiscardBack);
+    m.defaultAnswer = MessageAnswer::Back;
+    return m;
+}
+
 MessageAnswer RecordingSink::show(const Message& message)
 {
     messages.append(message);
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
-    return message.buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    switch (message.buttons) {
+    case MessageButtons::YesNo:
+        return MessageAnswer::Yes;
+    case MessageButtons::SaveDiscardBack:
+        return MessageAnswer::Discard;
+    case MessageButtons::Ok:
+        break;
+    }
+    return MessageAnswer::Ok;
 }
 
 } // namespace velor

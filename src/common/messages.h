@@ -2,12 +2,14 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace velor {
 
 enum class MessageIcon { None, Information, Warning, Error, Exclamation, Question };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageButtons { Ok, YesNo, SaveDiscardBack };
+// SaveDiscardBack answers Save, Discard or Back (stay where the user was, nothing changed).
+enum class MessageAnswer { Ok, Yes, No, Save, Discard, Back };
 
 // A message the program shows the user. When a timer is armed the box is closed after it
 // only if its caption is exactly "پيام" (a self-closing message); any other box waits.
@@ -17,6 +19,8 @@ struct Message {
     MessageIcon icon = MessageIcon::None;
     MessageButtons buttons = MessageButtons::Ok;
     int timerMs = 0; // 0: no timer
+    // The button Enter presses; unset: OK, Yes, or Back for the three-way question.
+    std::optional<MessageAnswer> defaultAnswer;
 
     static const QString& selfClosingCaption();
     bool isSelfClosing() const { return timerMs > 0 && caption == selfClosingCaption(); }
@@ -28,6 +32,10 @@ struct Message {
     // An ordinary box that waits for the user.
     static Message waiting(const QString& caption, const QString& text, MessageIcon icon = MessageIcon::None,
                            MessageButtons buttons = MessageButtons::Ok);
+    // A Yes/No question whose default is "خير": Enter pressed by habit changes nothing.
+    static Message question(const QString& caption, const QString& text, MessageIcon icon = MessageIcon::Question);
+    // Asked before unsaved work would be dropped: save it, drop it, or go back to it (the default).
+    static Message unsavedWork(const QString& text);
 };
 
 // Where logic sends its messages. The windows show them; tests and the command line record them.
@@ -37,7 +45,8 @@ public:
     virtual MessageAnswer show(const Message& message) = 0;
 };
 
-// Keeps every message and answers from a queue (OK, or Yes for a question, when the queue is empty).
+// Keeps every message and answers from a queue (OK, Yes for a question, Discard for unsaved work,
+// when the queue is empty).
 class RecordingSink : public MessageSink {
 public:
     MessageAnswer show(const Message& message) override;

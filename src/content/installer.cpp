@@ -136,6 +136,11 @@ bool writeNewFile(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
+QString userGuidePath(const QString& folder)
+{
+    return programPath(folder, QStringLiteral("guide.html"));
+}
+
 InstallReport installMissing(const QString& folder, const InventoryContent& content)
 {
     InstallReport report;
@@ -172,6 +177,12 @@ InstallReport installMissing(const QString& folder, const InventoryContent& cont
     addFile(programPath(folder, schema::kSkinList), "1\n");
     for (int n = 1; n <= schema::kSkinCount; ++n)
         addFile(programPath(folder, QStringLiteral("skin/%1.skn").arg(n)), content.skinSheet(n).toUtf8());
+    // The guide is the program's own page, not inventory content: always the built-in one.
+    QFile guide(QStringLiteral(":/data/guide.html"));
+    if (guide.open(QIODevice::ReadOnly))
+        addFile(userGuidePath(folder), guide.readAll());
+    else
+        report.errors << QStringLiteral("the built-in user's guide is missing");
     return report;
 }
 

@@ -14,8 +14,11 @@ struct InstallReport {
     bool ok() const { return errors.isEmpty(); }
 };
 
+// The Persian user's guide in the program folder, opened by the main window's help button.
+QString userGuidePath(const QString& folder);
+
 // Lays out a program folder: the five database files filled from the inventory content, the skin
-// list and skin files, and the backup folder. Only what is missing is created; an existing file is
+// list and skin files, the user's guide, and the backup folder. Only what is missing is created; an existing file is
 // never opened for writing, so examinees survive any number of installs. Each database is built
 // under a temporary name and renamed into place, so an interrupted install leaves no half file.
 InstallReport installMissing(const QString& folder, const InventoryContent& content);

@@ -88,6 +88,9 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
     m_k2->setToolTip(QStringLiteral("خروج"));
     m_c1->setToolTip(QStringLiteral("انصراف"));
     m_c2->setToolTip(QStringLiteral("انصراف"));
+    // Picture buttons say what they do to a screen reader.
+    for (QLabel* label : {m_k1, m_k2, m_c1, m_c2})
+        label->setAccessibleName(label->toolTip());
     for (QLabel* label : {m_k1, m_k2, m_c1, m_c2})
         label->installEventFilter(this);
     showNormalPictures();

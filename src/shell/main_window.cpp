@@ -6,6 +6,8 @@
 #include "common/version.h"
 #include "maintenance/ui/progress_window.h"
 #include "maintenance/ui/update_window.h"
+#include "content/installer.h"
+#include "content/inventory_content.h"
 #include "network/version_check.h"
 #include "profile/ui/profile_window.h"
 #include "registry/examinee_selection.h"
@@ -141,7 +143,8 @@ void MainWindow::buildWindow()
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("lblHint"));
     m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Absolute: in a right-to-left window a plain AlignRight lands on the left.
+    m_hint->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_hint->setFrameShape(QFrame::StyledPanel);
     m_hint->setMargin(4);
     m_hint->setGeometry(10, twipsToPixels(kWindowHeight) - 58, twipsToPixels(kWindowWidth) - 20, 50);
@@ -183,6 +186,7 @@ void MainWindow::buildLinks()
     picture1->setPixmap(bannerPicture(picture1->size()));
     picture1->setCursor(Qt::PointingHandCursor);
     picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    picture1->setAccessibleName(picture1->toolTip());
     picture1->installEventFilter(this);
 
     auto* invitation =
@@ -199,20 +203,40 @@ void MainWindow::buildLinks()
     auto* channel = widgetkit::namedButton("Cmandkanal", QStringLiteral("عضويت در کانال"), row);
     auto* list = widgetkit::namedButton("Command13", QStringLiteral("دانلود ليست نرم افزار "), row);
     auto* help = widgetkit::namedButton("CmdHelp", QStringLiteral("راهنما و پرسش و پاسخ"), row);
-    help->setToolTip(QStringLiteral("براي مشاهده اين قسمت بايد به اينترنت کانکت شويد"));
+    // The guide is a page in the program folder: no connection needed.
+    help->setToolTip(QStringLiteral("راهنماي استفاده از برنامه و پرسش و پاسخ"));
     for (QPushButton* b : {channel, list, help}) {
         b->setMinimumHeight(32);
         layout->addWidget(b);
     }
     row->setGeometry(60, 298, kContentRight - 120, 36);
 
-    const auto open = [this](const QUrl& url) {
-        if (m_services.openUrl)
-            m_services.openUrl(url);
-    };
-    connect(channel, &QPushButton::clicked, this, [this, open] { open(m_services.web.channel); });
-    connect(list, &QPushButton::clicked, this, [this, open] { open(m_services.web.programList); });
-    connect(help, &QPushButton::clicked, this, [this, open] { open(m_services.web.discussion); });
+    connect(channel, &QPushButton::clicked, this,
+            [this] { widgetkit::followLink(m_services, m_services.web.channel); });
+    connect(list, &QPushButton::clicked, this,
+            [this] { widgetkit::followLink(m_services, m_services.web.programList); });
+    connect(help, &QPushButton::clicked, this, &MainWindow::openGuide);
+}
+
+void MainWindow::showClinicTitle(const QString& clinicName)
+{
+    // The band is never empty: before a clinic name is set it carries the program's name.
+    m_title->setText(clinicName.trimmed().isEmpty() ? QLatin1String(kProgramTitle) : clinicName);
+}
+
+void MainWindow::openGuide()
+{
+    const QString guide = userGuidePath(m_services.folder);
+    if (!QFileInfo::exists(guide)) {
+        m_services.messages->show(
+            Message::waiting(QLatin1String(kProgramTitle),
+                             QStringLiteral("راهنماي برنامه در پوشه برنامه پيدا نشد:") + u'\n' +
+                                 widgetkit::leftToRight(QDir::toNativeSeparators(guide)) + u'\n' +
+                                 QStringLiteral("با فرمان velor-cli install پوشه برنامه را كامل كنيد."),
+                             MessageIcon::Warning));
+        return;
+    }
+    widgetkit::followLink(m_services, QUrl::fromLocalFile(guide));
 }
 
 QPushButton* MainWindow::menuButton(const char* name, const QString& caption)
@@ -364,6 +388,7 @@ void MainWindow::buildThemePanel()
     auto* layout = new QGridLayout(m_frame6);
     m_txtthema = box("Txtthema", m_frame6);
     m_txtthema->setAlignment(Qt::AlignCenter);
+    m_txtthema->setAccessibleName(QStringLiteral("شماره پوسته"));
     widgetkit::NumberOnlyFilter::install(m_txtthema, *m_services.messages);
     auto* back = widgetkit::namedButton("Comdtback", QStringLiteral("قبلي"), m_frame6);
     auto* next = widgetkit::namedButton("Comdtnext", QStringLiteral("بعدي"), m_frame6);
@@ -375,7 +400,15 @@ void MainWindow::buildThemePanel()
     placePanel(m_frame6, 3015, 1080, 3690, 2415);
     m_frame6->hide();
 
-    connect(m_txtthema, &QLineEdit::textChanged, this, &MainWindow::themeTextChanged);
+    // The number applies when typing settles, on Enter or on leaving the box: applying every
+    // keystroke would turn an emptied box into 1 and the next digit into skin 1x.
+    m_themeSettle = new QTimer(this);
+    m_themeSettle->setObjectName(QStringLiteral("themeSettleTimer"));
+    m_themeSettle->setSingleShot(true);
+    m_themeSettle->setInterval(900);
+    connect(m_themeSettle, &QTimer::timeout, this, [this] { themeTextChanged(m_txtthema->text()); });
+    connect(m_txtthema, &QLineEdit::textEdited, this, [this] { m_themeSettle->start(); });
+    connect(m_txtthema, &QLineEdit::editingFinished, this, [this] { themeTextChanged(m_txtthema->text()); });
     connect(back, &QPushButton::clicked, this, [this] { stepTheme(-1); });
     connect(next, &QPushButton::clicked, this, [this] { stepTheme(+1); });
     connect(command46, &QPushButton::clicked, m_frame6, &QWidget::hide);
@@ -401,6 +434,7 @@ void MainWindow::buildClinicPanel()
         e->setMinimumWidth(280);
         QLabel* label = widgetkit::fieldLabel(caption, m_frame9);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
+        widgetkit::captionFor(label, e);
         layout->addWidget(label, row, 0);
         layout->addWidget(e, row, 1);
         m_clinicBoxes.append({member, e});
@@ -421,7 +455,7 @@ void MainWindow::buildClinicPanel()
     placePanel(m_frame9, 1515, 540, 6725, 4890);
     m_frame9->hide();
 
-    connect(m_text31, &QLineEdit::textChanged, m_title, &QLabel::setText);
+    connect(m_text31, &QLineEdit::textChanged, this, &MainWindow::showClinicTitle);
     connect(m_text2, &QLineEdit::textChanged, this, [this](const QString& word) {
         m_command4->setText(QStringLiteral("نمايش ") + word);
         m_frame10->setCodeLabel(QStringLiteral(":") + word);
@@ -440,12 +474,15 @@ void MainWindow::buildItemEditor()
     m_text22 = box("Text22", m_frame1);
     m_text22->setAlignment(Qt::AlignCenter);
     m_text22->setMaximumWidth(70);
+    widgetkit::captionFor(numberLabel, m_text22);
     widgetkit::NumberOnlyFilter::install(m_text22, *m_services.messages);
     auto* back = widgetkit::namedButton("CmdBack", QStringLiteral("<<<قبلي"), m_frame1);
     auto* next = widgetkit::namedButton("CmdNext", QStringLiteral("بعدي >>>"), m_frame1);
     m_text23 = new QPlainTextEdit(m_frame1);
     m_text23->setObjectName(QStringLiteral("Text23"));
     m_text23->setFixedHeight(84);
+    m_text23->setAccessibleName(QStringLiteral("متن سوال"));
+    widgetkit::alignPersian(m_text23);
     auto* save = widgetkit::namedButton("Command16", QStringLiteral("ذخيره "), m_frame1);
     auto* close = widgetkit::namedButton("Command15", QStringLiteral("بستن"), m_frame1);
 
@@ -511,7 +548,7 @@ void MainWindow::showClinicDetails(const ClinicDetails& details)
     for (const auto& [member, e] : m_clinicBoxes)
         e->setText(details.*member);
     // The title and the code-word captions follow the boxes.
-    m_title->setText(m_text31->text());
+    showClinicTitle(m_text31->text());
     m_contactBlock = velor::shell::contactBlock(details.contacts());
     m_txtmosh->setText(m_contactBlock);
 }
@@ -614,6 +651,8 @@ void MainWindow::registrationClosed()
 {
     // Saved or cancelled: the panel closes; the views read the tables afresh on every use.
     panelReset();
+    // The keyboard stays in the menu, on the button that registers the next examinee.
+    m_command1->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::startTest()
@@ -761,10 +800,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         !m_menuPanel->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
         hideHint();
     if (watched->objectName() == QLatin1String("Picture1") && event->type() == QEvent::MouseButtonRelease) {
+        // One message, not three, when the pages are not set.
+        bool opened = false;
         for (const QUrl& url : m_services.web.bannerPages) {
-            if (m_services.openUrl)
-                m_services.openUrl(url);
+            if (widgetkit::isUsableAddress(url)) {
+                widgetkit::followLink(m_services, url);
+                opened = true;
+            }
         }
+        if (!opened)
+            widgetkit::followLink(m_services, QUrl());
         return true;
     }
     return QWidget::eventFilter(watched, event);

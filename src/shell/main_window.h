@@ -93,6 +93,9 @@ private:
     void fitPanel(QWidget* panel);
     void showPanel(QWidget* panel);
     QPushButton* menuButton(const char* name, const QString& caption);
+    // The help button: the Persian user's guide of the program folder, in the browser.
+    void openGuide();
+    void showClinicTitle(const QString& clinicName);
 
     void showClinicDetails(const ClinicDetails& details);
     void fillShowLogo(bool set);
@@ -143,6 +146,8 @@ private:
     QPixmap m_image1; // the stored logo as loaded
     QImage m_image2;  // the last picture chosen in this run
     QTimer m_versionTimer;
+    QTimer* m_themeSettle = nullptr; // the skin number applies once typing has settled
+    QString m_appliedThemeText;
     update::VersionCheck* m_versionCheck = nullptr;
     QPointer<QWidget> m_progress; // the download window, while it is open
 

@@ -53,18 +53,21 @@ void MainWindow::openThemePanel()
 {
     openSettingsMenu();
     m_txtthema->setText(m_skinNumber);
+    m_appliedThemeText = m_skinNumber;
     showPanel(m_frame6);
     m_txtthema->setFocus();
 }
 
 void MainWindow::themeTextChanged(const QString& text)
 {
+    m_themeSettle->stop();
     const ClampedNumber clamped = clampNumberText(text, 1, schema::kSkinCount);
-    if (clamped.changed) {
-        // Setting the box runs this again with a number in range.
+    if (clamped.changed)
         m_txtthema->setText(clamped.text);
+    // Nothing new to apply (Enter after the number has settled, or leaving the box).
+    if (m_txtthema->text() == m_appliedThemeText && m_skinNumber == QString::number(clamped.number))
         return;
-    }
+    m_appliedThemeText = m_txtthema->text();
     // The skin is named by the number itself, so "07" shows skin 7.
     const QString number = QString::number(clamped.number);
     if (widgetkit::applySkin(this, m_services.folder, number))
@@ -84,6 +87,7 @@ void MainWindow::stepTheme(int delta)
 {
     const ClampedNumber current = clampNumberText(m_txtthema->text(), 1, schema::kSkinCount);
     m_txtthema->setText(QString::number(current.number + delta));
+    themeTextChanged(m_txtthema->text());
 }
 
 // ---------------------------------------------------------------------------------------------

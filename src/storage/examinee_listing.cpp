@@ -25,11 +25,73 @@ QString columnName(ExamineeListing::Column column)
     return QString();
 }
 
+// Arabic and Persian forms of yeh and kaf: one letter to a reader, two to a computer.
+constexpr char16_t kLetterPairs[][2] = {{u'\u064A', u'\u06CC'}, {u'\u0643', u'\u06A9'}};
+// A name with more such letters than this is matched in its exact, all-Arabic and all-Persian forms.
+constexpr int kMostSpelledLetters = 8;
+
+QChar otherForm(QChar c)
+{
+    for (const auto& pair : kLetterPairs) {
+        if (c == pair[0])
+            return QChar(pair[1]);
+        if (c == pair[1])
+            return QChar(pair[0]);
+    }
+    return c;
+}
+
+// Every spelling of a name with either form of yeh and kaf, the name as typed first. Looked up
+// as a list of exact values, each one stays on the column's index.
+QStringList spellings(const QString& name)
+{
+    QList<qsizetype> places;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (otherForm(name[i]) != name[i])
+            places << i;
+    }
+    if (places.isEmpty())
+        return {name};
+    if (places.size() > kMostSpelledLetters) {
+        QString arabic = name, persian = name;
+        for (qsizetype i : places) {
+            const bool isArabic = name[i] == QChar(kLetterPairs[0][0]) || name[i] == QChar(kLetterPairs[1][0]);
+            (isArabic ? persian : arabic)[i] = otherForm(name[i]);
+        }
+        QStringList few{name, arabic, persian};
+        few.removeDuplicates();
+        return few;
+    }
+    QStringList all;
+    for (int mask = 0; mask < (1 << places.size()); ++mask) {
+        QString spelled = name;
+        for (int bit = 0; bit < places.size(); ++bit) {
+            if (mask & (1 << bit))
+                spelled[places[bit]] = otherForm(name[places[bit]]);
+        }
+        all << spelled;
+    }
+    return all;
+}
+
 } // namespace
 
 void ExamineeListing::setFilter(Column column, const QString& value)
 {
-    m_filter = Filter{column, value};
+    // Stored names stay as typed; a name matches whichever form of yeh and kaf it was typed with.
+    const bool name = column == Column::FirstName || column == Column::LastName;
+    m_filter = Filter{column, name ? spellings(value) : QStringList{value}};
+}
+
+QString ExamineeListing::filterClause() const
+{
+    if (!m_filter)
+        return QString();
+    const QString name = quoteIdentifier(columnName(m_filter->column));
+    if (m_filter->values.size() == 1)
+        return QStringLiteral(" WHERE %1 = ?").arg(name);
+    const QStringList marks(m_filter->values.size(), QStringLiteral("?"));
+    return QStringLiteral(" WHERE %1 IN (%2)").arg(name, marks.join(u','));
 }
 
 void ExamineeListing::setSort(std::optional<Column> column, bool ascending)
@@ -43,11 +105,12 @@ qint64 ExamineeListing::count()
     QSqlQuery query(m_db.handle());
     query.setForwardOnly(true);
     QString sql = QStringLiteral("SELECT COUNT(*) FROM \"IDE\"");
-    if (m_filter)
-        sql += QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(columnName(m_filter->column)));
+    sql += filterClause();
     query.prepare(sql);
-    if (m_filter)
-        query.addBindValue(m_filter->value);
+    if (m_filter) {
+        for (const QString& value : m_filter->values)
+            query.addBindValue(value);
+    }
     if (!query.exec() || !query.next()) {
         m_lastError = query.lastError().text();
         return -1;
@@ -77,15 +140,16 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
     order += m_db.rowKey() + u' ' + direction;
 
     QString sql = QStringLiteral("SELECT \"Code\", \"FName\", \"LName\", \"Group\" FROM \"IDE\"");
-    if (m_filter)
-        sql += QStringLiteral(" WHERE %1 = ?").arg(quoteIdentifier(columnName(m_filter->column)));
+    sql += filterClause();
     sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?");
 
     QSqlQuery query(m_db.handle());
     query.setForwardOnly(true);
     query.prepare(sql);
-    if (m_filter)
-        query.addBindValue(m_filter->value);
+    if (m_filter) {
+        for (const QString& value : m_filter->values)
+            query.addBindValue(value);
+    }
     query.addBindValue(limit);
     query.addBindValue(skip);
     if (!query.exec()) {

@@ -19,7 +19,8 @@ struct ListedExaminee {
 
 // The examinee list of the lookup window, read a page at a time so that a folder with a hundred
 // thousand examinees opens at once. Rows come in table order (the newest last) unless a column is
-// chosen for sorting; a filter keeps the rows whose field equals a text exactly ("007" is not "7").
+// chosen for sorting; a filter keeps the rows whose field equals a text exactly ("007" is not "7"),
+// except that in names the Arabic and Persian forms of yeh (ي ی) and kaf (ك ک) count as one letter.
 // Every lookup runs over an indexed column of IDE.
 class ExamineeListing {
 public:
@@ -49,8 +50,9 @@ public:
 private:
     struct Filter {
         Column column;
-        QString value;
+        QStringList values; // any of these, exactly
     };
+    QString filterClause() const;
 
     Database& m_db;
     std::optional<Filter> m_filter;

@@ -31,7 +31,35 @@ NumberOnlyFilter* NumberOnlyFilter::install(QLineEdit* box, MessageSink& message
 
 NumberOnlyFilter::NumberOnlyFilter(QLineEdit* box, MessageSink& messages)
     : QObject(box), m_box(box), m_messages(messages)
-{}
+{
+    m_lastDigits = isDigitText(box->text()) ? normalizeDigits(box->text()) : QString();
+    connect(box, &QLineEdit::textChanged, this, &NumberOnlyFilter::textChanged);
+}
+
+void NumberOnlyFilter::textChanged(const QString& text)
+{
+    if (m_repairing)
+        return;
+    // A window showing a stored value is not the user typing: the value is shown as it is stored.
+    if (!m_box->hasFocus()) {
+        m_lastDigits = text;
+        return;
+    }
+    const QString ascii = normalizeDigits(text);
+    const bool digits = text.isEmpty() || isDigitText(text);
+    const QString shown = digits ? ascii : m_lastDigits;
+    if (!digits)
+        refuse();
+    m_lastDigits = shown;
+    if (shown == text)
+        return;
+    // The box says what it holds; the change the window sees next is the repaired text.
+    m_repairing = true;
+    const int cursor = m_box->cursorPosition();
+    m_box->setText(shown);
+    m_box->setCursorPosition(qMin(cursor, int(shown.size())));
+    m_repairing = false;
+}
 
 void NumberOnlyFilter::refuse()
 {

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -33,32 +35,145 @@ QMessageBox::Icon iconOf(MessageIcon icon)
 
 } // namespace
 
+namespace {
+
+// Dialogs that only ask and go: they never own a message box.
+bool isPassingDialog(const QWidget* window)
+{
+    return qobject_cast<const QFileDialog*>(window) || qobject_cast<const QInputDialog*>(window) ||
+           qobject_cast<const QMessageBox*>(window);
+}
+
+QPointer<QWidget>& lastWorkedWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
+void followFocus()
+{
+    static bool following = false;
+    if (following || !qApp)
+        return;
+    following = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        QWidget* window = now ? now->window() : nullptr;
+        if (window && !isPassingDialog(window))
+            lastWorkedWindow() = window;
+    });
+}
+
+// A Persian caption must fit its button whatever padding the skin gives buttons.
+void makeRoom(QAbstractButton* button)
+{
+    const QFontMetrics metrics(button->font());
+    button->setMinimumWidth(qMax(button->minimumWidth(), metrics.horizontalAdvance(button->text()) + 48));
+    button->setMinimumHeight(qMax(button->minimumHeight(), metrics.height() + 14));
+}
+
+QMessageBox::StandardButton buttonOf(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Ok:
+        return QMessageBox::Ok;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Save:
+        return QMessageBox::Save;
+    case MessageAnswer::Discard:
+        return QMessageBox::Discard;
+    case MessageAnswer::Back:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+ScreenMessages::ScreenMessages()
+{
+    followFocus();
+}
+
+QWidget* ScreenMessages::ownerWindow()
+{
+    followFocus();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && !isPassingDialog(modal))
+        return modal;
+    if (QWidget* active = QApplication::activeWindow(); active && !isPassingDialog(active))
+        return active;
+    QWidget* last = lastWorkedWindow();
+    if (last && last->isVisible())
+        return last;
+    // Nothing was focused yet (start-up): the visible program window, if there is one.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !isPassingDialog(window) && window->isWindow() &&
+            !window->windowFlags().testFlag(Qt::ToolTip) && !window->windowFlags().testFlag(Qt::Popup))
+            return window;
+    }
+    return nullptr;
+}
+
 MessageAnswer ScreenMessages::show(const Message& message)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(ownerWindow());
     // Messages carry names and reasons taken from files: shown as written.
     box.setTextFormat(Qt::PlainText);
     box.setWindowTitle(message.caption);
     box.setText(message.text);
     box.setIcon(iconOf(message.icon));
     box.setLayoutDirection(Qt::RightToLeft);
-    if (message.buttons == MessageButtons::YesNo) {
+    MessageAnswer fallback = MessageAnswer::Ok;
+    switch (message.buttons) {
+    case MessageButtons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("بله"));
         box.button(QMessageBox::No)->setText(QStringLiteral("خير"));
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
+        box.setEscapeButton(QMessageBox::No);
+        fallback = MessageAnswer::Yes;
+        break;
+    case MessageButtons::SaveDiscardBack:
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.button(QMessageBox::Save)->setText(QStringLiteral("ذخيره"));
+        box.button(QMessageBox::Discard)->setText(QStringLiteral("ذخيره نشود"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("بازگشت"));
+        box.setEscapeButton(QMessageBox::Cancel);
+        fallback = MessageAnswer::Back;
+        break;
+    case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("تاييد"));
-        box.setDefaultButton(QMessageBox::Ok);
+        break;
     }
+    box.setDefaultButton(buttonOf(message.defaultAnswer.value_or(fallback)));
+    for (QAbstractButton* button : box.buttons())
+        makeRoom(button);
     // The timer looks for a box by its caption, like the user would; a box captioned otherwise
     // stays until it is answered.
     if (message.timerMs > 0)
         QTimer::singleShot(message.timerMs, &box, [] { closeSelfClosingBoxes(); });
-    const int result = box.exec();
+    box.exec();
+    switch (box.standardButton(box.clickedButton())) {
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Save:
+        return MessageAnswer::Save;
+    case QMessageBox::Discard:
+        return MessageAnswer::Discard;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Back;
+    default:
+        break;
+    }
+    // Closed without a button (window frame): the safe answer.
     if (message.buttons == MessageButtons::YesNo)
-        return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+        return MessageAnswer::No;
+    if (message.buttons == MessageButtons::SaveDiscardBack)
+        return MessageAnswer::Back;
     return MessageAnswer::Ok;
 }
 

@@ -1,8 +1,12 @@
 #include "widgetkit/services.h"
 
+#include "common/version.h"
+#include "widgetkit/widgets.h"
+
 #include <QDialog>
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QProcess>
@@ -37,9 +41,58 @@ bool startDetached(const QString& program, const QString& workingFolder)
     return QProcess::startDetached(program, {}, workingFolder);
 }
 
-void openInBrowser(const QUrl& url)
+bool openInBrowser(const QUrl& url)
 {
-    QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url);
+}
+
+std::function<void(const QUrl&)> browserOpener(MessageSink& messages)
+{
+    return [&messages](const QUrl& url) {
+        if (openInBrowser(url))
+            return;
+        const QString address = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+        messages.show(Message::waiting(QLatin1String(kProgramTitle),
+                                       QStringLiteral("برنامه اي براي باز كردن اين نشاني پيدا نشد:") + u'\n' +
+                                           leftToRight(address),
+                                       MessageIcon::Warning));
+    };
+}
+
+bool isUsableAddress(const QUrl& url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return true;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    // Reserved for documentation: such an address is a placeholder, never a real page.
+    for (const QString& reserved : {QStringLiteral("example"), QStringLiteral("invalid")}) {
+        if (host == reserved || host.endsWith(u'.' + reserved))
+            return false;
+    }
+    for (const QString& reserved :
+         {QStringLiteral("example.com"), QStringLiteral("example.net"), QStringLiteral("example.org")}) {
+        if (host == reserved || host.endsWith(u'.' + reserved))
+            return false;
+    }
+    return true;
+}
+
+void followLink(const Services& services, const QUrl& url)
+{
+    if (!isUsableAddress(url)) {
+        services.messages->show(Message::waiting(QLatin1String(kProgramTitle),
+                                                 QStringLiteral("نشاني اين پيوند در اين نسخه برنامه تنظيم نشده است."),
+                                                 MessageIcon::Information));
+        return;
+    }
+    if (services.openUrl)
+        services.openUrl(url);
+    else
+        browserOpener (*services.messages)(url);
 }
 
 int runModal(const Services& services, QDialog& dialog)

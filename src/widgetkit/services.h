@@ -59,7 +59,16 @@ int runModal(const Services& services, QDialog& dialog);
 // window stays closed and the user is told so, naming the window.
 int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName);
 
-// Opens an address with the desktop's default browser.
-void openInBrowser(const QUrl& url);
+// Opens an address with the desktop's default browser; false when no program could open it.
+bool openInBrowser(const QUrl& url);
+// The program's opener: the default browser, and a Persian message naming the address when no
+// browser could open it.
+std::function<void(const QUrl&)> browserOpener(MessageSink& messages);
+
+// False for an address that can never work: empty, malformed, or in a domain reserved for
+// examples (the placeholders an installation has not replaced).
+bool isUsableAddress(const QUrl& url);
+// Follows a link of a window: an address that is not set says so in Persian instead of doing nothing.
+void followLink(const Services& services, const QUrl& url);
 
 } // namespace velor::widgetkit

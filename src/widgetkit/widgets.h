@@ -23,4 +23,19 @@ constexpr int twipsToPixels(int twips)
     return (twips + 7) / 15;
 }
 
+// Ties a caption to its field: a click on the caption focuses the field, and a screen reader
+// names the field by the caption (its colon and blanks left out).
+void captionFor(QLabel* caption, QWidget* field);
+// The caption as a screen reader says it.
+QString spokenCaption(const QString& caption);
+
+// A path or file name set inside Persian text: isolated left to right, so its slashes, dots and
+// digits keep their order instead of being mirrored with the sentence around it.
+QString leftToRight(const QString& latinText);
+// A box that shows a path or file name: it reads and edits left to right in a Persian window.
+void showAsPath(QWidget* box);
+// Persian text in a multi-line box or a drop-down: lines start at the right, whatever the text's
+// first letter is (a line starting with a digit or a Latin word would otherwise start at the left).
+void alignPersian(QWidget* box);
+
 } // namespace velor::widgetkit

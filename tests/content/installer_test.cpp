@@ -1,9 +1,11 @@
 #include "content/installer.h"
+#include "content/inventory_content.h"
 #include "support/program_folder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -83,6 +85,14 @@ TEST(Installer, LaysOutACompleteProgramFolder)
         EXPECT_TRUE(QFile::exists(folder.file(QString("skin/%1.skn").arg(n)))) << n;
     EXPECT_TRUE(QDir(folder.file("Back")).exists());
     EXPECT_FALSE(QFile::exists(folder.file("DBVELOR.mdb.partial")));
+
+    // The user's guide: a Persian page that covers the day's work, section by section.
+    QFile guide(userGuidePath(folder.path()));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(guide.readAll());
+    EXPECT_TRUE(page.contains(R"(dir="rtl")"));
+    for (const char* section : {"register", "administer", "sheet", "import", "score", "print", "backup", "faq"})
+        EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(section))) << section;
 }
 
 TEST(Installer, NeverTouchesWhatIsThere)
@@ -133,3 +143,20 @@ TEST(Installer, RefreshReplacesContentButKeepsExaminees)
 }
 
 } // namespace
+
+TEST(Installer, EverySkinMarksKeyboardFocusInItsTextColour)
+{
+    // A focused button or box is drawn in the skin's text colour: readable on every background,
+    // and unlike the dashed border of a disabled button.
+    const InventoryContent& content = InventoryContent::builtIn();
+    ASSERT_EQ(content.skins.size(), 48);
+    const QRegularExpression focusRule(R"(QPushButton:focus\s*\{[^}]*border:\s*2px solid (#[0-9A-Fa-f]{6}))");
+    for (const SkinColours& skin : content.skins) {
+        const QString sheet = content.skinSheet(skin.number);
+        const QRegularExpressionMatch match = focusRule.match(sheet);
+        ASSERT_TRUE(match.hasMatch()) << skin.number;
+        EXPECT_EQ(match.captured(1).toUpper(), skin.colours.value("text").toUpper()) << skin.number;
+        EXPECT_TRUE(sheet.contains("QLineEdit:focus")) << skin.number;
+        EXPECT_TRUE(sheet.contains("QRadioButton:focus")) << skin.number;
+    }
+}

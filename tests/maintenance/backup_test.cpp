@@ -205,7 +205,8 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
         EXPECT_EQ(f.dialogs.calls[0].path, f.folder.file("Back"));
         click(&window, "VisualButtonEx3");
         ASSERT_EQ(f.messages.messages.size(), 2);
-        EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"));
+        EXPECT_EQ(f.messages.messages[0].text.section(u'\n', 0, 0),
+                  QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"));
         EXPECT_EQ(f.messages.messages[1].caption, QStringLiteral("خطا"));
         EXPECT_TRUE(f.messages.messages[1].text.contains(QStringLiteral("پايگاه داده VELOR نيست")))
             << f.messages.messages[1].text.toStdString();
@@ -245,6 +246,15 @@ TEST(BackupWindow, RestoreThenStartShowsTheBackupsExaminees)
         window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(backupFile));
         f.messages.queueAnswer(MessageAnswer::No);
         click(&window, "VisualButtonEx3");
+        // The question names the file and says what becomes of the examinees now stored; Enter says "خير".
+        const Message& question = f.messages.messages.first();
+        EXPECT_EQ(question.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(question.defaultAnswer, MessageAnswer::No);
+        const QStringList lines = question.text.split(u'\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"));
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("two.mdbB"))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[2].contains(QStringLiteral("جايگزين"))) << lines[2].toStdString();
         EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("عدم موفقيت در بازيابي اطلاعات "));
         click(&window, "VisualButtonEx3");
         EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("بازيابي اطلاعات انجام شد"));

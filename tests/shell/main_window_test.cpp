@@ -1,5 +1,6 @@
 #include "support/shell_fixture.h"
 
+#include "content/installer.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "shell/exit_window.h"
@@ -8,6 +9,7 @@
 #include "shell/shell_rules.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -214,17 +216,83 @@ TEST(MainWindow, HintBarFollowsTheMouse)
     EXPECT_FALSE(hint->isVisible());
 }
 
-TEST(MainWindow, LinksOpenTheMakersPages)
+TEST(MainWindow, LinksOpenTheirPagesTheGuideOrSayWhyNot)
 {
     ShellFixture f;
+    widgetkit::Services services = f.services();
+    const QString site = QStringLiteral("https://clinic.test");
+    services.web.channel = QUrl(site + "/channel");
+    services.web.programList = QUrl(site + "/programs.pdf");
+    services.web.bannerPages = {QUrl(site + "/"), QUrl(site + "/shop/"), QUrl(site + "/shop/velor/")};
+    {
+        shell::MainWindow frm1(services);
+        QString error;
+        ASSERT_TRUE(frm1.load(&error)) << error.toStdString();
+        frm1.show();
+        click(&frm1, "CmdHelp");
+        click(&frm1, "Cmandkanal");
+        click(&frm1, "Command13");
+        QTest::mouseClick(frm1.findChild<QLabel*>("Picture1"), Qt::LeftButton);
+        // The help is the user's guide in the program folder, readable without a connection.
+        EXPECT_EQ(f.opened, QList<QUrl>({QUrl::fromLocalFile(userGuidePath(f.folder.path())), services.web.channel,
+                                         services.web.programList}) +
+                                services.web.bannerPages);
+        EXPECT_TRUE(f.messages.messages.isEmpty());
+    }
+
+    // Placeholder addresses and a missing guide say so instead of doing nothing.
+    f.opened.clear();
+    ASSERT_TRUE(QFile::remove(userGuidePath(f.folder.path())));
     auto frm1 = loadedWindow(f);
-    const WebAddresses web = f.services().web;
-    click(frm1.get(), "CmdHelp");
     click(frm1.get(), "Cmandkanal");
     click(frm1.get(), "Command13");
     QTest::mouseClick(frm1->findChild<QLabel*>("Picture1"), Qt::LeftButton);
-    EXPECT_EQ(f.opened, QList<QUrl>({web.discussion, web.channel, web.programList}) + web.bannerPages);
-    EXPECT_EQ(web.bannerPages.size(), 3);
+    click(frm1.get(), "CmdHelp");
+    EXPECT_TRUE(f.opened.isEmpty());
+    ASSERT_EQ(f.messages.messages.size(), 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(f.messages.messages[i].text.contains(QStringLiteral("تنظيم نشده"))) << i;
+    EXPECT_TRUE(f.messages.messages[3].text.contains("guide.html"));
+    EXPECT_EQ(f.messages.messages[3].icon, MessageIcon::Warning);
+}
+
+TEST(MainWindow, AfterARegistrationTheKeyboardIsOnTheRegistrationButton)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    frm1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm1.get()));
+    click(frm1.get(), "Command1");
+    auto* panel = frm1->findChild<QWidget*>("Frame10");
+    panel->findChild<QLineEdit*>("Text11")->setText("41");
+    panel->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("زهرا"));
+    panel->findChild<QLineEdit*>("Text4")->setText(QStringLiteral("محمدي"));
+    panel->findChild<QLineEdit*>("Text5")->setText("30");
+    for (const char* list : {"Combo2", "Combo1", "Combo4", "Combo3"})
+        panel->findChild<QComboBox*>(list)->setCurrentIndex(0);
+    panel->findChild<QComboBox*>("Combo5")->setCurrentIndex(3);
+    click(panel, "Command8");
+    ASSERT_FALSE(panel->isVisible()) << f.texts().join(" | ").toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), frm1->findChild<QPushButton*>("Command1"));
+}
+
+TEST(Links, OnlyAddressesThatCanWorkAreFollowed)
+{
+    struct Case {
+        const char* address;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"https://velor.example/forum/", false},
+        {"https://example.com/x", false},
+        {"http://a.invalid/", false},
+        {"", false},
+        {"https://clinic.ir/help", true},
+        {"https://example.company.ir/", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(widgetkit::isUsableAddress(QUrl(QString::fromLatin1(c.address))), c.usable) << c.address;
+    EXPECT_TRUE(widgetkit::isUsableAddress(QUrl::fromLocalFile("/tmp/guide.html")));
 }
 
 // Leaving: the exit window stands alone; confirm and Esc end the program, cancel brings back a

@@ -2,12 +2,18 @@
 
 #include "widgetkit/number_filter.h"
 #include "widgetkit/screen_messages.h"
+#include "widgetkit/translations.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -141,4 +147,106 @@ TEST(NumberOnlyFilter, BackspaceAndEnterPass)
     EXPECT_EQ(box.text(), "4");
     EXPECT_EQ(entered.count(), 2);
     EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST(NumberOnlyFilter, TextArrivingWithoutKeysIsHeldToDigitsWhileTheUserWorksInTheBox)
+{
+    RecordingSink sink;
+    QWidget window;
+    auto* box = new QLineEdit(&window);
+    widgetkit::NumberOnlyFilter::install(box, sink);
+    // A window showing a stored value is not typing: it stands as stored.
+    box->setText(QStringLiteral("25 "));
+    EXPECT_EQ(box->text(), "25 ");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    box->setFocus();
+    ASSERT_TRUE(box->hasFocus());
+    QStringList seen; // what the window sees last is what the box shows
+    QObject::connect(box, &QLineEdit::textChanged, [&](const QString& t) { seen << t; });
+    // A middle-click paste and an accessibility tool put text in without key presses.
+    box->setText("4");
+    box->insert(QStringLiteral("۲"));
+    EXPECT_EQ(box->text(), "42");
+    box->setText("4x");
+    EXPECT_EQ(box->text(), "42");
+    box->setText("");
+    EXPECT_EQ(box->text(), "");
+    EXPECT_EQ(seen.last(), box->text());
+    EXPECT_EQ(sink.messages.size(), 1);
+}
+
+TEST(ScreenMessagesBox, BelongsToTheWindowThatAskedEvenRightAfterAnInputDialog)
+{
+    ScreenMessages screen;
+    QWidget window;
+    window.setObjectName("asker");
+    window.setStyleSheet("QPushButton { padding: 4px 30px; }");
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    {
+        // A dialog that asked and went: it must not own what comes next, nor may a null active window.
+        QInputDialog dialog(&window);
+        dialog.show();
+        dialog.activateWindow();
+        QTest::qWaitForWindowActive(&dialog);
+        dialog.close();
+    }
+    QApplication::setActiveWindow(nullptr);
+
+    struct Case {
+        Message message;
+        QString defaultText;
+        QStringList buttons;
+    };
+    const QList<Case> cases = {
+        {Message::waiting("خطا", "متن"), "تاييد", {"تاييد"}},
+        {Message::question("VELOR", "حذف؟"), "خير", {"بله", "خير"}},
+        {Message::unsavedWork("ذخيره نشده"), "بازگشت", {"ذخيره", "ذخيره نشود", "بازگشت"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.defaultText.toStdString());
+        QWidget* owner = nullptr;
+        QString defaultText;
+        QStringList texts;
+        bool roomy = true;
+        QTimer::singleShot(0, [&] {
+            const QList<QMessageBox*> boxes = visibleBoxes();
+            ASSERT_EQ(boxes.size(), 1);
+            QMessageBox* box = boxes.first();
+            owner = box->parentWidget();
+            defaultText = box->defaultButton()->text();
+            for (QAbstractButton* b : box->buttons()) {
+                texts << b->text();
+                roomy = roomy && b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 40;
+            }
+            box->defaultButton()->click();
+        });
+        const MessageAnswer answer = screen.show(c.message);
+        EXPECT_EQ(owner, &window);
+        EXPECT_EQ(defaultText, c.defaultText);
+        texts.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(texts, expected);
+        EXPECT_TRUE(roomy);
+        EXPECT_EQ(answer, c.message.defaultAnswer.value_or(MessageAnswer::Ok));
+    }
+}
+
+TEST(QtPersian, StandardButtonsAndFileDialogsSpeakPersian)
+{
+    ASSERT_TRUE(widgetkit::installQtTranslations()) << "qtbase_fa.qm is missing (qt6-translations-l10n)";
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    ASSERT_TRUE(lookIn);
+    for (const QString& text : {buttons.button(QDialogButtonBox::Cancel)->text(),
+                                buttons.button(QDialogButtonBox::Ok)->text(), lookIn->text()}) {
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2}"))) << text.toStdString();
+    }
 }

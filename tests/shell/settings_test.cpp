@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace velor;
 using namespace velor::testing;
@@ -63,6 +64,8 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
 {
     ShellFixture f;
     auto frm1 = loadedWindow(f);
+    frm1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm1.get()));
     click(frm1.get(), "Command9");
     click(frm1.get(), "Command68");
     auto* frame6 = child<QGroupBox>(frm1.get(), "Frame6");
@@ -76,25 +79,45 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
         QString shown;
         int skin;
     };
+    const auto enter = [&] { QTest::keyClick(box, Qt::Key_Return); };
     const QList<Step> steps = {
-        {"typed 60 becomes 48",
+        {"typed 60 becomes 48 on Enter",
          [&] {
              box->selectAll();
              typeInto(box, "60");
+             enter();
          },
          "48", 48},
         {"next stops at 48", [&] { click(frm1.get(), "Comdtnext"); }, "48", 48},
-        {"cleared becomes 1",
+        {"cleared becomes 1 on Enter",
          [&] {
              box->selectAll();
              QTest::keyClick(box, Qt::Key_Backspace);
+             enter();
          },
          "1", 1},
         {"back stops at 1", [&] { click(frm1.get(), "Comdtback"); }, "1", 1},
-        {"typed Persian 7 after 1", [&] { typeInto(box, QStringLiteral("۷")); }, "17", 17},
+        {"typed Persian 7 after 1", [&] { typeInto(box, QStringLiteral("۷")), enter(); }, "17", 17},
         {"back", [&] { click(frm1.get(), "Comdtback"); }, "16", 16},
-        {"leading zero names skin 7", [&] { box->setText("07"); }, "07", 7},
-        {"zero becomes 1", [&] { box->setText("0"); }, "1", 1},
+        {"leading zero names skin 7",
+         [&] {
+             box->setText("07");
+             enter();
+         },
+         "07", 7},
+        {"zero becomes 1",
+         [&] {
+             box->setText("0");
+             enter();
+         },
+         "1", 1},
+        {"leaving the box applies what was typed",
+         [&] {
+             box->selectAll();
+             typeInto(box, "9");
+             child<QPushButton>(frm1.get(), "Comdtnext")->setFocus();
+         },
+         "9", 9},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -104,6 +127,22 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
         EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), QString::number(s.skin));
         EXPECT_TRUE(frm1->styleSheet().startsWith(fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin)))));
     }
+
+    // While the user types, nothing is applied: select all, Backspace, 5 is skin 5, never 1 or 15.
+    auto* settle = frm1->findChild<QTimer*>("themeSettleTimer");
+    ASSERT_TRUE(settle);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    EXPECT_EQ(box->text(), "");
+    typeInto(box, "5");
+    EXPECT_EQ(box->text(), "5");
+    EXPECT_EQ(frm1->skinNumber(), "9");
+    EXPECT_TRUE(settle->isActive()); // applies once typing settles
+    enter();
+    EXPECT_FALSE(settle->isActive());
+    EXPECT_EQ(frm1->skinNumber(), "5");
+    EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), "5");
     click(frm1.get(), "Command46");
     EXPECT_FALSE(frame6->isVisible());
     EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
@@ -157,7 +196,8 @@ TEST(ClinicPanel, CancelDropsTheEdits)
     click(frm1.get(), "Command7");
     EXPECT_FALSE(child<QGroupBox>(frm1.get(), "Frame9")->isVisible());
     EXPECT_EQ(child(frm1.get(), "Text31")->text(), QString());
-    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), QString());
+    // Without a clinic name the title band carries the program's name.
+    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), "VELOR");
     EXPECT_EQ(child<QPushButton>(frm1.get(), "Command4")->text(), QStringLiteral("نمايش ") + before);
     EXPECT_TRUE(f.messages.messages.isEmpty());
 }

@@ -54,6 +54,47 @@ TEST_F(ListingTest, FiltersCompareWholeTexts)
     }
 }
 
+TEST_F(ListingTest, NamesMatchWhicheverFormOfYehAndKafTheyWereTypedWith)
+{
+    // Persian yeh and kaf (ی ک) in the stored names; the fixture's others use the Arabic forms (ي ك).
+    f.addExaminee({"20", QStringLiteral("علی"), QStringLiteral("کریمی"), "D"});
+    f.addExaminee({"21", QStringLiteral("علي"), QStringLiteral("کريمي"), "D"});
+    const struct {
+        Column column;
+        QString value;
+        QStringList codes;
+    } cases[] = {
+        {Column::FirstName, QStringLiteral("علي"), {"5", "7", "20", "21"}},
+        {Column::FirstName, QStringLiteral("علی"), {"5", "7", "20", "21"}},
+        {Column::LastName, QStringLiteral("كريمي"), {"12", "20", "21"}},
+        {Column::LastName, QStringLiteral("کریمی"), {"12", "20", "21"}},
+        {Column::LastName, QStringLiteral("كریمي"), {"12", "20", "21"}},
+        {Column::LastName, QStringLiteral("کریم"), {}}, // still whole names only
+        {Column::Code, QStringLiteral("20"), {"20"}},
+    };
+    for (const auto& c : cases) {
+        ExamineeListing listing(*f.main);
+        listing.setFilter(c.column, c.value);
+        const qint64 total = listing.count();
+        EXPECT_EQ(total, c.codes.size()) << c.value.toStdString();
+        EXPECT_EQ(codesOf(listing.rows(0, 100, total)), c.codes) << c.value.toStdString();
+    }
+    // The names are shown and kept exactly as they were typed.
+    ExamineeListing listing(*f.main);
+    listing.setFilter(Column::Code, "20");
+    const QList<ListedExaminee> rows = listing.rows(0, 1, 1);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].firstName, QStringLiteral("علی"));
+    EXPECT_EQ(rows[0].lastName, QStringLiteral("کریمی"));
+
+    // A name made of many such letters still matches its all-Arabic and all-Persian spellings.
+    const QString longArabic = QString(10, QChar(0x064A)) + QString(2, QChar(0x0643));
+    const QString longPersian = QString(10, QChar(0x06CC)) + QString(2, QChar(0x06A9));
+    f.addExaminee({"30", longArabic, "x", "E"});
+    listing.setFilter(Column::FirstName, longPersian);
+    EXPECT_EQ(listing.count(), 1);
+}
+
 TEST_F(ListingTest, PagesFromEitherEndMatchTheWholeList)
 {
     for (int i = 0; i < 40; ++i)

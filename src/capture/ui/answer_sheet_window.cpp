@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace velor::capture {
@@ -101,6 +102,9 @@ void AnswerSheetWindow::buildWindow()
     m_text10->setReadOnly(true);
     m_text10->setFocusPolicy(Qt::NoFocus);
     m_text10->setMinimumWidth(220);
+    m_text10->setAccessibleName(QStringLiteral("نام آزمودني"));
+    m_codeLabel->setBuddy(m_text4);
+    m_text4->setAccessibleName(QStringLiteral("کد آزمودني"));
     top->addWidget(m_codeLabel);
     top->addWidget(m_text4);
     top->addWidget(m_command3);
@@ -173,6 +177,7 @@ QWidget* AnswerSheetWindow::buildSheet()
                 auto* box = new QLineEdit(m_frame5);
                 box->setObjectName(QStringLiteral("Txtn1_%1").arg(item));
                 box->setProperty(kItemProperty, item);
+                box->setAccessibleName(QStringLiteral("پاسخ سوال %1").arg(item));
                 box->setMaxLength(1);
                 box->setAlignment(Qt::AlignCenter);
                 box->setFont(digitFont);
@@ -180,8 +185,8 @@ QWidget* AnswerSheetWindow::buildSheet()
                 box->setValidator(oneDigit);
                 box->setContextMenuPolicy(Qt::NoContextMenu);
                 box->installEventFilter(this);
-                connect(box, &QLineEdit::textEdited, this,
-                        [this, item](const QString& text) { typed(item, text, false); });
+                connect(box, &QLineEdit::textChanged, this,
+                        [this, item](const QString& text) { boxChanged(item, text); });
                 m_txtn1[size_t(item - 1)] = box;
                 row->addWidget(number);
                 row->addWidget(box);
@@ -263,6 +268,43 @@ void AnswerSheetWindow::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------------------
 // Selecting and saving
 
+bool AnswerSheetWindow::hasUnsavedAnswers() const
+{
+    if (m_selectedCode.isEmpty())
+        return false;
+    for (size_t i = 0; i < m_stored.size(); ++i) {
+        if (m_stored[i].trimmed() != m_saved[i].trimmed())
+            return true;
+    }
+    return false;
+}
+
+bool AnswerSheetWindow::mayDropAnswers()
+{
+    if (!hasUnsavedAnswers())
+        return true;
+    const MessageAnswer answer = m_services.messages->show(
+        Message::unsavedWork(QStringLiteral("پاسخ هاي واردشده براي آزمودني با كد %1 هنوز ذخيره نشده است.\n"
+                                            "آيا پيش از ادامه ذخيره شوند؟")
+                                 .arg(m_selectedCode)));
+    switch (answer) {
+    case MessageAnswer::Save:
+        // Under the examinee the sheet belongs to, whatever the code box shows now.
+        return storeSheet();
+    case MessageAnswer::Discard:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AnswerSheetWindow::reject()
+{
+    if (!mayDropAnswers())
+        return;
+    QDialog::reject();
+}
+
 void AnswerSheetWindow::select()
 {
     const QString code = normalizeDigits(m_text4->text());
@@ -279,6 +321,8 @@ void AnswerSheetWindow::select()
         m_text4->setFocus();
         return;
     }
+    if (!mayDropAnswers())
+        return;
     // A missing row would be added by the save anyway; creating it now keeps every examinee the
     // window has shown ready for scoring.
     ensureAnswerRows(*m_main, code);
@@ -290,6 +334,7 @@ void AnswerSheetWindow::select()
         m_stored[size_t(item - 1)] = record->answers[size_t(item - 1)];
         showStored(item);
     }
+    m_saved = m_stored;
     m_frame5->show();
     m_txtn1[0]->setFocus();
     m_txtn1[0]->selectAll();
@@ -297,16 +342,19 @@ void AnswerSheetWindow::select()
 
 void AnswerSheetWindow::showStored(int item)
 {
+    const bool showing = m_showingStored;
+    m_showingStored = true;
     m_txtn1[size_t(item - 1)]->setText(answers::sheetDigitFromStored(m_stored[size_t(item - 1)].trimmed()));
+    m_showingStored = showing;
 }
 
-void AnswerSheetWindow::save()
+bool AnswerSheetWindow::save()
 {
     const QString code = normalizeDigits(m_text4->text());
     if (code.isEmpty()) {
         m_services.messages->show(Message::selfClosing(kEnterCode));
         m_text4->setFocus();
-        return;
+        return false;
     }
     // The sheet holds one examinee's answers; they are never stored under a code typed afterwards
     // without selecting it, nor before any examinee was selected.
@@ -319,17 +367,24 @@ void AnswerSheetWindow::save()
                       .arg(m_selectedCode);
         m_services.messages->show(Message::waiting(Message::selfClosingCaption(), text, MessageIcon::Warning));
         m_text4->setFocus();
-        return;
+        return false;
     }
+    return storeSheet();
+}
+
+bool AnswerSheetWindow::storeSheet()
+{
     QString error;
     if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, &error)) {
         // Every typed digit stays on the sheet, so the user can try again.
         m_services.messages->show(messages::answersNotStored(error));
-        return;
+        return false;
     }
     for (QString& answer : m_stored)
         answer = answer.trimmed();
+    m_saved = m_stored;
     m_services.messages->show(Message::selfClosing(kSaved));
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -347,6 +402,25 @@ void AnswerSheetWindow::typed(int item, const QString& digit, bool moveOn)
     next->setFocus(Qt::TabFocusReason);
     // The next digit overwrites what the next item shows.
     next->selectAll();
+}
+
+void AnswerSheetWindow::boxChanged(int item, const QString& text)
+{
+    if (m_showingStored)
+        return;
+    const QString digit = normalizeDigits(text.trimmed());
+    if (digit.isEmpty() || digit == u"0" || digit == u"1" || digit == u"2") {
+        m_stored[size_t(item - 1)] = answers::storedFromSheetDigit(digit);
+        if (digit != text) {
+            // A Persian digit stands in the box as the digit the sheet keys.
+            const QSignalBlocker quiet(m_txtn1[size_t(item - 1)]);
+            m_txtn1[size_t(item - 1)]->setText(digit);
+        }
+        return;
+    }
+    // Anything else never stands in a box: it shows again what the item holds.
+    QApplication::beep();
+    showStored(item);
 }
 
 bool AnswerSheetWindow::eventFilter(QObject* watched, QEvent* event)

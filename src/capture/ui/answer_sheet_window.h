@@ -42,6 +42,12 @@ public:
     const QString& selectedCode() const { return m_selectedCode; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // True while the sheet shows answers that differ from what is stored for the examinee.
+    bool hasUnsavedAnswers() const;
+
+public slots:
+    // Closing (the exit button, the window frame) first asks about unsaved answers.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -54,16 +60,26 @@ private:
     void placeHelp();
 
     void select();
-    void save();
+    bool save();
+    // Stores the sheet for the examinee it was selected for.
+    bool storeSheet();
+    // Before the sheet's answers would be dropped: true when the user saved them or let them go.
+    bool mayDropAnswers();
     void showStored(int item);
     // A digit or an emptied box for item 1-175 as the user typed it.
     void typed(int item, const QString& digit, bool moveOn);
+    // Whatever put text into an item box (typing, pasting, an accessibility tool): the box's text
+    // is the answer, and only 0, 1, 2 or nothing may stand there.
+    void boxChanged(int item, const QString& text);
 
     widgetkit::Services m_services;
     std::unique_ptr<Database> m_main;
     QString m_selectedCode;
     // The answers as they will be stored ("2", "1" or empty), one per item; index 0 is item 1.
     AnswerSet m_stored;
+    // What the database holds for the examinee, as last loaded or saved.
+    AnswerSet m_saved;
+    bool m_showingStored = false;
 
     QLabel* m_codeLabel = nullptr;
     QLineEdit* m_text4 = nullptr;  // code

@@ -9,6 +9,7 @@
 #include "common/digits.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
+#include "content/inventory_content.h"
 #include "isolation/outside_file.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
@@ -18,12 +19,15 @@
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace velor::capture {
@@ -150,6 +154,32 @@ void FileExchangeWindow::buildWindow()
     connect(m_exitBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+bool FileExchangeWindow::mayDropImport()
+{
+    if (!m_unsavedImport)
+        return true;
+    const MessageAnswer answer = m_services.messages->show(
+        Message::unsavedWork(QStringLiteral("پاسخ هاي واردشده از فايل براي آزمودني با كد %1 هنوز ذخيره نشده است.\n"
+                                            "آيا پيش از ادامه ذخيره شوند؟")
+                                 .arg(m_selectedCode)));
+    switch (answer) {
+    case MessageAnswer::Save:
+        return save();
+    case MessageAnswer::Discard:
+        m_unsavedImport = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FileExchangeWindow::reject()
+{
+    if (!mayDropImport())
+        return;
+    QDialog::reject();
+}
+
 void FileExchangeWindow::select()
 {
     const std::optional<QString> answer =
@@ -168,9 +198,12 @@ void FileExchangeWindow::select()
         m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
         return;
     }
+    if (!mayDropImport())
+        return;
     ensureAnswerRows(*m_main, code);
 
     m_selectedCode = code;
+    m_unsavedImport = false;
     m_text16->setText(code);
     m_skinLblName->setText(bidiIsolated(record->person.firstName) + u' ' + bidiIsolated(record->person.lastName));
     // The options are offered afresh, none of them chosen.
@@ -213,10 +246,12 @@ void FileExchangeWindow::importAnswerFile()
     if (!load.ok) {
         // What was read before is not what the user now chose: it is not offered for saving.
         m_saveBtn->setEnabled(false);
+        m_unsavedImport = false;
         m_services.messages->show(load.message());
         return;
     }
     m_imported = load.answers;
+    m_unsavedImport = true;
     m_services.messages->show(load.message());
     m_saveBtn->setEnabled(true);
 }
@@ -235,27 +270,52 @@ void FileExchangeWindow::importWorkbook()
         m_imported = workbook.answers;
     // After a refusal the answers read before are not what the user now chose: not offered for saving.
     m_saveBtn->setEnabled(workbook.ok());
+    m_unsavedImport = workbook.ok();
     m_services.messages->show(workbook.message());
 }
 
-void FileExchangeWindow::save()
+bool FileExchangeWindow::save()
 {
     if (m_selectedCode.isEmpty())
-        return;
+        return false;
     QString error;
-    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error))
+    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error)) {
+        m_unsavedImport = false;
         m_services.messages->show(messages::answersStored());
-    else
-        m_services.messages->show(messages::answersNotStored(error));
+        return true;
+    }
+    m_services.messages->show(messages::answersNotStored(error));
+    return false;
 }
 
 void FileExchangeWindow::downloadBlankWorkbook()
 {
-    const QUrl address = m_services.web.blankWorkbook;
-    if (m_services.openUrl)
-        m_services.openUrl(address);
-    else
-        widgetkit::openInBrowser(address);
+    // The program writes the blank workbook itself: no address to reach, the clinic gets it at once.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed =
+        QDir(documents.isEmpty() ? QDir::homePath() : documents).filePath(QStringLiteral("VELOR-answer-sheet.xlsx"));
+    QString chosen = m_services.dialogs->saveFileName(this, QStringLiteral("ذخيره فايل خام اكسل"), proposed,
+                                                      QStringLiteral("xlsx (*.xlsx)"));
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
+        chosen += QStringLiteral(".xlsx");
+    const QString shown = widgetkit::leftToRight(QDir::toNativeSeparators(chosen));
+    if (QFileInfo::exists(chosen)) {
+        const MessageAnswer replace = m_services.messages->show(Message::question(
+            QStringLiteral("پيام"), QStringLiteral("فايلي با اين نام وجود دارد. جايگزين شود؟") + u'\n' + shown));
+        if (replace != MessageAnswer::Yes)
+            return;
+    }
+    QString error;
+    if (!writeBlankWorkbook(chosen, InventoryContent::builtIn(), &error)) {
+        m_services.messages->show(Message::waiting(
+            QStringLiteral("خطا"), QStringLiteral("فايل خام اكسل ساخته نشد.") + u'\n' + shown + u'\n' + error,
+            MessageIcon::Warning));
+        return;
+    }
+    m_services.messages->show(Message::waiting(
+        QStringLiteral("پيام"), QStringLiteral("فايل خام اكسل ذخيره شد:") + u'\n' + shown, MessageIcon::Information));
 }
 
 } // namespace velor::capture

@@ -40,6 +40,12 @@ public:
     const QString& selectedCode() const { return m_selectedCode; }
     // The answers read from the last file (stored encoding); what Save_Btn stores.
     const AnswerSet& importedAnswers() const { return m_imported; }
+    // True between a successful import and its save.
+    bool hasUnsavedImport() const { return m_unsavedImport; }
+
+public slots:
+    // Closing (the exit button, the window frame) first asks about answers imported and not saved.
+    void reject() override;
 
 private:
     void buildWindow();
@@ -48,13 +54,16 @@ private:
     void chooseWorkbook();
     void importAnswerFile();
     void importWorkbook();
-    void save();
+    bool save();
+    // Before imported answers would be dropped: true when the user saved them or let them go.
+    bool mayDropImport();
     void downloadBlankWorkbook();
 
     widgetkit::Services m_services;
     std::unique_ptr<Database> m_main;
     QString m_selectedCode;
     AnswerSet m_imported;
+    bool m_unsavedImport = false;
 
     QPushButton* m_printBtn = nullptr;
     QLabel* m_skinLblName = nullptr;

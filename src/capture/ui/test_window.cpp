@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -172,6 +173,7 @@ void TestWindow::buildWindow()
     };
     for (int i = 0; i < int(std::size(fields)); ++i) {
         QLabel* label = fields[i].field == m_text1 ? m_codeLabel : widgetkit::fieldLabel(fields[i].label, m_frame1);
+        widgetkit::captionFor(label, fields[i].field);
         details->addWidget(label, i / 3, (i % 3) * 2);
         details->addWidget(fields[i].field, i / 3, (i % 3) * 2 + 1);
         details->setColumnStretch((i % 3) * 2 + 1, 1);
@@ -235,6 +237,8 @@ void TestWindow::buildWindow()
     m_text6->setLayoutDirection(Qt::LeftToRight);
     m_text6->setToolTip(QStringLiteral("شماره سؤال"));
     widgetkit::NumberOnlyFilter::install(m_text6, *m_services.messages);
+    // Watches before the digit filter: the answer keys must answer, not type.
+    m_text6->installEventFilter(this);
     m_cmdNext = widgetkit::namedButton("CmdNext", QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
     m_cmdNext->setDefault(true);
     m_answered = new QLabel(m_itemPage);
@@ -580,6 +584,56 @@ void TestWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QDialog::closeEvent(event);
+}
+
+bool TestWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_text6)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+        // A click means a number is about to be typed: the digits replace the one shown.
+        m_editingNumber = true;
+        m_text6->selectAll();
+        break;
+    case QEvent::FocusIn: {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+            m_editingNumber = true;
+            m_text6->selectAll();
+        }
+        break;
+    }
+    case QEvent::FocusOut:
+        m_editingNumber = false;
+        break;
+    case QEvent::KeyPress:
+        return itemNumberKey(static_cast<QKeyEvent*>(event));
+    default:
+        break;
+    }
+    return false;
+}
+
+bool TestWindow::itemNumberKey(QKeyEvent* key)
+{
+    if (!m_answering)
+        return false;
+    if (m_editingNumber) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // The item typed is on screen already; Enter ends the typing, it does not press Next.
+            m_editingNumber = false;
+            m_text6->selectAll();
+            return true;
+        }
+        return false;
+    }
+    const QString digit = normalizeDigits(key->text());
+    if (key->modifiers() == Qt::NoModifier && (digit == u"1" || digit == u"2")) {
+        (digit == u"1" ? m_option1 : m_option2)->click();
+        return true;
+    }
+    return false;
 }
 
 void TestWindow::keyPressEvent(QKeyEvent* event)

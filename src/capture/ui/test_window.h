@@ -51,6 +51,8 @@ public:
     // Closes the window; its connection to the main database goes with it.
     void done(int result) override;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +67,8 @@ private:
 
     void start();
     void itemNumberChanged(const QString& text);
+    // Keys in the item-number box: 1 and 2 answer unless the user is editing the number.
+    bool itemNumberKey(QKeyEvent* key);
     void showItem(int item);
     void setOptions(const QString& answer);
     void choose(const QString& answer);
@@ -121,6 +125,9 @@ private:
     QPushButton* m_cmdBack = nullptr;
     QPushButton* m_cmdNext = nullptr;
     QPushButton* m_command5 = nullptr;
+    // True once the user clicked or tabbed into the item-number box to type a number; Enter or
+    // leaving the box ends it.
+    bool m_editingNumber = false;
 };
 
 } // namespace velor::capture

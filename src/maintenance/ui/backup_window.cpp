@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -93,10 +94,18 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     m_text2->setObjectName(QStringLiteral("Text2"));
     auto* b2 = widgetkit::namedButton("b2", QStringLiteral("---"), this);
     auto* restoreButton = widgetkit::namedButton("VisualButtonEx3", QStringLiteral("REASTOR"), this);
+    // Browse buttons keep their caption and carry a folder, which says what they do.
+    b1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    b1->setToolTip(QStringLiteral("انتخاب محل ذخيره نسخه پشتيبان"));
+    b1->setAccessibleName(b1->toolTip());
+    b2->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    b2->setToolTip(QStringLiteral("انتخاب فايل پشتيبان براي بازيابي"));
+    b2->setAccessibleName(b2->toolTip());
     for (QLineEdit* e : {m_text1, m_text2}) {
-        e->setLayoutDirection(Qt::LeftToRight);
+        widgetkit::showAsPath(e);
         e->setToolTip(e == m_text1 ? QStringLiteral("محل ذخيره نسخه پشتيبان")
                                    : QStringLiteral("نسخه پشتيباني که بازيابي مي شود"));
+        e->setAccessibleName(e->toolTip());
     }
     for (QPushButton* b : {backup, restoreButton})
         b->setMinimumWidth(110);
@@ -122,6 +131,7 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     help->setObjectName(QStringLiteral("txtHelp"));
     help->setReadOnly(true);
     help->setMinimumHeight(190);
+    widgetkit::alignPersian(help);
     auto* command2 = widgetkit::namedButton("Command2", QStringLiteral("بستن"), m_frame1);
     helpLayout->addWidget(help);
     helpLayout->addWidget(command2, 0, Qt::AlignHCenter);
@@ -226,9 +236,12 @@ void BackupWindow::restore()
                                        MessageIcon::Warning));
         return;
     }
-    const MessageAnswer sure =
-        messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟"),
-                                       MessageIcon::Question, MessageButtons::YesNo));
+    // The question names the file and what happens to the examinees now stored; Enter answers "خير".
+    const MessageAnswer sure = messages.show(Message::question(
+        QStringLiteral("VELOR"),
+        QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟") + u'\n' +
+            widgetkit::leftToRight(QDir::toNativeSeparators(source)) +
+            QStringLiteral("\nهمه آزمودني هاي فعلي برنامه با آزمودني هاي اين فايل پشتيبان جايگزين مي شوند.")));
     if (sure != MessageAnswer::Yes) {
         messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("عدم موفقيت در بازيابي اطلاعات ")));
         return;

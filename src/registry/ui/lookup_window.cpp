@@ -7,6 +7,7 @@
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
+#include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "widgetkit/skin.h"
@@ -128,12 +129,18 @@ void LookupWindow::buildWindow()
     emptyBox(m_groupBox);
     m_groupBox->setMinimumWidth(70);
     m_groupBox->setToolTip(QStringLiteral("گروه را انتخاب كنيد"));
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام "), this), 0, 0);
-    filters->addWidget(m_firstNameBox, 0, 1);
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :نام خانوادگي"), this), 0, 2);
-    filters->addWidget(m_lastNameBox, 0, 3);
-    filters->addWidget(widgetkit::fieldLabel(QStringLiteral(" :گروه"), this), 0, 4);
-    filters->addWidget(m_groupBox, 0, 5);
+    const QList<QPair<QString, QComboBox*>> filterBoxes = {
+        {QStringLiteral(" :نام "), m_firstNameBox},
+        {QStringLiteral(" :نام خانوادگي"), m_lastNameBox},
+        {QStringLiteral(" :گروه"), m_groupBox},
+    };
+    for (int i = 0; i < filterBoxes.size(); ++i) {
+        QLabel* caption = widgetkit::fieldLabel(filterBoxes[i].first, this);
+        widgetkit::captionFor(caption, filterBoxes[i].second);
+        widgetkit::alignPersian(filterBoxes[i].second);
+        filters->addWidget(caption, 0, i * 2);
+        filters->addWidget(filterBoxes[i].second, 0, i * 2 + 1);
+    }
     filters->setColumnStretch(1, 1);
     filters->setColumnStretch(3, 1);
     layout->addLayout(filters);
@@ -142,8 +149,10 @@ void LookupWindow::buildWindow()
     auto* frame1 = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
     frame1->setObjectName(QStringLiteral("Frame1"));
     auto* deleteRow = new QHBoxLayout(frame1);
-    deleteRow->addWidget(new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1));
+    auto* codeCaption = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1);
+    deleteRow->addWidget(codeCaption);
     m_codeBox = new QLineEdit(frame1);
+    widgetkit::captionFor(codeCaption, m_codeBox);
     m_codeBox->setObjectName(QStringLiteral("Text3"));
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     m_codeBox->setMaximumWidth(160);
@@ -301,9 +310,16 @@ void LookupWindow::deleteExaminee()
         showAll();
         return;
     }
-    const MessageAnswer answer =
-        messages.show(Message::waiting(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟"),
-                                       MessageIcon::None, MessageButtons::YesNo));
+    // The question names whom it deletes, and Enter pressed by habit answers "خير".
+    QString whom = QStringLiteral("كد %1").arg(code);
+    if (const std::optional<ExamineeRecord> record = loadExaminee(*m_main, code)) {
+        const QString name = (record->person.firstName + u' ' + record->person.lastName).trimmed();
+        if (!name.isEmpty())
+            whom += QStringLiteral("  -  ") + name;
+    }
+    const MessageAnswer answer = messages.show(
+        Message::question(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟") + u'\n' + whom,
+                          MessageIcon::None));
     if (answer == MessageAnswer::Yes) {
         QString error;
         if (!velor::deleteExaminee(*m_main, code, &error)) {

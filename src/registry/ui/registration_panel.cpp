@@ -3,6 +3,7 @@
 #include "registry/persian_calendar.h"
 #include "storage/examinee.h"
 #include "widgetkit/number_filter.h"
+#include "widgetkit/widgets.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -88,6 +89,11 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
         const int column = (i % 2) * 2;
         grid->addWidget(rows[i].first, i / 2, column);
         grid->addWidget(rows[i].second, i / 2, column + 1);
+        // A screen reader names each field by its caption.
+        widgetkit::captionFor(static_cast<QLabel*>(rows[i].first), rows[i].second);
+        // Tab follows the rows as they are read: right to left, top to bottom.
+        if (i > 0)
+            setTabOrder(rows[i - 1].second, rows[i].second);
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -102,6 +108,8 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     buttons->addStretch();
     buttons->addWidget(command8);
     buttons->addWidget(command10);
+    setTabOrder(m_text9, command8);
+    setTabOrder(command8, command10);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -111,6 +119,7 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
 void RegistrationPanel::setCodeLabel(const QString& text)
 {
     m_codeLabel->setText(text);
+    m_text11->setAccessibleName(widgetkit::spokenCaption(text));
 }
 
 QString RegistrationPanel::codeLabel() const

@@ -385,5 +385,113 @@ TEST_F(AnswerSheetTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
     EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
 }
 
+TEST_F(AnswerSheetTest, LeavingAKeyedSheetAsksToSaveDiscardOrGoBack)
+{
+    struct Case {
+        const char* how;
+        MessageAnswer answer;
+        bool closes;
+        const char* storedItem1;
+    };
+    const Case cases[] = {
+        {"back", MessageAnswer::Back, false, ""},
+        {"discard", MessageAnswer::Discard, true, ""},
+        {"save", MessageAnswer::Save, true, "2"},
+    };
+    for (const Case& c : cases) {
+        for (const char* exit : {"button", "frame"}) {
+            SCOPED_TRACE(std::string(c.how) + " via " + exit);
+            f.storeDirectly("007", 1, "");
+            f.messages.messages.clear();
+            open();
+            select("007");
+            type("1");
+            ASSERT_TRUE(window->hasUnsavedAnswers());
+            f.messages.queueAnswer(c.answer);
+            if (std::string(exit) == "button")
+                child<QPushButton>("Command2")->click();
+            else
+                window->close();
+            ASSERT_GE(f.messages.messages.size(), 1);
+            const Message& question = f.messages.messages.first();
+            EXPECT_EQ(question.buttons, MessageButtons::SaveDiscardBack);
+            EXPECT_EQ(question.defaultAnswer, MessageAnswer::Back);
+            EXPECT_TRUE(question.text.contains("007"));
+            EXPECT_FALSE(question.isSelfClosing());
+            EXPECT_EQ(window->isVisible(), !c.closes);
+            EXPECT_EQ(f.stored("007", 1), c.storedItem1);
+            if (!c.closes) {
+                EXPECT_EQ(shown(1), "1"); // the digit is still on the sheet
+            }
+        }
+    }
+}
+
+TEST_F(AnswerSheetTest, NothingIsAskedWhenTheSheetMatchesTheDatabase)
+{
+    open();
+    child<QPushButton>("Command2")->click(); // nobody selected
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    open();
+    select("007");
+    type("1");
+    save();
+    f.messages.messages.clear();
+    child<QPushButton>("Command2")->click(); // saved
+    EXPECT_FALSE(window->isVisible());
+
+    open();
+    select("007");
+    item(1)->setFocus();
+    type("2");
+    item(1)->setFocus();
+    type("1"); // back to what the save above stored
+    f.messages.messages.clear();
+    child<QPushButton>("Command2")->click();
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(AnswerSheetTest, SelectingAnotherExamineeAsksBeforeDroppingTheSheet)
+{
+    open();
+    select("007");
+    type("2");
+    f.messages.queueAnswer(MessageAnswer::Back);
+    select("7");
+    EXPECT_EQ(window->selectedCode(), "007");
+    EXPECT_EQ(shown(1), "2");
+
+    f.messages.queueAnswer(MessageAnswer::Save);
+    select("7");
+    EXPECT_EQ(window->selectedCode(), "7");
+    EXPECT_EQ(f.stored("007", 1), "1"); // saved for the examinee it was keyed for
+    EXPECT_EQ(f.stored("7", 1), "");
+}
+
+TEST_F(AnswerSheetTest, WhatABoxShowsIsWhatIsSavedHoweverItGotThere)
+{
+    open();
+    select("007");
+    // Text that arrives without key presses: a middle-click paste inserts, an accessibility tool sets.
+    item(1)->setFocus();
+    item(1)->selectAll();
+    item(1)->insert("1");
+    item(2)->setText(QStringLiteral("۲")); // a Persian digit is the sheet's digit
+    item(3)->setText("x");                 // refused: the box shows what the item holds
+    item(4)->setText("7");
+    EXPECT_EQ(shown(2), "2");
+    EXPECT_EQ(shown(3), "0");
+    EXPECT_EQ(shown(4), "0");
+    EXPECT_TRUE(window->hasUnsavedAnswers());
+    save();
+    EXPECT_EQ(f.stored("007", 1), "2");
+    EXPECT_EQ(f.stored("007", 2), "1");
+    EXPECT_EQ(f.stored("007", 3), "");
+    EXPECT_EQ(f.stored("007", 4), "");
+}
+
 } // namespace
 } // namespace velor::testing

@@ -20,6 +20,7 @@ public:
     struct Call {
         QString caption;
         QString text; // the prompt, or the file filter
+        QString path; // the proposed file of a save dialog
     };
 
     QQueue<QString> fileNames;
@@ -32,10 +33,10 @@ public:
         fileCalls.append({caption, filter});
         return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
-    QString saveFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
+    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) override
     {
-        fileCalls.append({caption, filter});
-        return QString();
+        fileCalls.append({caption, filter, proposed});
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
     }
     std::optional<QString> askText(QWidget*, const QString& title, const QString& prompt) override
     {

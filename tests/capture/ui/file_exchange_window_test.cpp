@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace velor::testing {
@@ -154,9 +155,49 @@ TEST_F(FileExchangeTest, OpensWithOnlySelectionDownloadAndExit)
     EXPECT_TRUE(text3->isReadOnly());
     EXPECT_EQ(text3->text(), web::kExamineeProgramDownload);
     EXPECT_EQ(child<QLabel>("lblDownload")->text(), "لينك دانلود  نرم افزار آزمودني");
+}
 
+TEST_F(FileExchangeTest, TheBlankWorkbookIsWrittenWhereTheUserSaysNoAddressNeeded)
+{
+    open();
+    // Cancelled: nothing written, nothing said.
     child<QPushButton>("Down_BtnExcel")->click();
-    EXPECT_EQ(f.openedUrls, QList<QUrl>{QUrl(web::kBlankWorkbookDownload)});
+    ASSERT_EQ(f.dialogs.fileCalls.size(), 1);
+    EXPECT_TRUE(
+        f.dialogs.fileCalls[0].path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_TRUE(f.dialogs.fileCalls[0].path.endsWith(".xlsx"));
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+
+    // Written with the program's own writer: the workbook the file window reads back, all unanswered.
+    const QString path = file("blank"); // the extension is added
+    f.dialogs.fileNames.enqueue(path);
+    child<QPushButton>("Down_BtnExcel")->click();
+    ASSERT_TRUE(QFile::exists(path + ".xlsx"));
+    EXPECT_TRUE(f.openedUrls.isEmpty());
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(f.messages.messages[0].text.contains("blank.xlsx"));
+    select(QStringLiteral("007"));
+    readWorkbook(path + ".xlsx");
+    expectLastMessage(capture::messages::workbookRead());
+    for (const QString& answer : window->importedAnswers())
+        EXPECT_EQ(answer, "");
+
+    // An existing file is replaced only when the user says so; Enter says no.
+    const QString kept = workbook("kept.xlsx", {{1, 1}});
+    const QByteArray before = [&] {
+        QFile in(kept);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }();
+    f.messages.messages.clear();
+    f.messages.queueAnswer(MessageAnswer::No);
+    f.dialogs.fileNames.enqueue(kept);
+    child<QPushButton>("Down_BtnExcel")->click();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].defaultAnswer, MessageAnswer::No);
+    QFile after(kept);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 TEST_F(FileExchangeTest, SelectionAsksForTheCodeAndOffersTheSources)
@@ -489,6 +530,66 @@ TEST_F(FileExchangeTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
     EXPECT_EQ(ran.size(), 1);
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
+}
+
+TEST_F(FileExchangeTest, LeavingAnImportThatWasNotSavedAsksFirst)
+{
+    struct Case {
+        const char* how;
+        MessageAnswer answer;
+        bool closes;
+        const char* storedItem1;
+    };
+    const Case cases[] = {
+        {"back", MessageAnswer::Back, false, ""},
+        {"discard", MessageAnswer::Discard, true, ""},
+        {"save", MessageAnswer::Save, true, "2"},
+    };
+    const QString path = workbook("one.xlsx", {{1, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        f.storeDirectly("007", 1, "");
+        open();
+        select(QStringLiteral("007"));
+        readWorkbook(path);
+        ASSERT_TRUE(window->hasUnsavedImport());
+        f.messages.messages.clear();
+        f.messages.queueAnswer(c.answer);
+        child<QPushButton>("Exit_Btn")->click();
+        ASSERT_GE(f.messages.messages.size(), 1);
+        EXPECT_EQ(f.messages.messages.first().buttons, MessageButtons::SaveDiscardBack);
+        EXPECT_EQ(f.messages.messages.first().defaultAnswer, MessageAnswer::Back);
+        EXPECT_TRUE(f.messages.messages.first().text.contains("007"));
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(f.stored("007", 1), c.storedItem1);
+    }
+
+    // Saved, or nothing imported: the window closes without a question.
+    open();
+    select(QStringLiteral("007"));
+    readWorkbook(path);
+    save();
+    f.messages.messages.clear();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
+TEST_F(FileExchangeTest, SelectingAnotherExamineeAsksBeforeDroppingAnImport)
+{
+    open();
+    select(QStringLiteral("007"));
+    readWorkbook(workbook("one.xlsx", {{1, 2}}));
+    f.messages.messages.clear();
+    f.messages.queueAnswer(MessageAnswer::Back);
+    select(QStringLiteral("7"));
+    EXPECT_EQ(window->selectedCode(), "007");
+    EXPECT_TRUE(enabled("Save_Btn"));
+    f.messages.queueAnswer(MessageAnswer::Discard);
+    select(QStringLiteral("7"));
+    EXPECT_EQ(window->selectedCode(), "7");
+    EXPECT_FALSE(window->hasUnsavedImport());
+    EXPECT_EQ(f.stored("007", 1), "");
 }
 
 } // namespace

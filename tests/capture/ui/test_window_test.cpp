@@ -46,12 +46,11 @@ struct TestWindowTest : ::testing::Test {
     void yes() { child<QRadioButton>("Option1")->click(); }
     void no() { child<QRadioButton>("Option2")->click(); }
 
-    // The examinee types an item number over the one in the box.
+    // The examinee clicks the item-number box and types a number over the one in it.
     void goTo(int item)
     {
         auto* text6 = child<QLineEdit>("Text6");
-        text6->setFocus();
-        text6->selectAll();
+        QTest::mouseClick(text6, Qt::LeftButton);
         QTest::keyClicks(text6, QString::number(item));
     }
 
@@ -205,6 +204,40 @@ TEST_F(TestWindowTest, TypedItemNumberShowsThatItemWithItsStoredAnswer)
     typeText(child<QLineEdit>("Text6"), QStringLiteral("ب"));
     EXPECT_EQ(f.texts(), QStringList{"شما بايد عدد وارد كنيد"});
     EXPECT_EQ(number(), "175");
+}
+
+TEST_F(TestWindowTest, AnswerKeysAnswerInTheItemNumberBoxUnlessANumberIsBeingTyped)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    start();
+    auto* text6 = child<QLineEdit>("Text6");
+    goTo(5);
+    QTest::keyClick(text6, Qt::Key_Return); // Enter ends the typing and stays on item 5
+    EXPECT_EQ(number(), "5");
+    EXPECT_EQ(caption(), "5");
+    // The focus is still in the box, and 1 and 2 answer instead of making item 51 or 52.
+    ASSERT_TRUE(text6->hasFocus());
+    QTest::keyClicks(text6, "2");
+    EXPECT_EQ(number(), "5");
+    EXPECT_EQ(shownChoice(), "1");
+    QTest::keyClicks(text6, "1");
+    EXPECT_EQ(shownChoice(), "2");
+    EXPECT_EQ(number(), "5");
+
+    // A click starts typing again: the digits replace the number shown.
+    QTest::mouseClick(text6, Qt::LeftButton);
+    EXPECT_EQ(text6->selectedText(), "5");
+    QTest::keyClicks(text6, "12");
+    EXPECT_EQ(number(), "12");
+    EXPECT_EQ(caption(), "12");
+    // Leaving the box ends the typing too.
+    child<QRadioButton>("Option1")->setFocus();
+    text6->setFocus();
+    QTest::keyClicks(text6, "2");
+    EXPECT_EQ(number(), "12");
+    EXPECT_EQ(shownChoice(), "1");
 }
 
 TEST_F(TestWindowTest, LeavingAtItemSixtyAndComingBackKeepsEveryAnswer)

@@ -170,9 +170,11 @@ TEST_F(LookupTest, DeletingRemovesTheThreeRowsAndKeepsTheFinalScores)
     deleteCode("7");
     ASSERT_EQ(f.messages.messages.size(), 2);
     const Message& question = f.messages.messages[0];
-    EXPECT_EQ(question.text, "آيا براي حذف کردن مطمئن هستيد؟");
+    // The question says whom it deletes on a second line, and Enter answers "خير".
+    EXPECT_EQ(question.text, "آيا براي حذف کردن مطمئن هستيد؟\nكد 7  -  علي احمدي");
     EXPECT_EQ(question.caption, "VELOR");
     EXPECT_EQ(question.buttons, MessageButtons::YesNo);
+    EXPECT_EQ(question.defaultAnswer, MessageAnswer::No);
     EXPECT_EQ(f.messages.messages[1].text, "حذف با موفقيت انجام گرفت");
     EXPECT_TRUE(f.messages.messages[1].isSelfClosing());
     for (const char* table : {"IDE", "Answer", "B2"}) {
@@ -192,7 +194,7 @@ TEST_F(LookupTest, AnsweringNoDeletesNothingAndShowsEverybody)
     ASSERT_EQ(shownCodes(), QStringList{"12"});
     f.messages.queueAnswer(MessageAnswer::No);
     deleteCode("12");
-    EXPECT_EQ(f.texts(), QStringList{"آيا براي حذف کردن مطمئن هستيد؟"});
+    EXPECT_EQ(f.texts(), QStringList{"آيا براي حذف کردن مطمئن هستيد؟\nكد 12  -  زهرا كريمي"});
     for (const char* table : {"IDE", "Answer", "B2"})
         EXPECT_EQ(f.rowsOf(table, "12"), 1) << table;
     EXPECT_EQ(shownCodes().size(), 5);
@@ -203,7 +205,8 @@ TEST_F(LookupTest, DeletesAnExamineeWithoutAnswerRows)
     f.addExaminee({"40", "نگار", "صادقي", "D"}, false);
     open();
     deleteCode("40");
-    EXPECT_EQ(f.texts(), (QStringList{"آيا براي حذف کردن مطمئن هستيد؟", "حذف با موفقيت انجام گرفت"}));
+    EXPECT_EQ(f.texts(),
+              (QStringList{"آيا براي حذف کردن مطمئن هستيد؟\nكد 40  -  نگار صادقي", "حذف با موفقيت انجام گرفت"}));
     EXPECT_EQ(f.rowsOf("IDE", "40"), 0);
 }
 

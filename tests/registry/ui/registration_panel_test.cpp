@@ -174,3 +174,33 @@ TEST(RegistrationPanel, AFailedSaveIsReportedAndStoresNothing)
 }
 
 } // namespace
+
+TEST(RegistrationPanel, TabFollowsTheRowsAndEveryFieldIsNamedByItsCaption)
+{
+    PanelFixture f;
+    f.panel.show();
+    f.panel.setCodeLabel(QStringLiteral(":شماره پرونده"));
+    // Read right to left, top to bottom: code, first name; last name, age; gender, marital status; ...
+    const QList<QPair<const char*, QString>> order = {
+        {"Text11", "شماره پرونده"}, {"Text6", "نام"},   {"Text4", "نام خانوادگي"}, {"Text5", "سن"},
+        {"Combo2", "جنس"},          {"Combo1", "تاهل"}, {"Combo3", "گروه"},        {"Combo5", "تحصيلات"},
+        {"Combo4", "وضعيت بستري"},  {"Text8", "تاريخ"}, {"Text9", "ساعت"},         {"Command8", QString()},
+        {"Command10", QString()},
+    };
+    for (int i = 0; i < order.size(); ++i) {
+        QWidget* field = f.child<QWidget>(order[i].first);
+        ASSERT_TRUE(field) << order[i].first;
+        if (!order[i].second.isEmpty()) {
+            EXPECT_EQ(field->accessibleName(), order[i].second) << order[i].first;
+        }
+        if (i + 1 < order.size()) {
+            // The next field Tab reaches that the panel holds.
+            QWidget* next = field->nextInFocusChain();
+            while (next && next != &f.panel && !next->objectName().startsWith("Text") &&
+                   !next->objectName().startsWith("Combo") && !next->objectName().startsWith("Command"))
+                next = next->nextInFocusChain();
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->objectName(), order[i + 1].first) << "after " << order[i].first;
+        }
+    }
+}
