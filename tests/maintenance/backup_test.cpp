@@ -210,8 +210,9 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
         EXPECT_EQ(f.messages.messages[1].caption, QStringLiteral("خطا"));
         EXPECT_TRUE(f.messages.messages[1].text.contains(QStringLiteral("پايگاه داده VELOR نيست")))
             << f.messages.messages[1].text.toStdString();
-        if (!c.reason.isEmpty())
+        if (!c.reason.isEmpty()) {
             EXPECT_TRUE(f.messages.messages[1].text.contains(c.reason)) << f.messages.messages[1].text.toStdString();
+        }
         EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
         EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
         EXPECT_EQ(finished.count(), 0);

@@ -141,8 +141,9 @@ TEST(Registration, SavesThreeRowsOrNone)
         EXPECT_FALSE(saveRegistration(*other, validForm("22"), &error));
         EXPECT_FALSE(error.isEmpty());
         for (const QString table : {"IDE", "Answer", "B2"}) {
-            if (table != missing)
+            if (table != missing) {
                 EXPECT_EQ(rowsOf(*other, table, "22"), 0) << table.toStdString();
+            }
         }
     }
 }
