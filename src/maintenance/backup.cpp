@@ -8,11 +8,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <memory>
 
 namespace velor::backup {
 
@@ -25,18 +27,17 @@ QString native(const QString& path)
 
 bool copyBlocks(QFile& in, QIODevice& out, const QString& destination, QString* error, const CopyHooks& hooks)
 {
-    QByteArray block;
+    QByteArray block(kBlockSize, Qt::Uninitialized); // one buffer for every block
     qint64 left = in.size();
     while (left > 0) {
         if (hooks.beforeBlock)
             hooks.beforeBlock();
         const qint64 size = std::min(left, kBlockSize);
-        block = in.read(size);
-        if (block.size() != size) {
+        if (in.read(block.data(), size) != size) {
             *error = QStringLiteral("خواندن فايل %1 ممکن نشد: %2").arg(native(in.fileName()), in.errorString());
             return false;
         }
-        if (out.write(block) != size) {
+        if (out.write(block.constData(), size) != size) {
             *error = QStringLiteral("نوشتن در فايل %1 ممکن نشد: %2").arg(native(destination), out.errorString());
             return false;
         }
@@ -76,10 +77,24 @@ void removeCompanions(const QString& path)
 
 } // namespace
 
-CopyHooks keepResponsive()
+CopyHooks keepResponsive(qint64 total, const CopyProgress& progress)
 {
+    struct State {
+        QElapsedTimer sinceEvents;
+        qint64 copied = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->sinceEvents.start();
     CopyHooks hooks;
-    hooks.beforeBlock = [] { QCoreApplication::processEvents(); };
+    hooks.beforeBlock = [state, total, progress] {
+        if (state->sinceEvents.elapsed() < 16)
+            return;
+        if (progress)
+            progress(state->copied, total);
+        QCoreApplication::processEvents();
+        state->sinceEvents.restart();
+    };
+    hooks.afterBlock = [state](qint64 size) { state->copied += size; };
     return hooks;
 }
 

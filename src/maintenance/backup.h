@@ -18,8 +18,13 @@ struct CopyHooks {
     std::function<void(qint64)> afterBlock;
 };
 
-// The default hooks of the windows: pending events are processed before every block.
-CopyHooks keepResponsive();
+// Told how many bytes of how many a copy has done.
+using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
+
+// The default hooks of the windows: pending events are processed about every 16 ms, often enough for
+// a smooth window and rarely enough to cost next to nothing (once per block cost more than the copy),
+// and then `progress`, if given, hears how far the copy of `total` bytes has come.
+CopyHooks keepResponsive(qint64 total = 0, const CopyProgress& progress = {});
 
 // Copies source to destination byte for byte, in blocks. The destination is written under a
 // temporary name beside it and takes its place only when the copy is complete, so a failed copy

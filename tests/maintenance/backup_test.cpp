@@ -55,6 +55,24 @@ TEST(CopyInBlocks, TenThousandBytesGoInThreeBlocks)
     EXPECT_EQ(bytesOf(folder.file("copy.bin")), data);
 }
 
+// The windows' hooks hand control to the event loop by time, not by block, and report progress then.
+TEST(CopyInBlocks, WindowsYieldByTimeAndHearTheProgress)
+{
+    QList<QPair<qint64, qint64>> heard;
+    backup::CopyHooks hooks =
+        backup::keepResponsive(10000, [&](qint64 copied, qint64 total) { heard << qMakePair(copied, total); });
+    for (int block = 0; block < 1000; ++block) { // a quick run of blocks yields rarely, if at all
+        hooks.beforeBlock();
+        hooks.afterBlock(backup::kBlockSize);
+    }
+    EXPECT_LT(heard.size(), 10);
+    const qsizetype before = heard.size();
+    QTest::qWait(20);
+    hooks.beforeBlock();
+    ASSERT_EQ(heard.size(), before + 1);
+    EXPECT_EQ(heard.last(), qMakePair(1000 * backup::kBlockSize, qint64(10000)));
+}
+
 TEST(BackupWindow, ProposesANameInBackAndBacksUpToANewFile)
 {
     ShellFixture f;

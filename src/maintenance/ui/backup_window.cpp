@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -20,10 +21,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QTime>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace velor::maintenance {
 
@@ -118,8 +121,15 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
 
     auto* command3 = widgetkit::namedButton("Command3", QStringLiteral("راهنما"), this);
     auto* command1 = widgetkit::namedButton("Command1", QStringLiteral("خروج"), this);
+    // A long copy shows how far it has come, in the bottom row so the window keeps its size.
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("copyProgress"));
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(command3);
+    bottom->addWidget(m_progress, 1);
     bottom->addStretch();
     bottom->addWidget(command1);
     layout->addLayout(bottom, 3, 0, 1, 3);
@@ -191,6 +201,21 @@ void BackupWindow::setBusy(bool busy)
     m_busy = busy;
     for (QWidget* control : m_controls)
         control->setEnabled(!busy);
+    if (!busy)
+        m_progress->hide();
+}
+
+backup::CopyHooks BackupWindow::copyHooks(const QString& source)
+{
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    return backup::keepResponsive(QFileInfo(source).size(), [this, started](qint64 copied, qint64 total) {
+        // A copy over in a moment shows no bar at all.
+        if (total <= 0 || started->elapsed() < kProgressDelayMs)
+            return;
+        m_progress->setValue(int(copied * 1000 / total));
+        m_progress->show();
+    });
 }
 
 void BackupWindow::makeBackup()
@@ -215,7 +240,9 @@ void BackupWindow::makeBackup()
     }
     setBusy(true);
     QString error;
-    const bool copied = backup::backupMainDatabase(m_services.folder, destination, &error);
+    const bool copied =
+        backup::backupMainDatabase(m_services.folder, destination, &error,
+                                   copyHooks(programPath(m_services.folder, schema::fileName(DbFile::Main))));
     setBusy(false);
     if (!copied) {
         messages.show(Message::waiting(QStringLiteral("خطا"),
@@ -249,7 +276,7 @@ void BackupWindow::restore()
     setBusy(true);
     // The copy is judged in the reader process: a hostile backup costs a refusal, never this one.
     const backup::RestoreResult result =
-        backup::restoreMainDatabase(source, m_services.folder, backup::keepResponsive(), [this](const QString& copy) {
+        backup::restoreMainDatabase(source, m_services.folder, copyHooks(source), [this](const QString& copy) {
             return isolation::toBackupReason(widgetkit::readOutsideFile(this, isolation::FileKind::Backup, copy));
         });
     setBusy(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maintenance/backup.h"
 #include "widgetkit/services.h"
 
 #include <QTimer>
@@ -8,6 +9,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace velor::maintenance {
@@ -20,6 +22,8 @@ public:
     explicit BackupWindow(const widgetkit::Services& services, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    // A copy that has run this long shows its progress bar.
+    static constexpr int kProgressDelayMs = 300;
 
 signals:
     // The window is done; the program ends.
@@ -36,6 +40,7 @@ private:
     void makeBackup();
     void restore();
     void setBusy(bool busy);
+    backup::CopyHooks copyHooks(const QString& source);
     void end();
 
     widgetkit::Services m_services;
@@ -45,6 +50,7 @@ private:
     QLineEdit* m_text1;
     QLineEdit* m_text2;
     QGroupBox* m_frame1;
+    QProgressBar* m_progress;
     QList<QWidget*> m_controls;
     QTimer m_clock;
     bool m_busy = false;
