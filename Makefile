@@ -7,7 +7,9 @@ PROGRAM := $(BUILD)/VELOR
 run: setup
 	$(PROGRAM)/velor
 
+# The tests are built here, not by `make run`: they are nearly half of a clean build.
 test: setup
+	cmake --build $(BUILD) -j2
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 
 setup: deps build install-folder
@@ -15,9 +17,10 @@ setup: deps build install-folder
 deps:
 	bash scripts/install-deps.sh
 
+# The program only: velor, velor-cli and velor-reader.
 build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j2
+	cmake --build $(BUILD) -j2 --target program
 
 # Creates whatever is missing of the program folder; never touches an existing database.
 install-folder:
