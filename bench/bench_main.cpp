@@ -50,16 +50,8 @@ void ScoreOneProtocol(benchmark::State& state)
     sheet.answers = randomAnswers(random);
     RecordingSink sink;
     for (auto _ : state) {
-        scoring::keying(sheet, data);
-        scoring::check(sheet, sink);
-        scoring::initialBaseRates(sheet, data);
-        scoring::disclosureFirst(sheet, data, sink);
-        scoring::disclosureSecond(sheet, data, sink);
-        scoring::anxietyDepression(sheet, data, sink);
-        scoring::inpatient(sheet, data, sink);
-        scoring::denialComplaint(sheet, data);
-        scoring::desirabilityDebasement(sheet, data);
-        scoring::finalBaseRates(sheet);
+        // The same chain batch scoring and quick scoring run.
+        runAllCommands(sheet, data, sink);
         sheet.notes.clear();
         sink.messages.clear();
         benchmark::DoNotOptimize(sheet.stages);
