@@ -4,10 +4,10 @@
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
 #include "common/version.h"
-#include "maintenance/ui/progress_window.h"
-#include "maintenance/ui/update_window.h"
 #include "content/installer.h"
 #include "content/inventory_content.h"
+#include "maintenance/ui/progress_window.h"
+#include "maintenance/ui/update_window.h"
 #include "network/version_check.h"
 #include "profile/ui/profile_window.h"
 #include "registry/examinee_selection.h"
@@ -31,7 +31,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -301,12 +300,7 @@ void MainWindow::buildMenu()
 
 void MainWindow::placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips)
 {
-    // Panels float over the window; a soft shadow sets them apart from what lies beneath.
-    auto* shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    panel->setGraphicsEffect(shadow);
+    widgetkit::castShadow(panel);
     panel->setProperty("twips", QRect(leftTwips, topTwips, widthTwips, heightTwips));
     fitPanel(panel);
 }

@@ -1,12 +1,15 @@
 #include "widgetkit/widgets.h"
 
 #include <QComboBox>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 namespace velor::widgetkit {
 
@@ -75,6 +78,36 @@ void alignPersian(QWidget* box)
                                Qt::TextAlignmentRole);
     } else if (auto* label = qobject_cast<QLabel*>(box))
         label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+}
+
+void castShadow(QWidget* panel)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    panel->setGraphicsEffect(shadow);
+}
+
+QFrame* floatingHelpPanel(QWidget* window)
+{
+    auto* panel = new QFrame(window);
+    panel->setObjectName(QStringLiteral("helpPanel"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setAutoFillBackground(true);
+    castShadow(panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(10, 10, 10, 10);
+    panel->hide();
+    return panel;
+}
+
+void centreInWindow(QWidget* panel, QSize most)
+{
+    const QWidget* window = panel->parentWidget();
+    const QSize size(qMin(window->width() - 40, most.width()), qMin(window->height() - 40, most.height()));
+    panel->setGeometry(
+        QRect(QPoint((window->width() - size.width()) / 2, (window->height() - size.height()) / 2), size));
 }
 
 } // namespace velor::widgetkit

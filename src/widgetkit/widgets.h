@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -37,5 +38,14 @@ void showAsPath(QWidget* box);
 // Persian text in a multi-line box or a drop-down: lines start at the right, whatever the text's
 // first letter is (a line starting with a digit or a Latin word would otherwise start at the left).
 void alignPersian(QWidget* box);
+
+// Panels float over a window (help, settings); a soft shadow sets them apart from what lies beneath.
+void castShadow(QWidget* panel);
+// A help panel over `window`, hidden until asked for, opaque so nothing beneath shows through.
+// Its layout (margins 10) is the caller's to fill.
+QFrame* floatingHelpPanel(QWidget* window);
+// Puts a floating panel in the middle of its window, at most `most` big and 20 pixels clear of
+// every edge.
+void centreInWindow(QWidget* panel, QSize most);
 
 } // namespace velor::widgetkit

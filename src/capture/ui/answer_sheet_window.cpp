@@ -4,6 +4,7 @@
 #include "capture/ui/colon_label.h"
 #include "common/digits.h"
 #include "common/messages.h"
+#include "registry/examinee_selection.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
@@ -13,7 +14,6 @@
 #include "widgetkit/widgets.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -34,8 +34,6 @@ constexpr int kRowsPerGroup = 5;   // a little air every five rows, as on the pa
 
 const char kItemProperty[] = "item";
 
-const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
-const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
 const QString kSaved = QStringLiteral("تغييرات با موفقيت ذخيره گرديد");
 
 QString helpText()
@@ -212,17 +210,8 @@ QWidget* AnswerSheetWindow::buildSheet()
 void AnswerSheetWindow::buildHelp()
 {
     // The help floats over the sheet on a panel of its own, so nothing of the sheet shows through.
-    m_helpPanel = new QFrame(this);
-    m_helpPanel->setObjectName(QStringLiteral("helpPanel"));
-    m_helpPanel->setFrameShape(QFrame::StyledPanel);
-    m_helpPanel->setAutoFillBackground(true);
-    auto* shadow = new QGraphicsDropShadowEffect(m_helpPanel);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    m_helpPanel->setGraphicsEffect(shadow);
-    auto* panel = new QVBoxLayout(m_helpPanel);
-    panel->setContentsMargins(10, 10, 10, 10);
+    m_helpPanel = widgetkit::floatingHelpPanel(this);
+    auto* panel = static_cast<QVBoxLayout*>(m_helpPanel->layout());
 
     m_frame12 = new QGroupBox(QStringLiteral("راهنما"), m_helpPanel);
     m_frame12->setObjectName(QStringLiteral("Frame12"));
@@ -245,8 +234,7 @@ void AnswerSheetWindow::buildHelp()
 void AnswerSheetWindow::placeHelp()
 {
     // Over the middle of the sheet.
-    const QSize size(qMin(width() - 40, 560), qMin(height() - 40, 280));
-    m_helpPanel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    widgetkit::centreInWindow(m_helpPanel, QSize(560, 280));
 }
 
 void AnswerSheetWindow::resizeEvent(QResizeEvent* event)
@@ -307,20 +295,16 @@ void AnswerSheetWindow::reject()
 
 void AnswerSheetWindow::select()
 {
-    const QString code = normalizeDigits(m_text4->text());
-    if (code.isEmpty()) {
-        m_services.messages->show(Message::selfClosing(kEnterCode));
+    if (!m_main)
+        return;
+    const ExamineeChoice choice = chooseExaminee(*m_main, m_text4->text());
+    if (!choice) {
+        m_services.messages->show(*choice.refusal);
         m_text4->setFocus();
         return;
     }
-    std::optional<ExamineeRecord> record;
-    if (m_main)
-        record = loadExaminee(*m_main, code);
-    if (!record) {
-        m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
-        m_text4->setFocus();
-        return;
-    }
+    const QString& code = choice.code;
+    const ExamineeRecord* record = &*choice.record;
     if (!mayDropAnswers())
         return;
     // A missing row would be added by the save anyway; creating it now keeps every examinee the
@@ -352,7 +336,7 @@ bool AnswerSheetWindow::save()
 {
     const QString code = normalizeDigits(m_text4->text());
     if (code.isEmpty()) {
-        m_services.messages->show(Message::selfClosing(kEnterCode));
+        m_services.messages->show(enterCodeMessage());
         m_text4->setFocus();
         return false;
     }

@@ -6,11 +6,11 @@
 #include "capture/capture_settings.h"
 #include "capture/ui/colon_label.h"
 #include "common/bidi.h"
-#include "common/digits.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
 #include "content/inventory_content.h"
 #include "isolation/outside_file.h"
+#include "registry/examinee_selection.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
@@ -33,9 +33,6 @@
 namespace velor::capture {
 
 namespace {
-
-const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
-const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
 
 QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 {
@@ -184,20 +181,17 @@ void FileExchangeWindow::select()
 {
     const std::optional<QString> answer =
         m_services.dialogs->askText(this, QStringLiteral("Enter Code "), QStringLiteral(" Plese Insert Code "));
-    const QString code = normalizeDigits(answer.value_or(QString()));
-    if (code.isEmpty()) {
-        m_services.messages->show(Message::selfClosing(kEnterCode));
+    if (!m_main)
         return;
-    }
-    std::optional<ExamineeRecord> record;
-    if (m_main)
-        record = loadExaminee(*m_main, code);
-    if (!record) {
+    const ExamineeChoice choice = chooseExaminee(*m_main, answer.value_or(QString()));
+    if (!choice) {
         // The examinee selected before, if any, stays selected: answers are only ever stored for
         // the examinee whose name is on the window.
-        m_services.messages->show(Message::selfClosing(kNoSuchExaminee));
+        m_services.messages->show(*choice.refusal);
         return;
     }
+    const QString& code = choice.code;
+    const ExamineeRecord* record = &*choice.record;
     if (!mayDropImport())
         return;
     ensureAnswerRows(*m_main, code);

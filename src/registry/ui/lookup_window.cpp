@@ -1,9 +1,8 @@
 #include "registry/ui/lookup_window.h"
 
-#include "common/digits.h"
 #include "common/version.h"
+#include "registry/examinee_selection.h"
 #include "registry/registration.h"
-#include "storage/examinee_store.h"
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
@@ -300,23 +299,19 @@ void LookupWindow::deleteExaminee()
     if (!m_main)
         return;
     MessageSink& messages = *m_services.messages;
-    const QString code = normalizeDigits(m_codeBox->text().trimmed());
-    if (code.isEmpty()) {
-        messages.show(Message::selfClosing(QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد")));
+    const ExamineeChoice choice = chooseExaminee(*m_main, m_codeBox->text().trimmed(), UnknownCodeWording::NoSuchCode);
+    if (!choice) {
+        messages.show(*choice.refusal);
+        if (!choice.code.isEmpty())
+            showAll();
         return;
     }
-    if (!examineeExists(*m_main, code)) {
-        messages.show(Message::selfClosing(QStringLiteral("فردي با اين کد وجود ندارد")));
-        showAll();
-        return;
-    }
+    const QString& code = choice.code;
     // The question names whom it deletes, and Enter pressed by habit answers "خير".
     QString whom = QStringLiteral("كد %1").arg(code);
-    if (const std::optional<ExamineeRecord> record = loadExaminee(*m_main, code)) {
-        const QString name = (record->person.firstName + u' ' + record->person.lastName).trimmed();
-        if (!name.isEmpty())
-            whom += QStringLiteral("  -  ") + name;
-    }
+    const QString name = (choice.record->person.firstName + u' ' + choice.record->person.lastName).trimmed();
+    if (!name.isEmpty())
+        whom += QStringLiteral("  -  ") + name;
     const MessageAnswer answer = messages.show(
         Message::question(QLatin1String(kProgramTitle), QStringLiteral("آيا براي حذف کردن مطمئن هستيد؟") + u'\n' + whom,
                           MessageIcon::None));

@@ -1,7 +1,7 @@
 #include "scoring/ui/scoring_window.h"
 
-#include "common/digits.h"
 #include "content/inventory_content.h"
+#include "registry/examinee_selection.h"
 #include "report/ui/report_preview.h"
 #include "report/ui/window_capture.h"
 #include "storage/database.h"
@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -30,8 +29,6 @@ namespace velor::scoring {
 namespace {
 
 constexpr int kFieldWidth = 220; // the widest choice, "بستري بين يک تا چهار هفته", with its arrow
-
-const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
 
 QString helpText()
 {
@@ -387,17 +384,8 @@ QWidget* ScoringWindow::buildValidity()
 void ScoringWindow::buildHelp()
 {
     // The help floats over the window on a panel of its own.
-    m_helpPanel = new QFrame(this);
-    m_helpPanel->setObjectName(QStringLiteral("helpPanel"));
-    m_helpPanel->setFrameShape(QFrame::StyledPanel);
-    m_helpPanel->setAutoFillBackground(true);
-    auto* shadow = new QGraphicsDropShadowEffect(m_helpPanel);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 3);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    m_helpPanel->setGraphicsEffect(shadow);
-    auto* layout = new QVBoxLayout(m_helpPanel);
-    layout->setContentsMargins(10, 10, 10, 10);
+    m_helpPanel = widgetkit::floatingHelpPanel(this);
+    auto* layout = static_cast<QVBoxLayout*>(m_helpPanel->layout());
     auto* text = new QPlainTextEdit(helpText(), m_helpPanel);
     text->setObjectName(QStringLiteral("TextHelp"));
     text->setReadOnly(true);
@@ -414,8 +402,7 @@ void ScoringWindow::buildHelp()
 void ScoringWindow::placeHelp()
 {
     // 7710 x 5550 twips, over the score table, kept inside the window.
-    const QSize size(qMin(width() - 40, 514), qMin(height() - 40, 370));
-    m_helpPanel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    widgetkit::centreInWindow(m_helpPanel, QSize(514, 370));
 }
 
 void ScoringWindow::resizeEvent(QResizeEvent* event)
@@ -516,7 +503,8 @@ QString ScoringWindow::askCode()
 {
     const std::optional<QString> answer = m_services.dialogs->askText(
         this, QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"), QStringLiteral(" Enter Number "));
-    return normalizeDigits(answer.value_or(QString()).trimmed());
+    // The session chooses the examinee (digits normalised, empty and unknown codes refused).
+    return answer.value_or(QString()).trimmed();
 }
 
 void ScoringWindow::selectExaminee()
@@ -623,7 +611,7 @@ void ScoringWindow::saveChanges()
     if (!m_session)
         return;
     if (!m_session->hasExaminee()) {
-        m_services.messages->show(Message::selfClosing(kEnterCode));
+        m_services.messages->show(enterCodeMessage());
         return;
     }
     personEdited();
