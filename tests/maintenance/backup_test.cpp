@@ -99,7 +99,7 @@ TEST(BackupWindow, ProposesANameInBackAndBacksUpToANewFile)
     EXPECT_EQ(f.dialogs.calls[0].path, f.folder.file("Back/") + QStringLiteral("VELORدر تاريخ") + date +
                                            QStringLiteral(" ساعت)") + window.findChild<QLabel*>("Label2")->text() +
                                            QStringLiteral(").mdbB"));
-    EXPECT_TRUE(f.dialogs.calls[0].filter.contains("*.mdbB"));
+    EXPECT_TRUE(f.dialogs.calls[0].text.contains("*.mdbB"));
     EXPECT_EQ(QDir::fromNativeSeparators(window.findChild<QLineEdit*>("Text1")->text()), target);
 
     f.messages.messages.clear();

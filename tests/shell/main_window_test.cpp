@@ -154,7 +154,7 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         click(frm1.get(), "Command2");
         ASSERT_EQ(f.dialogs.calls.size(), 1);
         EXPECT_EQ(f.dialogs.calls[0].caption, "Enter Code ");
-        EXPECT_EQ(f.dialogs.calls[0].path, " Plese Insert Code ");
+        EXPECT_EQ(f.dialogs.calls[0].text, " Plese Insert Code ");
         if (c.message.isEmpty()) {
             EXPECT_TRUE(f.messages.messages.isEmpty());
             EXPECT_EQ(f.modalWindows, QStringList{"FrmTest"});

@@ -2,83 +2,33 @@
 
 #include "common/messages.h"
 #include "shell/main_window.h"
-#include "support/program_folder.h"
-#include "widgetkit/services.h"
+#include "storage/database.h"
+#include "support/services_fixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QEvent>
-#include <QList>
 #include <QPushButton>
-#include <QQueue>
+#include <QSqlQuery>
 #include <QTest>
-#include <QUrl>
 #include <functional>
 #include <memory>
 
 namespace velor::testing {
 
-// The dialog seam of the tests: answers come from queues, every question is recorded.
-class QueuedDialogs : public widgetkit::Dialogs {
-public:
-    struct Call {
-        QString kind; // "open", "save" or "ask"
-        QString caption;
-        QString path; // start folder or proposed path
-        QString filter;
-    };
-
-    QString openFileName(QWidget*, const QString& caption, const QString& folder, const QString& filter) override
-    {
-        calls.append({QStringLiteral("open"), caption, folder, filter});
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
-    }
-    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) override
-    {
-        calls.append({QStringLiteral("save"), caption, proposed, filter});
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
-    }
-    std::optional<QString> askText(QWidget*, const QString& title, const QString& prompt) override
-    {
-        calls.append({QStringLiteral("ask"), title, prompt, QString()});
-        return texts.isEmpty() ? std::nullopt : texts.dequeue();
-    }
-
-    QQueue<QString> fileNames;
-    QQueue<std::optional<QString>> texts;
-    QList<Call> calls;
-};
-
-// A program folder with the services a window needs, all recording.
-struct ShellFixture {
-    ProgramFolder folder;
-    RecordingSink messages;
-    QueuedDialogs dialogs;
-    QList<QUrl> opened;
+// The main window's fixture: the recording services, and modal windows that are only recorded.
+struct ShellFixture : ServicesFixture {
     QStringList modalWindows; // objectNames of the modal windows the shell opened
 
     widgetkit::Services services()
     {
-        widgetkit::Services s;
-        s.folder = folder.path();
-        s.messages = &messages;
-        s.dialogs = &dialogs;
-        s.web.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/version.txt"));
-        s.openUrl = [this](const QUrl& url) { opened.append(url); };
+        widgetkit::Services s = ServicesFixture::services();
         s.runModal = [this](QDialog& dialog) {
             modalWindows.append(dialog.objectName());
             return int(QDialog::Rejected);
         };
         return s;
-    }
-
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Message& m : messages.messages)
-            list << m.text;
-        return list;
     }
 };
 
@@ -118,25 +68,22 @@ inline void click(QWidget* window, const char* name)
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
+// An examinee with an IDE row (code and first name) and an Answer row, but no B2 row yet.
 inline void addExaminee(Database& db, const QString& code)
 {
-    TableView ide(db, QStringLiteral("IDE"));
-    ide.addNew();
-    ide.setValue(QStringLiteral("Code"), code);
-    ide.setValue(QStringLiteral("FName"), QStringLiteral("سارا"));
-    ASSERT_TRUE(ide.commit()) << ide.lastError().toStdString();
-    TableView answer(db, QStringLiteral("Answer"));
-    answer.addNew();
-    answer.setValue(QStringLiteral("Code"), code);
-    ASSERT_TRUE(answer.commit());
+    ASSERT_TRUE(db.insertRow(QStringLiteral("IDE"), {QStringLiteral("Code"), QStringLiteral("FName")},
+                             {code, QStringLiteral("سارا")}))
+        << db.lastError().toStdString();
+    ASSERT_TRUE(db.insertRow(QStringLiteral("Answer"), {QStringLiteral("Code")}, {code}));
 }
 
 inline QStringList examineeCodes(Database& db)
 {
     QStringList codes;
-    TableView ide(db, QStringLiteral("IDE"));
-    for (bool ok = ide.hasRow(); ok; ok = ide.moveNext())
-        codes << ide.text(QStringLiteral("Code"));
+    QSqlQuery q(db.handle());
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT Code FROM IDE ORDER BY rowid")));
+    while (q.next())
+        codes << q.value(0).toString();
     return codes;
 }
 

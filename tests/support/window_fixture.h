@@ -1,9 +1,7 @@
 #pragma once
 
-#include "common/messages.h"
 #include "storage/database.h"
-#include "support/program_folder.h"
-#include "widgetkit/services.h"
+#include "support/services_fixture.h"
 
 #include <QKeyEvent>
 #include <QSqlQuery>
@@ -13,28 +11,9 @@
 
 namespace velor::testing {
 
-// A program folder with its main database open and the services a window needs, recording every
-// message and answering questions from a queue.
-struct WindowFixture {
-    ProgramFolder folder;
-    RecordingSink messages;
+// The recording services with the program folder's main database open.
+struct WindowFixture : ServicesFixture {
     std::unique_ptr<Database> main = folder.open(DbFile::Main);
-
-    widgetkit::Services services()
-    {
-        widgetkit::Services s;
-        s.folder = folder.path();
-        s.messages = &messages;
-        return s;
-    }
-
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Message& m : messages.messages)
-            list << m.text;
-        return list;
-    }
 
     struct Person {
         QString code;
@@ -47,31 +26,18 @@ struct WindowFixture {
     // Answer row and the B2 row with the group.
     void addExaminee(const Person& p, bool withAnswerRows = true)
     {
-        TableView ide(*main, QStringLiteral("IDE"));
-        ide.addNew();
-        ide.setValue(QStringLiteral("Code"), p.code);
-        ide.setValue(QStringLiteral("FName"), p.firstName);
-        ide.setValue(QStringLiteral("LName"), p.lastName);
-        ide.setValue(QStringLiteral("Group"), p.group);
-        ide.setValue(QStringLiteral("Jens"), QStringLiteral("زن"));
-        ide.setValue(QStringLiteral("Sen"), QStringLiteral("34"));
-        ide.setValue(QStringLiteral("Taahol"), QStringLiteral("مجرد"));
-        ide.setValue(QStringLiteral("Tahsil"), QStringLiteral("ليسانس"));
-        ide.setValue(QStringLiteral("admition"), QStringLiteral("غير بستري"));
-        ide.setValue(QStringLiteral("Date"), QStringLiteral("1403/02/11"));
-        ide.setValue(QStringLiteral("Time"), QStringLiteral("10:15:00"));
-        ASSERT_TRUE(ide.commit()) << ide.lastError().toStdString();
+        ASSERT_TRUE(main->insertRow(
+            QStringLiteral("IDE"),
+            {"Code", "FName", "LName", "Group", "Jens", "Sen", "Taahol", "Tahsil", "admition", "Date", "Time"},
+            {p.code, p.firstName, p.lastName, p.group, QStringLiteral("زن"), QStringLiteral("34"),
+             QStringLiteral("مجرد"), QStringLiteral("ليسانس"), QStringLiteral("غير بستري"),
+             QStringLiteral("1403/02/11"), QStringLiteral("10:15:00")}))
+            << main->lastError().toStdString();
         if (!withAnswerRows)
             return;
-        TableView answer(*main, QStringLiteral("Answer"));
-        answer.addNew();
-        answer.setValue(QStringLiteral("Code"), p.code);
-        ASSERT_TRUE(answer.commit());
-        TableView b2(*main, QStringLiteral("B2"));
-        b2.addNew();
-        b2.setValue(QStringLiteral("Code"), p.code);
-        b2.setValue(QStringLiteral("Group"), p.group);
-        ASSERT_TRUE(b2.commit());
+        ASSERT_TRUE(main->insertRow(QStringLiteral("Answer"), {QStringLiteral("Code")}, {p.code}));
+        ASSERT_TRUE(main->insertRow(QStringLiteral("B2"), {QStringLiteral("Code"), QStringLiteral("Group")},
+                                    {p.code, p.group}));
     }
 
     int rowsOf(const QString& table, const QString& code)
@@ -83,12 +49,14 @@ struct WindowFixture {
         return q.value(0).toInt();
     }
 
+    // The field of the code's first row in the table, as stored.
     QString fieldOf(const QString& table, const QString& code, const QString& field)
     {
-        TableView view(*main, table);
-        view.filter(QStringLiteral("Code"), code);
-        EXPECT_TRUE(view.hasRow()) << table.toStdString() << " " << code.toStdString();
-        return view.text(field);
+        QSqlQuery q(main->handle());
+        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE Code = ? ORDER BY rowid LIMIT 1").arg(field, table));
+        q.addBindValue(code);
+        EXPECT_TRUE(q.exec() && q.next()) << table.toStdString() << " " << code.toStdString();
+        return q.value(0).toString();
     }
 
     void sql(const QString& statement)

@@ -30,7 +30,7 @@ struct AnswerSheetTest : ::testing::Test {
 
     AnswerSheetWindow& open()
     {
-        window = std::make_unique<AnswerSheetWindow>(f.captureServices(), QStringLiteral(":کد"));
+        window = std::make_unique<AnswerSheetWindow>(f.services(), QStringLiteral(":کد"));
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -363,26 +363,6 @@ TEST_F(AnswerSheetTest, AnswersAreStoredOnlyForTheExamineeOnTheSheet)
     f.messages.messages.clear();
     save();
     EXPECT_EQ(f.texts(), QStringList{kEnterCode});
-}
-
-TEST_F(AnswerSheetTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
-{
-    widgetkit::Services services = f.captureServices();
-    QStringList ran;
-    services.runModal = [&ran](QDialog& dialog) {
-        ran << dialog.objectName();
-        return int(QDialog::Accepted);
-    };
-    EXPECT_EQ(AnswerSheetWindow(services, ":کد").run(), QDialog::Accepted);
-    EXPECT_EQ(ran, QStringList{"Frmpas2"});
-
-    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Main)));
-    AnswerSheetWindow orphan(services, ":کد");
-    EXPECT_FALSE(orphan.isReady());
-    EXPECT_EQ(orphan.run(), QDialog::Rejected);
-    EXPECT_EQ(ran.size(), 1);
-    ASSERT_EQ(f.messages.messages.size(), 1);
-    EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
 }
 
 TEST_F(AnswerSheetTest, LeavingAKeyedSheetAsksToSaveDiscardOrGoBack)

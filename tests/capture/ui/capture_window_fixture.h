@@ -1,62 +1,17 @@
 #pragma once
 
-// What the answer-sheet and file windows are driven with: a program folder with examinees, a
-// message recorder, and dialogs that answer from a queue instead of waiting for a user.
+// What the answer-sheet and file windows are driven with besides the window fixture: the stored
+// answers read and written past the windows.
 
 #include "capture/answer_set.h"
 #include "support/window_fixture.h"
-#include "widgetkit/services.h"
 
-#include <QList>
-#include <QQueue>
+#include <QSqlError>
 #include <QString>
-#include <optional>
 
 namespace velor::testing {
 
-// File names and typed codes are queued by the test; an empty queue answers as a cancelled dialog.
-class QueuedDialogs : public widgetkit::Dialogs {
-public:
-    struct Call {
-        QString caption;
-        QString text; // the prompt, or the file filter
-        QString path; // the proposed file of a save dialog
-    };
-
-    QQueue<QString> fileNames;
-    QQueue<std::optional<QString>> texts;
-    QList<Call> fileCalls;
-    QList<Call> textCalls;
-
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
-    {
-        fileCalls.append({caption, filter});
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
-    }
-    QString saveFileName(QWidget*, const QString& caption, const QString& proposed, const QString& filter) override
-    {
-        fileCalls.append({caption, filter, proposed});
-        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
-    }
-    std::optional<QString> askText(QWidget*, const QString& title, const QString& prompt) override
-    {
-        textCalls.append({title, prompt});
-        return texts.isEmpty() ? std::nullopt : texts.dequeue();
-    }
-};
-
 struct CaptureWindowFixture : WindowFixture {
-    QueuedDialogs dialogs;
-    QList<QUrl> openedUrls;
-
-    widgetkit::Services captureServices()
-    {
-        widgetkit::Services s = services();
-        s.dialogs = &dialogs;
-        s.openUrl = [this](const QUrl& url) { openedUrls.append(url); };
-        return s;
-    }
-
     // The stored answer of an item, as the scoring reads it.
     QString stored(const QString& code, int item)
     {
@@ -71,12 +26,15 @@ struct CaptureWindowFixture : WindowFixture {
         return set;
     }
 
+    // Writes an item's stored text as it is, blanks included, past the program's own writers.
     void storeDirectly(const QString& code, int item, const QString& answer)
     {
-        TableView view(*main, answers::tableOf(item));
-        ASSERT_TRUE(view.filter(QStringLiteral("Code"), code) && view.hasRow());
-        ASSERT_TRUE(view.setValue(answers::fieldOf(item), answer));
-        ASSERT_TRUE(view.commit()) << view.lastError().toStdString();
+        QSqlQuery q(main->handle());
+        q.prepare(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ? WHERE Code = ?")
+                      .arg(answers::tableOf(item), answers::fieldOf(item)));
+        q.addBindValue(answer);
+        q.addBindValue(code);
+        ASSERT_TRUE(q.exec() && q.numRowsAffected() == 1) << q.lastError().text().toStdString();
     }
 
     // Makes every later write to the B2 table fail, as a full disk or a locked file would.

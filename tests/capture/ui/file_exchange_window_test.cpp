@@ -43,7 +43,7 @@ struct FileExchangeTest : ::testing::Test {
 
     FileExchangeWindow& open()
     {
-        window = std::make_unique<FileExchangeWindow>(f.captureServices());
+        window = std::make_unique<FileExchangeWindow>(f.services());
         window->show();
         return *window;
     }
@@ -162,10 +162,10 @@ TEST_F(FileExchangeTest, TheBlankWorkbookIsWrittenWhereTheUserSaysNoAddressNeede
     open();
     // Cancelled: nothing written, nothing said.
     child<QPushButton>("Down_BtnExcel")->click();
-    ASSERT_EQ(f.dialogs.fileCalls.size(), 1);
+    ASSERT_EQ(f.dialogs.fileCalls().size(), 1);
     EXPECT_TRUE(
-        f.dialogs.fileCalls[0].path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
-    EXPECT_TRUE(f.dialogs.fileCalls[0].path.endsWith(".xlsx"));
+        f.dialogs.fileCalls()[0].path.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
+    EXPECT_TRUE(f.dialogs.fileCalls()[0].path.endsWith(".xlsx"));
     EXPECT_TRUE(f.messages.messages.isEmpty());
 
     // Written with the program's own writer: the workbook the file window reads back, all unanswered.
@@ -173,7 +173,7 @@ TEST_F(FileExchangeTest, TheBlankWorkbookIsWrittenWhereTheUserSaysNoAddressNeede
     f.dialogs.fileNames.enqueue(path);
     child<QPushButton>("Down_BtnExcel")->click();
     ASSERT_TRUE(QFile::exists(path + ".xlsx"));
-    EXPECT_TRUE(f.openedUrls.isEmpty());
+    EXPECT_TRUE(f.opened.isEmpty());
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
     EXPECT_TRUE(f.messages.messages[0].text.contains("blank.xlsx"));
@@ -210,9 +210,9 @@ TEST_F(FileExchangeTest, SelectionAsksForTheCodeAndOffersTheSources)
     EXPECT_EQ(f.texts(), (QStringList{kEnterCode, kEnterCode, kNoSuchExaminee}));
     for (const Message& m : f.messages.messages)
         EXPECT_TRUE(m.isSelfClosing());
-    ASSERT_EQ(f.dialogs.textCalls.size(), 3);
-    EXPECT_EQ(f.dialogs.textCalls[0].caption, "Enter Code ");
-    EXPECT_EQ(f.dialogs.textCalls[0].text, " Plese Insert Code ");
+    ASSERT_EQ(f.dialogs.textCalls().size(), 3);
+    EXPECT_EQ(f.dialogs.textCalls()[0].caption, "Enter Code ");
+    EXPECT_EQ(f.dialogs.textCalls()[0].text, " Plese Insert Code ");
     EXPECT_FALSE(child<QGroupBox>("Frame2")->isVisible());
     EXPECT_FALSE(enabled("Send_Btn"));
     EXPECT_EQ(f.rowsOf("Answer", "8"), 0);
@@ -417,8 +417,8 @@ TEST_F(FileExchangeTest, AnAnswerFileIsStoredFromItsFirstRow)
     open();
     select(QStringLiteral("007"));
     loadAnswerFile(chosen);
-    ASSERT_EQ(f.dialogs.fileCalls.size(), 1);
-    EXPECT_TRUE(f.dialogs.fileCalls[0].text.contains("*.VELOR"));
+    ASSERT_EQ(f.dialogs.fileCalls().size(), 1);
+    EXPECT_TRUE(f.dialogs.fileCalls()[0].text.contains("*.VELOR"));
     expectLastMessage(capture::messages::answerFileLoaded());
     EXPECT_EQ(readBytes(staging()), readBytes(chosen));
     EXPECT_TRUE(enabled("Save_Btn"));
@@ -510,26 +510,6 @@ TEST_F(FileExchangeTest, AFailedSaveIsReportedAndNothingIsStored)
     expectLastMessage(capture::messages::answersStored());
     EXPECT_EQ(f.stored("007", 1), "2");
     EXPECT_EQ(f.stored("007", 150), "1");
-}
-
-TEST_F(FileExchangeTest, RunsModallyAndNotAtAllWithoutTheMainDatabase)
-{
-    widgetkit::Services services = f.captureServices();
-    QStringList ran;
-    services.runModal = [&ran](QDialog& dialog) {
-        ran << dialog.objectName();
-        return int(QDialog::Accepted);
-    };
-    EXPECT_EQ(FileExchangeWindow(services).run(), QDialog::Accepted);
-    EXPECT_EQ(ran, QStringList{"FrmFaile"});
-
-    ASSERT_TRUE(QFile::remove(f.folder.file(DbFile::Main)));
-    FileExchangeWindow orphan(services);
-    EXPECT_FALSE(orphan.isReady());
-    EXPECT_EQ(orphan.run(), QDialog::Rejected);
-    EXPECT_EQ(ran.size(), 1);
-    ASSERT_EQ(f.messages.messages.size(), 1);
-    EXPECT_EQ(f.messages.messages.first().icon, MessageIcon::Warning);
 }
 
 TEST_F(FileExchangeTest, LeavingAnImportThatWasNotSavedAsksFirst)

@@ -22,7 +22,6 @@ namespace {
 // A profile window on a real program folder with one registered examinee, the main window's
 // details given as plain values, and every message and opened address recorded.
 struct ProfileFixture : velor::testing::WindowFixture {
-    QList<QUrl> opened;
     bool showLogo = false;
     QImage logo = [] {
         QImage image(30, 30, QImage::Format_RGB32);
@@ -36,9 +35,7 @@ struct ProfileFixture : velor::testing::WindowFixture {
     ProfileFixture()
     {
         addExaminee({"1402", "مريم", "احمدي", "B"});
-        widgetkit::Services s = services();
-        s.openUrl = [this](const QUrl& url) { opened.append(url); };
-        window = std::make_unique<ProfileWindow>(s, [this] {
+        window = std::make_unique<ProfileWindow>(services(), [this] {
             return report::ClinicDetails{QStringLiteral("مركز مشاوره آرامش"), QStringLiteral("تهران، خيابان آزادي"),
                                          QStringLiteral("021-555\r\n"), logo, showLogo};
         });

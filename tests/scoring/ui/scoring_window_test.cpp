@@ -45,7 +45,6 @@ std::array<QString, 175> protocol(int unanswered = 0)
 }
 
 struct ScoringFixture : WindowFixture {
-    QueuedDialogs dialogs;
     report::ClinicDetails clinic{QStringLiteral("مرکز مشاوره آرامش"), QStringLiteral("تهران، خيابان وليعصر"),
                                  QStringLiteral("تلفن 021-88776655\r\n"), QImage(), false};
     QList<ProfileRecord> profiles;
@@ -59,9 +58,7 @@ struct ScoringFixture : WindowFixture {
 
     std::unique_ptr<ScoringWindow> window(bool withProfile = true)
     {
-        widgetkit::Services s = services();
-        s.dialogs = &dialogs;
-        auto w = std::make_unique<ScoringWindow>(s, [this] { return clinic; });
+        auto w = std::make_unique<ScoringWindow>(services(), [this] { return clinic; });
         if (withProfile)
             w->setProfileOpener([this](const ProfileRecord& r, QWidget*) { profiles.append(r); });
         w->resize(1340, 700);
@@ -206,7 +203,7 @@ TEST(ScoringWindowChain, EachStageEnablesTheNextAndASelectionResetsTheChain)
     f.dialogs.texts.enqueue(QStringLiteral("۴۰۷۱"));
     button(w.get(), "CmdSelect")->click();
     EXPECT_EQ(f.dialogs.calls.last().caption, QStringLiteral(" کد آزمودني را وارد کنيد"));
-    EXPECT_EQ(f.dialogs.calls.last().path, QStringLiteral(" Enter Number "));
+    EXPECT_EQ(f.dialogs.calls.last().text, QStringLiteral(" Enter Number "));
     EXPECT_EQ(enabledChain(w.get()), chainUpTo(1));
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("Text3_16"))->text(), QStringLiteral("4071"));
     EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("زن"));
