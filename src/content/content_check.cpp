@@ -2,6 +2,8 @@
 
 #include "common/scale_catalogue.h"
 #include "content/inventory_content.h"
+#include "storage/answer_encoding.h"
+#include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QMap>
 #include <QSet>
-#include <QSqlQuery>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -358,12 +359,6 @@ void checkSkins(Checker& c, const InventoryContent& content)
     c.passIfClean(m, QStringLiteral("skins: 48 colour schemes with readable contrast"));
 }
 
-qint64 countRows(Database& db, const QString& sql)
-{
-    QSqlQuery q(db.handle());
-    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
-}
-
 } // namespace
 
 bool fitsWindows1256(const QString& text)
@@ -422,36 +417,22 @@ CheckReport checkInstalledContent(const QString& folder)
         c.fail(QStringLiteral("installation: ") + error);
         return c.report;
     }
+    const InstalledContentCounts n = countInstalledContent(*main, *norms, *library, kMaleRows - 1, kFemaleRows - 1);
     const struct {
-        Database* db;
         const char* what;
-        const char* sql;
+        qint64 found;
         qint64 expected;
     } counts[] = {
-        {main.get(), "QUS: item texts 1..175",
-         "SELECT COUNT(DISTINCT ID) FROM QUS WHERE ID BETWEEN 1 AND 175 AND MATN <> ''", 175},
-        {norms.get(), "BRMail: rows for raw scores 0..33",
-         "SELECT COUNT(DISTINCT Code) FROM BRMail WHERE Code IN ("
-         "'0','1','2','3','4','5','6','7','8','9','10','11',"
-         "'12','13','14','15','16','17','18','19','20','21','22','23','24','25','26','27','28','29','30','31','32','33'"
-         ")",
-         kMaleRows},
-        {norms.get(), "BRFemail: rows for raw scores 0..32",
-         "SELECT COUNT(DISTINCT Code) FROM BRFemail WHERE Code IN ("
-         "'0','1','2','3','4','5','6','7','8','9','10','11',"
-         "'12','13','14','15','16','17','18','19','20','21','22','23','24','25','26','27','28','29','30','31','32')",
-         kFemaleRows},
-        {norms.get(), "Test: the show-logo row", "SELECT COUNT(*) FROM Test", 1},
-        {norms.get(), "Sort1..Sort4: 24 scale rows",
-         "SELECT (SELECT COUNT(*) FROM Sort1) + (SELECT COUNT(*) FROM Sort2) + (SELECT COUNT(*) FROM Sort3) + "
-         "(SELECT COUNT(*) FROM Sort4)",
-         24},
-        {library.get(), "Taff: 24 paragraphs", "SELECT COUNT(DISTINCT code) FROM Taff WHERE Topp <> ''", 24},
+        {"QUS: item texts 1..175", n.itemTexts, answers::kItemCount},
+        {"BRMail: rows for raw scores 0..33", n.maleNormRows, kMaleRows},
+        {"BRFemail: rows for raw scores 0..32", n.femaleNormRows, kFemaleRows},
+        {"Test: the show-logo row", n.testRows, 1},
+        {"Sort1..Sort4: 24 scale rows", n.workRows, 24},
+        {"Taff: 24 paragraphs", n.paragraphs, 24},
     };
     for (const auto& row : counts) {
-        const qint64 n = countRows(*row.db, QString::fromLatin1(row.sql));
-        if (n != row.expected)
-            c.fail(QStringLiteral("installation: %1: found %2").arg(QString::fromLatin1(row.what)).arg(n));
+        if (row.found != row.expected)
+            c.fail(QStringLiteral("installation: %1: found %2").arg(QString::fromLatin1(row.what)).arg(row.found));
     }
     for (int n = 1; n <= schema::kSkinCount; ++n) {
         if (!QFile::exists(programPath(folder, QStringLiteral("skin/%1.skn").arg(n))))

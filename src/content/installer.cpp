@@ -18,22 +18,10 @@ namespace {
 
 const QString kDefaultCodeWord = QStringLiteral("کد آزمودني");
 
-// Inserts one row; columns and values in the same order.
-bool insertRow(Database& db, const QString& table, const QStringList& columns, const QVariantList& values)
-{
-    QStringList quoted;
-    for (const QString& c : columns)
-        quoted << quoteIdentifier(c);
-    const QStringList marks(columns.size(), QStringLiteral("?"));
-    return db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u',')),
-                   values);
-}
-
 bool fillItems(Database& db, const InventoryContent& content)
 {
     for (int i = 0; i < content.items.size(); ++i) {
-        if (!insertRow(db, "QUS", {"ID", "MATN"}, {i + 1, content.items[i]}))
+        if (!db.insertRow("QUS", {"ID", "MATN"}, {i + 1, content.items[i]}))
             return false;
     }
     return true;
@@ -46,7 +34,7 @@ bool fillNorms(Database& db, const QString& table, const NormTable& norms)
         QVariantList values{QString::number(raw)};
         for (const QString& v : norms.rows[raw])
             values << v;
-        if (!insertRow(db, table, columns, values))
+        if (!db.insertRow(table, columns, values))
             return false;
     }
     return true;
@@ -55,7 +43,7 @@ bool fillNorms(Database& db, const QString& table, const NormTable& norms)
 bool fillParagraphs(Database& db, const InventoryContent& content)
 {
     for (const auto& [code, text] : content.paragraphs) {
-        if (!insertRow(db, "Taff", {"code", "Topp"}, {code, text}))
+        if (!db.insertRow("Taff", {"code", "Topp"}, {code, text}))
             return false;
     }
     return true;
@@ -72,7 +60,7 @@ bool fillSortTables(Database& db)
     };
     for (const auto& [table, positions] : families) {
         for (int i = 0; i < positions.size(); ++i) {
-            if (!insertRow(db, table, {"id", "Name1", "Num"}, {i + 1, catalogue::at(positions[i]).code, 0}))
+            if (!db.insertRow(table, {"id", "Name1", "Num"}, {i + 1, catalogue::at(positions[i]).code, 0}))
                 return false;
         }
     }
@@ -83,12 +71,12 @@ bool fill(DbFile file, Database& db, const InventoryContent& content)
 {
     switch (file) {
     case DbFile::Main:
-        return fillItems(db, content) && insertRow(db, "Theme", {"Name", "Adress"}, {QString(""), QString("")});
+        return fillItems(db, content) && db.insertRow("Theme", {"Name", "Adress"}, {QString(""), QString("")});
     case DbFile::Settings:
-        return insertRow(db, "Theme", {"Name", "Adress", "T1", "T2", "T3", "T4", "T5", "T6", "T7"},
-                         {"", "", "", "", "", "", "", "", kDefaultCodeWord});
+        return db.insertRow("Theme", {"Name", "Adress", "T1", "T2", "T3", "T4", "T5", "T6", "T7"},
+                            {"", "", "", "", "", "", "", "", kDefaultCodeWord});
     case DbFile::Norms:
-        return insertRow(db, "Test", {"Ch2"}, {QString("1")}) && fillNorms(db, "BRMail", content.maleNorms) &&
+        return db.insertRow("Test", {"Ch2"}, {QString("1")}) && fillNorms(db, "BRMail", content.maleNorms) &&
                fillNorms(db, "BRFemail", content.femaleNorms) && fillSortTables(db);
     case DbFile::Library:
         return fillParagraphs(db, content);

@@ -22,6 +22,7 @@
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "storage/skin_files.h"
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"

@@ -8,6 +8,7 @@
 #include "storage/database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "storage/skin_files.h"
 #include "widgetkit/skin.h"
 
 #include <QCheckBox>

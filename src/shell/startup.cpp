@@ -1,11 +1,11 @@
 #include "shell/startup.h"
 
 #include "content/inventory_content.h"
-#include "shell/shell_rules.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"
 #include "storage/repairs.h"
 #include "storage/schema.h"
+#include "storage/skin_files.h"
 
 #include <QDir>
 

@@ -1,5 +1,6 @@
 #include "storage/content_store.h"
 
+#include "storage/answer_encoding.h"
 #include "storage/database.h"
 
 #include <QSqlError>
@@ -76,6 +77,48 @@ std::optional<QString> paragraph(Database& library, const QString& scaleCode)
     const auto row =
         firstMatch(library, QStringLiteral("Taff"), QStringLiteral("code"), scaleCode, QStringLiteral("Topp"));
     return row ? std::optional<QString>(row->second) : std::nullopt;
+}
+
+namespace {
+
+qint64 countOf(Database& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery q(db.handle());
+    q.prepare(sql);
+    for (const QVariant& v : values)
+        q.addBindValue(v);
+    return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Raw scores are stored as text, so the rows 0..highest are counted by their texts.
+qint64 rawScoreRows(Database& norms, const QString& table, int highest)
+{
+    QVariantList scores;
+    for (int raw = 0; raw <= highest; ++raw)
+        scores << QString::number(raw);
+    const QStringList marks(scores.size(), QStringLiteral("?"));
+    return countOf(norms,
+                   QStringLiteral("SELECT COUNT(DISTINCT Code) FROM %1 WHERE Code IN (%2)")
+                       .arg(quoteIdentifier(table), marks.join(u',')),
+                   scores);
+}
+
+} // namespace
+
+InstalledContentCounts countInstalledContent(Database& main, Database& norms, Database& library, int maleHighest,
+                                             int femaleHighest)
+{
+    InstalledContentCounts n;
+    n.itemTexts =
+        countOf(main, QStringLiteral("SELECT COUNT(DISTINCT ID) FROM QUS WHERE ID BETWEEN 1 AND ? AND MATN <> ''"),
+                {answers::kItemCount});
+    n.maleNormRows = rawScoreRows(norms, QStringLiteral("BRMail"), maleHighest);
+    n.femaleNormRows = rawScoreRows(norms, QStringLiteral("BRFemail"), femaleHighest);
+    n.testRows = countOf(norms, QStringLiteral("SELECT COUNT(*) FROM Test"));
+    n.workRows = countOf(norms, QStringLiteral("SELECT (SELECT COUNT(*) FROM Sort1) + (SELECT COUNT(*) FROM Sort2) + "
+                                               "(SELECT COUNT(*) FROM Sort3) + (SELECT COUNT(*) FROM Sort4)"));
+    n.paragraphs = countOf(library, QStringLiteral("SELECT COUNT(DISTINCT code) FROM Taff WHERE Topp <> ''"));
+    return n;
 }
 
 } // namespace velor

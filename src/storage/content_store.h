@@ -31,4 +31,16 @@ bool readNormTable(Database& norms, const QString& table, QList<NormTableRow>* r
 // The interpretation paragraph of a scale (Taff row with that code); nullopt when there is none.
 std::optional<QString> paragraph(Database& library, const QString& scaleCode);
 
+// What an installation holds, counted for the installation check; -1 where a count cannot be read.
+struct InstalledContentCounts {
+    qint64 itemTexts = -1;      // distinct item numbers 1..175 in QUS with a text
+    qint64 maleNormRows = -1;   // distinct raw scores 0..maleHighest in BRMail
+    qint64 femaleNormRows = -1; // distinct raw scores 0..femaleHighest in BRFemail
+    qint64 testRows = -1;       // rows of Test (the show-logo flag)
+    qint64 workRows = -1;       // rows of Sort1..Sort4 together
+    qint64 paragraphs = -1;     // distinct scale codes in Taff with a text
+};
+InstalledContentCounts countInstalledContent(Database& main, Database& norms, Database& library, int maleHighest,
+                                             int femaleHighest);
+
 } // namespace velor

@@ -1,6 +1,6 @@
 #include "widgetkit/skin.h"
 
-#include "shell/shell_rules.h"
+#include "storage/skin_files.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ const QString kLayoutRules =
 bool applySkin(QWidget* window, const QString& folder, const QString& number)
 {
     bool ok = false;
-    const QString sheet = shell::readSkinSheet(folder, number, &ok);
+    const QString sheet = readSkinSheet(folder, number, &ok);
     if (!ok)
         return false;
     window->setStyleSheet(sheet + kLayoutRules);
@@ -29,7 +29,7 @@ bool applySkin(QWidget* window, const QString& folder, const QString& number)
 bool applyCurrentSkin(QWidget* window, const QString& folder)
 {
     bool ok = false;
-    const QString number = shell::readSkinNumber(folder, &ok);
+    const QString number = readSkinNumber(folder, &ok);
     return ok && applySkin(window, folder, number);
 }
 

@@ -7,6 +7,7 @@
 #include "shell/main_window.h"
 #include "shell/shell.h"
 #include "shell/shell_rules.h"
+#include "storage/skin_files.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -429,7 +430,7 @@ TEST(MainWindow, QuickScoringOpensTheProfileAndClosingItShowsTheScoringWindow)
     // For looking at the profile under a light and a dark skin (under Xvfb: QT_QPA_PLATFORM=xcb).
     if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
         for (const int skin : {1, 7}) {
-            scoring->setStyleSheet(shell::readSkinSheet(f.folder.path(), QString::number(skin)));
+            scoring->setStyleSheet(readSkinSheet(f.folder.path(), QString::number(skin)));
             frmp->showInterpretationPanel();
             QTest::mouseClick(frmp->findChild<QPushButton*>("CmdTafneuBoland"), Qt::LeftButton);
             frmp->grab().save(QStringLiteral("%1/profile-skin-%2.png").arg(shots).arg(skin));
