@@ -2,12 +2,12 @@
 
 #include "profile/page_fonts.h"
 #include "profile/zip_package.h"
+#include "storage/durable_file.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <QXmlStreamWriter>
 
@@ -427,22 +427,8 @@ bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QStri
 
 bool saveWordDocument(const QString& path, const WordDocumentContent& content, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (!writeWordDocument(file, content, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWhole(
+        path, [&content](QIODevice& out, QString* why) { return writeWordDocument(out, content, why); }, error);
 }
 
 } // namespace velor::profile

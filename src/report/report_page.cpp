@@ -1,4 +1,5 @@
 #include "report/report_page.h"
+#include "storage/durable_file.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextOption>
 
 namespace velor::report {
@@ -274,22 +274,8 @@ bool writeDr2Pdf(QIODevice& out, const Dr2Record& record, QString* error)
 bool writeDr2Pdf(const QString& path, const Dr2Record& record, QString* error)
 {
     // Written whole or not at all: an old file of that name is replaced only by a complete page.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("پرونده %1 براي نوشتن باز نشد: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (!writeDr2Pdf(file, record, error)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return writeWhole(
+        path, [&record](QIODevice& out, QString* why) { return writeDr2Pdf(out, record, why); }, error);
 }
 
 QImage renderDr2(const Dr2Record& record, double dpi)

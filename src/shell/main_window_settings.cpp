@@ -6,6 +6,7 @@
 #include "storage/answer_encoding.h"
 #include "storage/content_store.h"
 #include "storage/database.h"
+#include "storage/durable_file.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "storage/skin_files.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
 namespace velor::shell {
 
@@ -201,12 +201,14 @@ void MainWindow::chooseLogo()
         return;
 
     const QString path = programPath(m_services.folder, schema::kLogoPicture);
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && opaque(m_image2).save(&file, "JPG", 92) && file.commit();
+    QString error;
+    const QImage logo = opaque(m_image2);
+    const bool saved = writeWhole(
+        path, [&logo](QIODevice& out, QString*) { return logo.save(&out, "JPG", 92); }, &error);
     if (!saved) {
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("خطا"), QStringLiteral("آرم در فايل %1 ذخيره نشد.\n\n%2").arg(path, file.errorString()),
-            MessageIcon::Warning));
+        m_services.messages->show(Message::waiting(QStringLiteral("خطا"),
+                                                   QStringLiteral("آرم در فايل %1 ذخيره نشد.\n\n%2").arg(path, error),
+                                                   MessageIcon::Warning));
         return;
     }
     m_image1 = QPixmap(path);

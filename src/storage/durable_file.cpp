@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +48,31 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
     }
     // The rename itself lives in the folder: without this a crash can bring the old name back.
     syncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+bool writeWhole(const QString& path, const std::function<bool(QIODevice& out, QString* error)>& write, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("پرونده %1 براي نوشتن باز نشد: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString why;
+    if (!write(file, &why)) {
+        file.cancelWriting();
+        if (error)
+            *error = why.isEmpty() ? QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString()) : why;
+        return false;
+    }
+    // The save file syncs the new file before its rename; the rename itself lives in the folder.
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString());
+        return false;
+    }
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+
+class QIODevice;
 
 namespace velor {
 
@@ -11,6 +14,11 @@ bool syncFile(const QString& path);
 // file or the whole new one: the new file is synced before the rename and its folder after it.
 // On failure, *error says why (the system's words) and `from` is left in place.
 bool replaceFile(const QString& from, const QString& to, QString* error);
+
+// Writes a file whole or not at all: `write` fills a new file beside `path`, which replaces `path`
+// only once it is complete and synced, and the folder is synced after the rename. On failure,
+// *error says why in Persian, naming the file, and an old file of that name is left as it was.
+bool writeWhole(const QString& path, const std::function<bool(QIODevice& out, QString* error)>& write, QString* error);
 
 // Removes what killed copies of this program leave in its folder: the temporary copies of
 // imported answer files (.Logo.skn-XXXXXX) and a half-made restore (DBVELOR.mdb.restoring), with
