@@ -1,5 +1,7 @@
 #include "shell/pictures.h"
 
+#include "widgetkit/widgets.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLinearGradient>
@@ -15,10 +17,7 @@ namespace {
 QPixmap roundButton(const QSize& size, const QColor& base, bool highlighted,
                     const std::function<void(QPainter&, QRectF)>& mark)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = widgetkit::clearPixmap(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(size.width(), size.height());

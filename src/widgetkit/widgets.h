@@ -5,6 +5,7 @@
 
 class QFrame;
 class QLabel;
+class QPixmap;
 class QPushButton;
 class QWidget;
 
@@ -38,6 +39,9 @@ void showAsPath(QWidget* box);
 // Persian text in a multi-line box or a drop-down: lines start at the right, whatever the text's
 // first letter is (a line starting with a digit or a Latin word would otherwise start at the left).
 void alignPersian(QWidget* box);
+
+// A transparent picture of `size` at the screen's pixel ratio, for painting a control's picture.
+QPixmap clearPixmap(const QSize& size);
 
 // Panels float over a window (help, settings); a soft shadow sets them apart from what lies beneath.
 void castShadow(QWidget* panel);

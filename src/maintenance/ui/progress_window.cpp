@@ -36,10 +36,7 @@ constexpr int kPic1WidthTwips = 6700;
 // The download control's picture: an arrow coming down onto a tray, on a blue disc.
 QPixmap downloadPicture(const QSize& size)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
+    QPixmap pixmap = widgetkit::clearPixmap(size);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal side = std::min(size.width(), size.height()) - 6.0;
