@@ -66,6 +66,14 @@ struct WindowFixture : ServicesFixture {
     }
 };
 
+// The control of a window by its objectName; a missing one fails the test that asked.
+template <typename T> T* childOf(const QWidget* window, const QString& name)
+{
+    T* w = window->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+}
+
 // Types text into a widget key by key. Persian letters go one by one: QTest::keyClicks asserts
 // on text outside Latin-1.
 inline void typeText(QWidget* widget, const QString& text)

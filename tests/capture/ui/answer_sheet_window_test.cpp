@@ -37,12 +37,7 @@ struct AnswerSheetTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T> T* child(const QString& name)
-    {
-        T* w = window->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    template <typename T> T* child(const QString& name) { return childOf<T>(window.get(), name); }
 
     QLineEdit* item(int i) { return child<QLineEdit>(QStringLiteral("Txtn1_%1").arg(i)); }
     QString shown(int i) { return item(i)->text(); }

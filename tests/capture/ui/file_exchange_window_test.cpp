@@ -48,12 +48,7 @@ struct FileExchangeTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T> T* child(const char* name)
-    {
-        T* w = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return childOf<T>(window.get(), QLatin1String(name)); }
 
     bool enabled(const char* name) { return child<QPushButton>(name)->isEnabled(); }
     QString staging() const { return f.folder.file(DbFile::Staging); }

@@ -33,12 +33,7 @@ struct TestWindowTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T> T* child(const char* name)
-    {
-        T* w = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return childOf<T>(window.get(), QLatin1String(name)); }
 
     void start() { child<QPushButton>("Command1")->click(); }
     void next() { child<QPushButton>("CmdNext")->click(); }

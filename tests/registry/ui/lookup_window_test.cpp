@@ -35,12 +35,7 @@ struct LookupTest : ::testing::Test {
         return *window;
     }
 
-    template <typename T> T* child(const char* name)
-    {
-        T* w = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return childOf<T>(window.get(), QLatin1String(name)); }
 
     QTableView* grid() { return child<QTableView>("DataGrid1"); }
 
