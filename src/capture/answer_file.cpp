@@ -2,6 +2,7 @@
 
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
+#include "storage/answer_file_rows.h"
 #include "storage/database.h"
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
@@ -11,25 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryFile>
 #include <unistd.h>
 
 namespace velor::capture {
 
 namespace {
-
-struct ItemTable {
-    QString name;
-    int first;
-    int last;
-};
-
-const ItemTable kTables[] = {
-    {QStringLiteral("Answer"), 1, answers::kLastAnswerTableItem},
-    {QStringLiteral("B2"), answers::kLastAnswerTableItem + 1, answers::kItemCount},
-};
 
 AnswerFileLoad refused(const QString& reason)
 {
@@ -90,33 +78,6 @@ bool copyInto(const QString& source, QFile& target, QString* error)
 Message AnswerFileLoad::message() const
 {
     return ok ? messages::answerFileLoaded() : messages::answerFileRefused(reason);
-}
-
-bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error)
-{
-    AnswerSet read;
-    for (const ItemTable& table : kTables) {
-        const QStringList fields = schema::itemColumns(table.first, table.last);
-        QStringList quoted;
-        for (const QString& field : fields)
-            quoted << quoteIdentifier(field);
-        QSqlQuery query(file.handle());
-        query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid LIMIT 1")
-                            .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table.name)))) {
-            if (error)
-                *error = table.name + QStringLiteral(": ") + query.lastError().text();
-            return false;
-        }
-        if (!query.next())
-            continue; // no row: unanswered
-        for (int item = table.first; item <= table.last; ++item) {
-            const QVariant value = query.value(item - table.first);
-            read[size_t(item - 1)] = value.isNull() ? QString() : value.toString();
-        }
-    }
-    *answers = read;
-    return true;
 }
 
 bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error)

@@ -43,10 +43,6 @@ struct AnswerFileLoad {
 AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen,
                               const AnswerFileReader& read = readAnswerFile);
 
-// The first row (in table order) of the Answer and B2 tables of an open answer file or staging
-// file; a table without rows reads as unanswered. NULL reads as the empty text.
-bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error);
-
 // The same for the staging file Logo.skn of the program folder; the file is closed again.
 bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error);
 
