@@ -38,7 +38,7 @@ fuzz: setup
 	command -v clang++ >/dev/null || (apt-get update -qq && apt-get install -y --no-install-recommends clang)
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DVELOR_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup make_xls_seeds
 	sh fuzz/run.sh $(FUZZ_BUILD) $(PROGRAM)/velor-cli $(FUZZ_SECONDS)
 
 # Formats every C++ file of the tree with the project's .clang-format.

@@ -1,5 +1,5 @@
 // The answer-workbook reader on arbitrary bytes: the .xlsx reader (zip container, XML parts and
-// their caps), or with VELOR_FUZZ_XLS the .xls reader through FreeXL.
+// their caps), or with VELOR_FUZZ_XLS the .xls reader (compound file container and BIFF8 records).
 #include "capture/answer_workbook.h"
 #include "fuzz_support.h"
 

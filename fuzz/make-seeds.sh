@@ -1,13 +1,12 @@
 #!/bin/sh
 # Writes the seed corpora of the fuzz targets into DIR (one folder per target), from the program's
 # own writers: the blank answer workbook, an answer file and a main database from a fresh program
-# folder. The .xls seed is the capture tests' workbook (made by tests/capture/fixtures/make-xls.sh,
-# which needs LibreOffice Calc); the hostile .xls that crashes FreeXL is left out, or every run
-# would stop on it at once.
-# usage: make-seeds.sh VELOR_CLI DIR
+# folder, and .xls workbooks from make_xls_seeds (built beside the fuzz targets).
+# usage: make-seeds.sh VELOR_CLI DIR XLS_SEED_WRITER
 set -eu
 cli=$1
 out=$2
+xls_seeds=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,6 +19,6 @@ cp "$work/folder/DBVELOR.mdb" "$out/backup/main.mdbB"
 # The main database is also an answer file's neighbour worth mutating from, and the reverse.
 cp "$work/folder/DBVELOR.mdb" "$out/answer_file/main.mdb"
 cp "$work/folder/Logo.skn" "$out/backup/staging.skn"
-cp "$here/../tests/capture/fixtures/answers.xls" "$out/xls/answers.xls"
+"$xls_seeds" "$out/xls"
 cp "$here/../tests/fixtures/hostile/backup-with-triggers.mdbB" "$out/backup/"
 cp "$here/../tests/fixtures/hostile/backup-missing-tables.mdbB" "$out/backup/"

@@ -1,5 +1,5 @@
 // Reading an answer workbook: part of the reader library, never linked into the program's own
-// process (FreeXL is not safe on hostile .xls files).
+// process (a parser fault on a hostile file must cost only the reader process).
 #include "capture/answer_workbook.h"
 
 namespace velor::capture {

@@ -1,6 +1,7 @@
 #include "capture/sheet_reader.h"
 
 #include "capture/capture_settings.h"
+#include "capture/xls_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QSet>
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <freexl.h>
 #include <zip.h>
 
 namespace velor::capture {
@@ -571,74 +571,19 @@ SheetCells readXlsx(const QString& path, const QString& sheetName, const WantedC
     return result;
 }
 
-// ---- .xls: the legacy binary format, through FreeXL ----------------------------------------------
+// ---- .xls: the legacy binary format, read by the program's own bounds-checked reader --------------
 
-QString xlsCellText(const FreeXL_CellValue& cell)
+SheetCells readXls(const QString& path, const QString& sheetName, const WantedCells& wanted,
+                   const SheetReadLimits& limits)
 {
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return QString::number(cell.value.double_value, 'g', 15);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-    default:
-        return QString();
-    }
-}
-
-SheetCells readXls(const QString& path, const QString& sheetName, const WantedCells& wanted)
-{
-    const void* handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    if (opened != FREEXL_OK || !handle)
-        return unreadable(QStringLiteral("FreeXL cannot open the file (code %1)").arg(opened));
-    struct Closer {
-        const void* handle;
-        ~Closer() { freexl_close(handle); }
-    } closer{handle};
-
-    unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-        return unreadable(QStringLiteral("FreeXL cannot count the worksheets"));
-    int found = -1;
-    for (unsigned int i = 0; i < count && i <= 0xFFFF && found < 0; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name &&
-            QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0)
-            found = int(i);
-    }
-    if (found < 0) {
-        SheetCells result;
-        result.status = count == 0 ? SheetReadStatus::Unreadable : SheetReadStatus::NoSuchSheet;
-        result.detail = QStringLiteral("no worksheet named \"%1\"").arg(sheetName);
-        return result;
-    }
-    if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(found)) != FREEXL_OK)
-        return unreadable(QStringLiteral("FreeXL cannot select the worksheet"));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        return unreadable(QStringLiteral("FreeXL cannot read the worksheet's size"));
-
-    SheetCells result;
-    result.status = SheetReadStatus::Read;
-    for (auto it = wanted.references.cbegin(); it != wanted.references.cend(); ++it) {
-        const unsigned int row = unsigned(it.key() >> 16) - 1;
-        const unsigned int column = unsigned(it.key() & 0xFFFF) - 1;
-        // The dimensions are counts of rows and columns; cells beyond them are empty.
-        if (row >= rows || column >= columns)
-            continue;
-        FreeXL_CellValue cell;
-        if (freexl_get_cell_value(handle, row, static_cast<unsigned short>(column), &cell) == FREEXL_OK &&
-            cell.type != FREEXL_CELL_NULL)
-            result.cells.insert(it.value(), xlsCellText(cell));
-    }
-    return result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(file.errorString());
+    // The whole file is read at once; it may have grown since its size was checked.
+    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    if (bytes.size() > limits.maxFileBytes)
+        return unreadable(QStringLiteral("larger than %1 bytes").arg(limits.maxFileBytes));
+    return readXlsCells(bytes, sheetName, wanted.references.values());
 }
 
 } // namespace
@@ -669,7 +614,7 @@ SheetCells readSheetCells(const QString& path, const QString& sheet, const QStri
     if (magic.startsWith("PK\x03\x04"))
         return readXlsx(path, sheet, cells, limits);
     if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return readXls(path, sheet, cells);
+        return readXls(path, sheet, cells, limits);
     return unreadable(QStringLiteral("neither an .xlsx nor an .xls workbook"));
 }
 

@@ -54,11 +54,12 @@ TEST(ReaderProcess, JudgesRealFilesInASeparateProcess)
     ASSERT_EQ(workbook.outcome, Outcome::Read) << workbook.detail.toStdString();
     EXPECT_EQ(workbook.answers[0], "2");
 
-    // FreeXL reads past a heap array on this file and the reader dies of it: only the reader.
-    const ReadResult crash = readIsolated(FileKind::Workbook, fixture("hostile/xls-crashes-reader.xls"));
-    EXPECT_EQ(crash.outcome, Outcome::Failed);
-    EXPECT_EQ(crash.reason, "خواندن فايل با خطا متوقف شد.");
-    EXPECT_EQ(toWorkbookImport(crash).message().caption, "Error A4");
+    // This file once crashed the .xls reader; its FAT sends the workbook stream out of the file,
+    // and the reader now says so and refuses it.
+    const ReadResult hostile = readIsolated(FileKind::Workbook, fixture("hostile/xls-crashes-reader.xls"));
+    EXPECT_EQ(hostile.outcome, Outcome::Refused);
+    EXPECT_TRUE(hostile.detail.contains("out of range")) << hostile.detail.toStdString();
+    EXPECT_EQ(toWorkbookImport(hostile).message().caption, "Error A4");
 
     const struct {
         const char* file;
