@@ -2,6 +2,7 @@
 
 #include "common/version.h"
 #include "shell/pictures.h"
+#include "widgetkit/window_frame.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -12,9 +13,7 @@ namespace velor::shell {
 
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("FrmAbout"));
-    setWindowTitle(QStringLiteral("درباره ما"));
-    setLayoutDirection(Qt::RightToLeft);
+    widgetkit::startWindow(*this, {"FrmAbout", QStringLiteral("درباره ما")});
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);

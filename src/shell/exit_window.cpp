@@ -2,6 +2,7 @@
 
 #include "shell/pictures.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,14 +42,10 @@ const QString& ExitWindow::secondCaption()
 
 ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
 {
-    setObjectName(QStringLiteral("exitpro"));
     // Borderless and not in the task bar.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    widgetkit::startWindow(*this, {"exitpro", firstCaption(), Qt::Tool | Qt::FramelessWindowHint});
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowTitle(firstCaption());
     setFixedSize(widgetkit::twipsToPixels(4395), widgetkit::twipsToPixels(3330));
-    move(widgetkit::twipsToPixels(5000), widgetkit::twipsToPixels(1500));
     setAutoFillBackground(true);
     QPalette teal = palette();
     teal.setColor(QPalette::Window, QColor(0x00, 0xc0, 0xc0));

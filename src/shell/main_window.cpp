@@ -26,6 +26,7 @@
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -83,14 +84,13 @@ QLineEdit* box(const char* name, QWidget* parent)
 MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_versionTimer(this)
 {
-    setObjectName(QStringLiteral("Frm1"));
-    setWindowTitle(QStringLiteral("VELOR"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     // Fixed single border, no maximise button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    widgetkit::startWindow(*this,
+                           {"Frm1", QStringLiteral("VELOR"),
+                            Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(twipsToPixels(kWindowWidth), twipsToPixels(kWindowHeight));
-    setLayoutDirection(Qt::RightToLeft);
     setMouseTracking(true);
     m_versionTimer.setObjectName(QStringLiteral("versionTimer"));
     m_versionTimer.setSingleShot(true);

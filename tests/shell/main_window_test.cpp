@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QTest>
@@ -318,7 +319,9 @@ TEST(ExitWindow, ConfirmEscAndCancel)
         shell::ExitWindow* exitpro = run.exitWindow();
         ASSERT_TRUE(exitpro);
         EXPECT_TRUE(exitpro->isVisible());
-        EXPECT_EQ(exitpro->pos(), QPoint(333, 100));
+        // Alone on the screen: in its middle.
+        const QRect screen = exitpro->screen()->availableGeometry();
+        EXPECT_LE((exitpro->frameGeometry().center() - screen.center()).manhattanLength(), 2);
         auto* check1 = exitpro->findChild<QCheckBox*>("Check1");
         EXPECT_FALSE(check1->isChecked());
         auto* k1 = exitpro->findChild<QLabel*>("k1");

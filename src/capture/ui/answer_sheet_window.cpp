@@ -12,6 +12,7 @@
 #include "storage/schema.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -21,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -54,18 +57,33 @@ QString sheetDigit(const QKeyEvent* event)
     return QString();
 }
 
+// The sheet's frame asks for room for the whole sheet; it scrolls only when the window had to be
+// made lower than that.
+class SheetArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->sizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+    // Never narrower than the nine columns with a scroll bar beside them: only the height gives way.
+    QSize minimumSizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::minimumSizeHint();
+        const int width = widget()->sizeHint().width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+        return QSize(width, QScrollArea::minimumSizeHint().height());
+    }
+};
+
 } // namespace
 
 AnswerSheetWindow::AnswerSheetWindow(const widgetkit::Services& services, const QString& codeLabelText, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("Frmpas2"));
-    setWindowTitle(QStringLiteral("پاسخنامه2"));
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    QString error;
-    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    widgetkit::startWindow(*this, {"Frmpas2", QStringLiteral("پاسخنامه2")});
+    m_main = widgetkit::openMainDatabase(m_services.folder);
     buildWindow();
     m_codeLabel->setText(codeLabelText);
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -111,7 +129,17 @@ void AnswerSheetWindow::buildWindow()
     top->addWidget(m_text10, 1);
     layout->addLayout(top);
 
-    layout->addWidget(buildSheet(), 1);
+    // On a screen too low for the whole sheet (a laptop with a taskbar) the sheet scrolls, and the
+    // box being keyed is always scrolled into view.
+    m_sheetArea = new SheetArea(this);
+    m_sheetArea->setObjectName(QStringLiteral("sheetArea"));
+    m_sheetArea->setFrameShape(QFrame::NoFrame);
+    m_sheetArea->setWidgetResizable(true);
+    m_sheetArea->setWidget(buildSheet());
+    m_sheetArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sheetArea->widget()->setAutoFillBackground(false);
+    m_sheetArea->viewport()->setAutoFillBackground(false);
+    layout->addWidget(m_sheetArea, 1);
 
     auto* bottom = new QHBoxLayout;
     m_command1 = widgetkit::namedButton("Command1", QStringLiteral("ذخيره"), this, QSize(104, 32));
@@ -143,8 +171,13 @@ void AnswerSheetWindow::buildWindow()
 
 QWidget* AnswerSheetWindow::buildSheet()
 {
-    m_frame5 = new QGroupBox(QStringLiteral("پاسخنامه"), this);
+    auto* sheet = new QWidget(this);
+    sheet->setObjectName(QStringLiteral("sheetPage"));
+    auto* page = new QVBoxLayout(sheet);
+    page->setContentsMargins(0, 0, 0, 0);
+    m_frame5 = new QGroupBox(QStringLiteral("پاسخنامه"), sheet);
     m_frame5->setObjectName(QStringLiteral("Frame5"));
+    page->addWidget(m_frame5);
     auto* columns = new QHBoxLayout(m_frame5);
     columns->setContentsMargins(10, 8, 10, 8);
     columns->setSpacing(14);
@@ -204,7 +237,7 @@ QWidget* AnswerSheetWindow::buildSheet()
     policy.setRetainSizeWhenHidden(true);
     m_frame5->setSizePolicy(policy);
     m_frame5->hide();
-    return m_frame5;
+    return sheet;
 }
 
 void AnswerSheetWindow::buildHelp()
@@ -409,6 +442,12 @@ void AnswerSheetWindow::boxChanged(int item, const QString& text)
 
 bool AnswerSheetWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn) {
+        // However the box got the focus (a digit moving on, Tab, a click), it is in view.
+        if (auto* box = qobject_cast<QWidget*>(watched); box && box->property(kItemProperty).isValid())
+            m_sheetArea->ensureWidgetVisible(box, 8, 8);
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, event);
     const int item = watched->property(kItemProperty).toInt();

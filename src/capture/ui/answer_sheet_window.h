@@ -12,6 +12,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace velor {
 class Database;
@@ -85,6 +86,7 @@ private:
     QLineEdit* m_text4 = nullptr;  // code
     QLineEdit* m_text10 = nullptr; // name
     QPushButton* m_command3 = nullptr;
+    QScrollArea* m_sheetArea = nullptr;
     QGroupBox* m_frame5 = nullptr;
     std::array<QLineEdit*, answers::kItemCount> m_txtn1{};
     QPushButton* m_command1 = nullptr;

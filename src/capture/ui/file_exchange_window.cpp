@@ -18,6 +18,7 @@
 #include "widgetkit/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,13 +47,8 @@ QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 FileExchangeWindow::FileExchangeWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("FrmFaile"));
-    setWindowTitle(QStringLiteral("فايل آزمودني"));
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    QString error;
-    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    widgetkit::startWindow(*this, {"FrmFaile", QStringLiteral("فايل آزمودني")});
+    m_main = widgetkit::openMainDatabase(m_services.folder);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
 }

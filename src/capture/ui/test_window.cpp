@@ -12,6 +12,7 @@
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -74,10 +75,7 @@ TestWindow::TestWindow(const widgetkit::Services& services, const QString& code,
                        QWidget* parent)
     : QDialog(parent), m_services(services), m_code(code), m_codeLabelText(codeLabelText)
 {
-    setObjectName(QStringLiteral("FrmTest"));
-    setWindowTitle(QStringLiteral("صفحه اجراي تست"));
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    widgetkit::startWindow(*this, {"FrmTest", QStringLiteral("صفحه اجراي تست")});
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
     m_codeLabel->setText(m_codeLabelText);

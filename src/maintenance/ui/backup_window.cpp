@@ -8,6 +8,7 @@
 #include "widgetkit/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -52,11 +53,9 @@ QString helpText()
 BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_clock(this)
 {
-    setObjectName(QStringLiteral("Frmbackup"));
-    setWindowTitle(QStringLiteral("Back up ...  Reastor"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setLayoutDirection(Qt::RightToLeft);
+    widgetkit::startWindow(*this, {"Frmbackup", QStringLiteral("Back up ...  Reastor"),
+                                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(0xff, 0xc0, 0x80));
@@ -156,7 +155,11 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     connect(b2, &QPushButton::clicked, this, &BackupWindow::browseBackup);
     connect(backup, &QPushButton::clicked, this, &BackupWindow::makeBackup);
     connect(restoreButton, &QPushButton::clicked, this, &BackupWindow::restore);
-    connect(command3, &QPushButton::clicked, m_frame1, &QWidget::show);
+    connect(command3, &QPushButton::clicked, this, [this] {
+        // The help makes the window taller: it must not run past the screen's bottom.
+        m_frame1->show();
+        widgetkit::keepOnScreen(*this);
+    });
     connect(command2, &QPushButton::clicked, m_frame1, &QWidget::hide);
     connect(command1, &QPushButton::clicked, this, &QWidget::close);
 

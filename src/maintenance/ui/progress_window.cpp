@@ -4,6 +4,7 @@
 #include "network/file_downloader.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -22,12 +23,9 @@
 
 namespace velor::maintenance {
 
-namespace {
+using widgetkit::twipsToPixels;
 
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
+namespace {
 
 const QString kDownload = QStringLiteral("دانلود");
 const QString kCancel = QStringLiteral("انصراف");
@@ -69,11 +67,9 @@ QPixmap downloadPicture(const QSize& size)
 ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this))
 {
-    setObjectName(QStringLiteral("Progress"));
-    setWindowTitle(QStringLiteral("Downloading File ... "));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    setLayoutDirection(Qt::RightToLeft);
+    widgetkit::startWindow(*this, {"Progress", QStringLiteral("Downloading File ... "),
+                                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
     m_downloader->setObjectName(QStringLiteral("FileDownloader1"));
     m_downloader->setSignatureKey(m_services.web.releaseKey);
 
@@ -94,7 +90,7 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     // The download control's picture keeps its size whatever the window does.
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("FileDownloaderPicture"));
-    const QSize pictureSize(px(1020), px(945));
+    const QSize pictureSize(twipsToPixels(1020), twipsToPixels(945));
     picture->setFixedSize(pictureSize);
     picture->setPixmap(downloadPicture(pictureSize));
     layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
@@ -102,7 +98,7 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     // The bar: I1 grows inside the white frame Pic1, which it fills at 100 %.
     m_pic1 = new QFrame(this);
     m_pic1->setObjectName(QStringLiteral("Pic1"));
-    m_pic1->setFixedSize(px(kPic1WidthTwips), 26);
+    m_pic1->setFixedSize(twipsToPixels(kPic1WidthTwips), 26);
     m_i1 = new QWidget(m_pic1);
     m_i1->setObjectName(QStringLiteral("I1"));
     m_i1->setAttribute(Qt::WA_StyledBackground);
@@ -145,8 +141,9 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     connect(m_downloader, &update::FileDownloader::DowloadComplete, this, &ProgressWindow::onComplete);
 
     widgetkit::applyCurrentSkin(this, m_services.folder);
-    setFixedSize(px(8400), px(3090));
-    move(px(2400), px(3220));
+    // The window's own size, or more where the skin's text and padding need it: never cut.
+    ensurePolished();
+    setFixedSize(QSize(twipsToPixels(8400), twipsToPixels(3090)).expandedTo(minimumSizeHint()));
 }
 
 QString ProgressWindow::destination() const
@@ -168,7 +165,7 @@ void ProgressWindow::toggleDownload()
 void ProgressWindow::onProgress(int percent)
 {
     // The bar grows from the right edge, the way a right-to-left reader follows it.
-    const int width = px(percent * 67);
+    const int width = twipsToPixels(percent * 67);
     m_i1->setGeometry(m_pic1->width() - width, 0, width, m_pic1->height());
     m_skinLabel4->setText(QString::number(percent) + u'%');
 }

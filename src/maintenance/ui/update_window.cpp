@@ -4,6 +4,7 @@
 #include "network/version_check.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,23 +13,11 @@
 
 namespace velor::maintenance {
 
-namespace {
-
-int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-
-} // namespace
-
 UpdateWindow::UpdateWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_versionCheck(new update::VersionCheck(this))
 {
-    setObjectName(QStringLiteral("FrmUpdate"));
-    setWindowTitle(versionText());
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
+    widgetkit::startWindow(*this,
+                           {"FrmUpdate", versionText(), widgetkit::kDialogFlags | Qt::MSWindowsFixedSizeDialogHint});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
@@ -59,7 +48,6 @@ UpdateWindow::UpdateWindow(const widgetkit::Services& services, QWidget* parent)
     connect(m_versionCheck, &update::VersionCheck::finished, this, &UpdateWindow::onChecked);
 
     widgetkit::applyCurrentSkin(this, m_services.folder);
-    move(px(4085), px(2745));
 }
 
 bool UpdateWindow::isChecking() const

@@ -9,6 +9,7 @@
 #include "report/ui/report_preview.h"
 #include "storage/program_folder.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,9 +43,7 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic)), m_sources(services.folder)
 {
-    setObjectName(QStringLiteral("Frmp"));
-    setWindowTitle(QStringLiteral("پروفايل"));
-    setLayoutDirection(Qt::RightToLeft);
+    widgetkit::startWindow(*this, {"Frmp", QStringLiteral("پروفايل"), Qt::Window});
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     struct Command {

@@ -11,6 +11,7 @@
 #include "storage/schema.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -56,13 +57,8 @@ void emptyBox(QComboBox* box)
 
 LookupWindow::LookupWindow(const widgetkit::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
 {
-    setObjectName(QStringLiteral("FrmCode"));
-    setWindowTitle(QStringLiteral("کد آزمودني"));
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-
-    QString error;
-    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    widgetkit::startWindow(*this, {"FrmCode", QStringLiteral("کد آزمودني")});
+    m_main = widgetkit::openMainDatabase(m_services.folder);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
     if (!m_main)

@@ -2,6 +2,7 @@
 
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,11 +36,9 @@ QString pdfName(const Dr2Record& record)
 ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, Dr2Record record, QWidget* parent)
     : QDialog(parent), m_services(services), m_record(std::move(record))
 {
-    setObjectName(QStringLiteral("DR2"));
-    setWindowTitle(QStringLiteral("گزارش"));
-    setLayoutDirection(Qt::RightToLeft);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    widgetkit::startWindow(*this, {"DR2", QStringLiteral("گزارش"),
+                                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

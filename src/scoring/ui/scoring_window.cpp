@@ -11,6 +11,7 @@
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -86,9 +87,7 @@ ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic))
 {
-    setObjectName(QStringLiteral("FrmkLID"));
-    setWindowTitle(QStringLiteral("نمره گذاري"));
-    setLayoutDirection(Qt::RightToLeft);
+    widgetkit::startWindow(*this, {"FrmkLID", QStringLiteral("نمره گذاري"), Qt::Window});
 
     QString error;
     m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);

@@ -2,12 +2,14 @@
 #include "capture/capture_messages.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/capture_window_fixture.h"
+#include "widgetkit/window_frame.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace velor::testing {
 namespace {
@@ -296,6 +298,40 @@ TEST_F(AnswerSheetTest, AWholeSheetTypedInOneRunLandsItemByItem)
     EXPECT_EQ(focus(), item(175));
     save();
     EXPECT_EQ(f.allStored("007"), expected);
+}
+
+TEST_F(AnswerSheetTest, OnALowScreenEveryBoxIsReachedByKeyingAndTheSheetSaves)
+{
+    // The smallest screen the program is made for, and one lower than the whole sheet in any font.
+    for (const QRect area : {QRect(QPoint(0, 0), widgetkit::kSmallestScreenArea), QRect(0, 0, 1024, 420)}) {
+        SCOPED_TRACE(area.height());
+        open();
+        widgetkit::placeWindow(*window, area);
+        EXPECT_TRUE(area.contains(widgetkit::frameOf(*window)));
+        select("007");
+        auto* sheet = child<QScrollArea>("sheetArea");
+        const QRect view(sheet->viewport()->mapTo(window.get(), QPoint()), sheet->viewport()->size());
+        ASSERT_TRUE(window->rect().contains(view));
+        capture::AnswerSet expected;
+        for (int i = 1; i <= 175; ++i) {
+            ASSERT_EQ(focus(), item(i));
+            EXPECT_TRUE(view.contains(QRect(item(i)->mapTo(window.get(), QPoint()), item(i)->size()))) << i;
+            const int digit = (i * 5) % 3;
+            type(QString::number(digit));
+            expected[size_t(i - 1)] = digit == 1 ? "2" : digit == 2 ? "1" : "";
+        }
+        // Going back to a box above brings it into view again.
+        item(1)->setFocus();
+        EXPECT_TRUE(view.contains(QRect(item(1)->mapTo(window.get(), QPoint()), item(1)->size())));
+        // The buttons stay on the window whatever the sheet's scroll.
+        for (const char* name : {"Command1", "Command2", "Command4", "Command3"}) {
+            auto* b = child<QPushButton>(name);
+            EXPECT_TRUE(window->rect().contains(QRect(b->mapTo(window.get(), QPoint()), b->size()))) << name;
+        }
+        save();
+        EXPECT_EQ(f.allStored("007"), expected);
+        window.reset();
+    }
 }
 
 TEST_F(AnswerSheetTest, AFailedSaveKeepsEveryDigitAndSaysSo)

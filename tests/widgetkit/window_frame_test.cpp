@@ -1,0 +1,177 @@
+// Every window opens centred on its parent and fits the smallest screen the program is made for.
+#include "capture/ui/answer_sheet_window.h"
+#include "capture/ui/file_exchange_window.h"
+#include "capture/ui/test_window.h"
+#include "maintenance/ui/backup_window.h"
+#include "maintenance/ui/progress_window.h"
+#include "maintenance/ui/update_window.h"
+#include "profile/ui/profile_window.h"
+#include "registry/ui/lookup_window.h"
+#include "report/ui/report_preview.h"
+#include "scoring/ui/scoring_window.h"
+#include "shell/about_window.h"
+#include "shell/exit_window.h"
+#include "shell/main_window.h"
+#include "support/window_fixture.h"
+#include "widgetkit/window_frame.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <functional>
+#include <memory>
+
+namespace velor::testing {
+namespace {
+
+using widgetkit::frameOf;
+using widgetkit::kSmallestScreenArea;
+
+TEST(WindowPlace, CentredOnTheParentShrunkToTheAreaAndKeptInsideIt)
+{
+    const QRect area(0, 0, 1366, 728);
+    const struct {
+        const char* what;
+        QSize frame;
+        QSize minimum;
+        QRect parent;
+        QRect expected;
+    } cases[] = {
+        {"centred on its parent", {400, 300}, {100, 100}, {100, 100, 600, 400}, {200, 150, 400, 300}},
+        {"centred on the area without a parent", {400, 300}, {100, 100}, {}, {483, 214, 400, 300}},
+        {"a parent near the corner: pushed back inside",
+         {400, 300},
+         {100, 100},
+         {1200, 600, 166, 128},
+         {966, 428, 400, 300}},
+        {"a parent half off screen: still inside", {400, 300}, {100, 100}, {-300, -200, 400, 300}, {0, 0, 400, 300}},
+        {"taller than the area: shrunk to it", {760, 800}, {700, 200}, {300, 100, 732, 556}, {286, 0, 760, 728}},
+        {"cannot shrink enough: the title bar stays on screen", {760, 800}, {700, 760}, {}, {303, 0, 760, 760}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(widgetkit::windowPlace(c.frame, c.minimum, c.parent, area), c.expected) << c.what;
+    // An area that does not start at the screen's corner (a taskbar at the top or the left).
+    EXPECT_EQ(widgetkit::windowPlace({400, 300}, {100, 100}, {}, QRect(40, 30, 800, 600)), QRect(240, 180, 400, 300));
+}
+
+struct WindowCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(const widgetkit::Services&, QWidget* parent)> make;
+};
+
+template <typename W, typename... Args> std::unique_ptr<QWidget> make(Args&&... args)
+{
+    return std::make_unique<W>(std::forward<Args>(args)...);
+}
+
+const std::vector<WindowCase>& everyWindow()
+{
+    using S = const widgetkit::Services&;
+    static const std::vector<WindowCase> windows = {
+        {"Frm1", [](S s, QWidget*) { return make<shell::MainWindow>(s); }},
+        {"FrmCode", [](S s, QWidget* p) { return make<registry::LookupWindow>(s, p); }},
+        {"FrmTest", [](S s, QWidget* p) { return make<capture::TestWindow>(s, "007", ":کد", p); }},
+        {"Frmpas2", [](S s, QWidget* p) { return make<capture::AnswerSheetWindow>(s, ":کد", p); }},
+        {"FrmFaile", [](S s, QWidget* p) { return make<capture::FileExchangeWindow>(s, p); }},
+        {"FrmkLID",
+         [](S s, QWidget* p) {
+             return make<scoring::ScoringWindow>(
+                 s, [] { return report::ClinicDetails(); }, p);
+         }},
+        {"Frmp",
+         [](S s, QWidget* p) {
+             return make<profile::ProfileWindow>(
+                 s, [] { return report::ClinicDetails(); }, p);
+         }},
+        {"DR2", [](S s, QWidget* p) { return make<report::ReportPreviewWindow>(s, report::Dr2Record(), p); }},
+        {"Frmbackup", [](S s, QWidget* p) { return make<maintenance::BackupWindow>(s, p); }},
+        {"FrmUpdate", [](S s, QWidget* p) { return make<maintenance::UpdateWindow>(s, p); }},
+        {"Progress", [](S s, QWidget* p) { return make<maintenance::ProgressWindow>(s, p); }},
+        {"FrmAbout", [](S, QWidget* p) { return make<shell::AboutWindow>(p); }},
+        {"exitpro", [](S, QWidget* p) { return make<shell::ExitWindow>(p); }},
+    };
+    return windows;
+}
+
+QPoint centreOf(const QRect& r)
+{
+    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+}
+
+TEST(WindowFrame, EveryWindowFitsTheSmallestScreenCentredOnItsParent)
+{
+    WindowFixture f;
+    f.addExaminee({"007", "مريم", "رضايي", "A"});
+    const QRect area(QPoint(0, 0), kSmallestScreenArea);
+    // The main window's size, in the middle of the area.
+    QWidget parent;
+    parent.setGeometry(QRect(QPoint(0, 0), QSize(732, 556)).translated(centreOf(area) - QPoint(366, 278)));
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        const bool top = QLatin1String(c.name) == QLatin1String("Frm1");
+        std::unique_ptr<QWidget> window = c.make(f.services(), top ? nullptr : &parent);
+        // The shared start: name, right to left, and a window of its own.
+        EXPECT_EQ(window->objectName(), QLatin1String(c.name));
+        EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+        EXPECT_TRUE(window->isWindow());
+
+        widgetkit::placeWindow(*window, area);
+        const QRect frame = frameOf(*window);
+        EXPECT_TRUE(area.contains(frame)) << frame.width() << "x" << frame.height();
+        // Not made smaller than its layout allows: nothing is cut off.
+        EXPECT_GE(window->width(), window->minimumSizeHint().width());
+        EXPECT_GE(window->height(), window->minimumSizeHint().height());
+        const QPoint expected = top ? centreOf(area) : centreOf(frameOf(parent));
+        EXPECT_LE((centreOf(frame) - expected).manhattanLength(), 2)
+            << centreOf(frame).x() << "," << centreOf(frame).y();
+    }
+}
+
+TEST(WindowFrame, AShownWindowOpensCentredOnItsParentInsideTheScreen)
+{
+    WindowFixture f;
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    const auto inTheCorner = [&] {
+        // Centred on this parent, any window would run off the screen's lower right corner.
+        parent.setGeometry(screen.right() - 60, screen.bottom() - 60, 100, 100);
+    };
+    inTheCorner();
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    for (const char* name : {"FrmCode", "Frmbackup", "Frmp"}) {
+        SCOPED_TRACE(name);
+        auto it = std::find_if(everyWindow().begin(), everyWindow().end(),
+                               [&](const WindowCase& c) { return QLatin1String(c.name) == QLatin1String(name); });
+        std::unique_ptr<QWidget> window = it->make(f.services(), &parent);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QRect frame = frameOf(*window);
+        EXPECT_TRUE(screen.contains(frame));
+        // Against the edges, as far as the title bar's height was guessed before the window was framed.
+        EXPECT_LE(screen.right() - frame.right(), 2);
+        EXPECT_LE(screen.bottom() - frame.bottom(), widgetkit::kTitleBarAllowance);
+        if (QLatin1String(name) == QLatin1String("Frmbackup")) {
+            // Its help makes it taller; it moves up instead of running past the screen's bottom.
+            const int height = window->height();
+            window->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+            EXPECT_GT(window->height(), height + 100);
+            EXPECT_TRUE(screen.contains(frameOf(*window)));
+        }
+        window->hide();
+        // Shown again over a parent moved to the middle: centred on it.
+        parent.move(screen.center() - QPoint(50, 50));
+        window->show();
+        frame = frameOf(*window);
+        EXPECT_TRUE(screen.contains(frame));
+        EXPECT_LE((centreOf(frame) - centreOf(frameOf(parent))).manhattanLength(), 2);
+        window->hide();
+        inTheCorner();
+    }
+}
+
+} // namespace
+} // namespace velor::testing
