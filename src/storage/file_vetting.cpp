@@ -121,10 +121,9 @@ bool bareWords(const QString& sql, QStringList* words)
     return true;
 }
 
-// The program's own tables are declared with nothing but names and the types below.
-bool plainTableStatement(const QString& sql, const QSet<QString>& names)
+// True when every bare word of the statement is one of the allowed words or one of the names.
+bool onlyWords(const QString& sql, const QSet<QString>& allowed, const QSet<QString>& names)
 {
-    static const QSet<QString> allowed = {"CREATE", "TABLE", "INTEGER", "PRIMARY", "KEY", "TEXT", "REAL", "\""};
     QStringList words;
     if (!bareWords(sql, &words))
         return false;
@@ -135,18 +134,18 @@ bool plainTableStatement(const QString& sql, const QSet<QString>& names)
     return true;
 }
 
+// The program's own tables are declared with nothing but names and the types below.
+bool plainTableStatement(const QString& sql, const QSet<QString>& names)
+{
+    static const QSet<QString> allowed = {"CREATE", "TABLE", "INTEGER", "PRIMARY", "KEY", "TEXT", "REAL", "\""};
+    return onlyWords(sql, allowed, names);
+}
+
 // An index on plain columns: neither unique nor partial nor on expressions.
 bool plainIndexStatement(const QString& sql, const QSet<QString>& names)
 {
     static const QSet<QString> allowed = {"CREATE", "INDEX", "ON", "ASC", "DESC", "\""};
-    QStringList words;
-    if (!bareWords(sql, &words))
-        return false;
-    for (const QString& w : words) {
-        if (!allowed.contains(w) && !names.contains(w))
-            return false;
-    }
-    return true;
+    return onlyWords(sql, allowed, names);
 }
 
 QString nextConnectionName()

@@ -11,46 +11,16 @@ using namespace velor::testing;
 
 namespace {
 
-// One row of an answer file: item -> stored answer.
-using Row = QMap<int, QString>;
+using Row = AnswerFileRow;
 
 class AnswerFileTest : public ::testing::Test {
 protected:
     QString file(const QString& name) const { return m_dir.filePath(name); }
     QString staging() const { return m_folder.file(DbFile::Staging); }
 
-    // An answer file as the examinee-side program writes it: Answer and B2 with the given rows.
     QString answerFile(const QString& name, const QList<Row>& rows, const QStringList& skipTables = {})
     {
-        const QString path = file(name);
-        QString error;
-        auto db = Database::create(path, &error);
-        EXPECT_TRUE(db) << error.toStdString();
-        for (const TableSchema& table : schema::tablesOf(DbFile::Staging)) {
-            if (!skipTables.contains(table.name)) {
-                EXPECT_TRUE(db->exec(schema::createTableSql(table))) << db->lastError().toStdString();
-            }
-        }
-        for (const Row& row : rows) {
-            for (const QString& table : {QStringLiteral("Answer"), QStringLiteral("B2")}) {
-                if (skipTables.contains(table))
-                    continue;
-                QStringList columns{"Code"}, marks{"?"};
-                QVariantList values{"1"};
-                for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                    if (answers::tableOf(it.key()) == table) {
-                        columns << quoteIdentifier(answers::fieldOf(it.key()));
-                        marks << "?";
-                        values << it.value();
-                    }
-                }
-                EXPECT_TRUE(db->exec(
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
-                    values))
-                    << db->lastError().toStdString();
-            }
-        }
-        return path;
+        return writeAnswerFile(file(name), rows, skipTables);
     }
 
     QStringList leftovers() const

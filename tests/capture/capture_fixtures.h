@@ -205,4 +205,42 @@ inline QByteArray junk(int size, unsigned seed = 7)
     return bytes;
 }
 
+// One row of an answer file: item -> stored answer.
+using AnswerFileRow = QMap<int, QString>;
+
+// An answer file as the examinee-side program writes it: Answer and B2 with the given rows; the
+// tables named in skipTables are left out.
+inline QString writeAnswerFile(const QString& path, const QList<AnswerFileRow>& rows,
+                               const QStringList& skipTables = {})
+{
+    QString error;
+    auto db = Database::create(path, &error);
+    EXPECT_TRUE(db) << error.toStdString();
+    for (const TableSchema& table : schema::tablesOf(DbFile::Staging)) {
+        if (!skipTables.contains(table.name)) {
+            EXPECT_TRUE(db->exec(schema::createTableSql(table))) << db->lastError().toStdString();
+        }
+    }
+    for (const AnswerFileRow& row : rows) {
+        for (const QString& table : {QStringLiteral("Answer"), QStringLiteral("B2")}) {
+            if (skipTables.contains(table))
+                continue;
+            QStringList columns{"Code"}, marks{"?"};
+            QVariantList values{"1"};
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                if (answers::tableOf(it.key()) == table) {
+                    columns << quoteIdentifier(answers::fieldOf(it.key()));
+                    marks << "?";
+                    values << it.value();
+                }
+            }
+            EXPECT_TRUE(db->exec(
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
+                values))
+                << db->lastError().toStdString();
+        }
+    }
+    return path;
+}
+
 } // namespace velor::testing

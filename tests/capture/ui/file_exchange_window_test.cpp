@@ -26,8 +26,7 @@ using capture::WorkbookLayout;
 const QString kEnterCode = QStringLiteral("شما بايد شماره آزمودني مورد نظر را وارد كنيد");
 const QString kNoSuchExaminee = QStringLiteral("فردي با اين مشخصات وجود ندارد");
 
-// One row of an answer file: item -> stored answer.
-using Row = QMap<int, QString>;
+using Row = AnswerFileRow;
 
 struct FileExchangeTest : ::testing::Test {
     CaptureWindowFixture f;
@@ -88,34 +87,7 @@ struct FileExchangeTest : ::testing::Test {
         return path;
     }
 
-    // An answer file as the examinee-side program writes it: Answer and B2 with the given rows.
-    QString answerFile(const QString& name, const QList<Row>& rows)
-    {
-        const QString path = file(name);
-        QString error;
-        auto db = Database::create(path, &error);
-        EXPECT_TRUE(db) << error.toStdString();
-        for (const TableSchema& table : schema::tablesOf(DbFile::Staging))
-            EXPECT_TRUE(db->exec(schema::createTableSql(table))) << db->lastError().toStdString();
-        for (const Row& row : rows) {
-            for (const QString table : {"Answer", "B2"}) {
-                QStringList columns{"Code"}, marks{"?"};
-                QVariantList values{"1"};
-                for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                    if (answers::tableOf(it.key()) == table) {
-                        columns << quoteIdentifier(answers::fieldOf(it.key()));
-                        marks << "?";
-                        values << it.value();
-                    }
-                }
-                EXPECT_TRUE(db->exec(
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
-                    values))
-                    << db->lastError().toStdString();
-            }
-        }
-        return path;
-    }
+    QString answerFile(const QString& name, const QList<Row>& rows) { return writeAnswerFile(file(name), rows); }
 
     void expectLastMessage(const Message& expected)
     {
