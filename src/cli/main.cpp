@@ -10,8 +10,8 @@
 #include "interpretation/systemic.h"
 #include "isolation/reader_process.h"
 #include "registry/persian_calendar.h"
+#include "scoring/batch_scoring.h"
 #include "scoring/scoring_session.h"
-#include "storage/background_writer.h"
 #include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
@@ -389,6 +389,8 @@ QString csvField(const QString& text)
 
 QString oneLine(QString text)
 {
+    if (!text.contains(u'\n'))
+        return text;
     return text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
 }
 
@@ -443,89 +445,70 @@ int batchScore(const QStringList& args, const QString& folder)
         csv.write((header.join(u',') + QStringLiteral("\r\n")).toUtf8());
     }
 
-    const QStringList& columns = scoring::finalScoreColumns();
     const qint64 total = examineeCount(*main);
-    // A page cache large enough for the examinee tables saves re-reading pages during the join.
-    main->exec(QStringLiteral("PRAGMA cache_size = -131072"));
+    const QList<IdeField> details = csvDetails();
     const bool progress = isatty(fileno(stderr));
     qint64 done = 0;
     qint64 waiting = 0;
     QString error;
-    // Scores are written on a second connection and thread while this one reads and scores.
-    BackgroundFinalScoreWriter writer(main->path(), columns);
-    if (!writer.start(&error)) {
-        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
-        return 1;
-    }
-    bool ok = true;
-    {
-        ok = forEachExaminee(
-            *main,
-            [&](const ExamineeRecord& record) {
-                ScoreSheet sheet;
-                RecordingSink sink;
-                loadIntoSheet(sheet, record);
-                showUnanswered(sheet, sink);
-                runAllCommands(sheet, *data, sink);
-                if (!writer.save(record.person.code, scoring::finalScoreValues(sheet)))
-                    return false;
-
-                QStringList report;
-                for (const Message& m : sink.messages) {
-                    if (m.isSelfClosing())
-                        continue;
-                    ++waiting;
-                    report << QStringLiteral("[%1] %2").arg(m.caption, oneLine(m.text).trimmed());
-                    if (csvPath.isEmpty())
-                        out(QStringLiteral("%1\t%2\t%3").arg(record.person.code, m.caption, oneLine(m.text).trimmed()));
-                }
-                if (!csvPath.isEmpty()) {
-                    const Demographics& p = record.person;
-                    QStringList row;
-                    for (const IdeField& f : csvDetails())
-                        row << p.*f.member;
-                    row << QString::number(sheet.unanswered);
-                    for (const ScoreValue& v : sheet.raw)
-                        row << textOf(v);
-                    row << textOf(sheet.rawV);
-                    const ProfileRecord profile = scoring::profileRecord(sheet);
-                    for (const QString& finalText : profile.finalBR)
-                        row << finalText;
-                    const CodeTypes codes = computeCodeTypes(codeTypeInputFor(profile));
-                    row << profile.verdict << codes.personalityLine << codes.syndromeLine << report.join(" | ");
-                    for (QString& f : row)
-                        f = csvField(f);
-                    csv.write((row.join(u',') + QStringLiteral("\r\n")).toUtf8());
-                }
-                ++done;
-                if (progress && (done % 1000 == 0 || done == total)) {
-                    const int width = 40;
-                    const int filled = total > 0 ? int(width * done / total) : width;
-                    print(stderr, QStringLiteral("\r[%1%2] %3/%4")
-                                      .arg(QString(filled, u'#'), QString(width - filled, u' '))
-                                      .arg(done)
-                                      .arg(total));
-                }
-                return true;
-            },
-            &error);
-    }
+    BatchScoring batch(*main, *data);
+    const bool ok = batch.run(
+        [&](const ScoreSheet& sheet, const QList<Message>& messages) {
+            const Demographics& p = sheet.person;
+            QStringList report;
+            for (const Message& m : messages) {
+                if (m.isSelfClosing())
+                    continue;
+                ++waiting;
+                const QString text = oneLine(m.text).trimmed();
+                if (csvPath.isEmpty())
+                    out(p.code + u'\t' + m.caption + u'\t' + text);
+                else
+                    report << u'[' + m.caption + QStringLiteral("] ") + text;
+            }
+            if (!csvPath.isEmpty()) {
+                QStringList row;
+                for (const IdeField& f : details)
+                    row << p.*f.member;
+                row << QString::number(sheet.unanswered);
+                for (const ScoreValue& v : sheet.raw)
+                    row << textOf(v);
+                row << textOf(sheet.rawV);
+                const ProfileRecord profile = scoring::profileRecord(sheet);
+                for (const QString& finalText : profile.finalBR)
+                    row << finalText;
+                const CodeTypes codes = computeCodeTypes(codeTypeInputFor(profile));
+                row << profile.verdict << codes.personalityLine << codes.syndromeLine << report.join(" | ");
+                for (QString& f : row)
+                    f = csvField(f);
+                csv.write((row.join(u',') + QStringLiteral("\r\n")).toUtf8());
+            }
+            ++done;
+            if (progress && (done % 1000 == 0 || done == total)) {
+                const int width = 40;
+                const int filled = total > 0 ? int(width * done / total) : width;
+                print(stderr, QStringLiteral("\r[%1%2] %3/%4")
+                                  .arg(QString(filled, u'#'), QString(width - filled, u' '))
+                                  .arg(done)
+                                  .arg(total));
+            }
+            return true;
+        },
+        &error);
     if (progress)
         print(stderr, QStringLiteral("\n"));
-    QString writeError;
-    if (!ok || !error.isEmpty()) {
-        // A failed read: the writer rolls back as it goes.
+    if (!ok) {
         err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
         return 1;
     }
     if (!csvPath.isEmpty() && !csvComplete(csv)) {
-        // The writer rolls back when it goes out of scope; the temporary CSV is discarded.
+        // The batch rolls back when it goes out of scope; the temporary CSV is discarded.
         err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: فايل %1 نوشته نشد (%2)")
                 .arg(csvPath, csv.errorString()));
         return 1;
     }
-    if (!writer.finish(&writeError)) {
-        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + writeError);
+    if (!batch.commit(&error)) {
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") + error);
         return 1;
     }
     if (!csvPath.isEmpty() && !csv.commit()) {
@@ -621,6 +604,8 @@ int main(int argc, char** argv)
 {
     // One thread uses each connection here, so SQLite's per-call locking is not needed.
     sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+    // Nor is its memory accounting, which takes a global lock on every allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     // A file-size limit then shows as a failed write that is reported, not as a killed process.
     std::signal(SIGXFSZ, SIG_IGN);
     // Reports are painted, which needs the GUI part of Qt; it renders offscreen, without a display.

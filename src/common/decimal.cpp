@@ -93,18 +93,42 @@ Decimal Decimal::parseLeading(QStringView text)
     return Decimal(negative ? -units : units);
 }
 
+int Decimal::writeText(char* out) const
+{
+    char* p = out;
+    if (m_units < 0)
+        *p++ = '-';
+    const std::uint64_t magnitude = m_units < 0 ? 0 - std::uint64_t(m_units) : std::uint64_t(m_units);
+    char digits[20];
+    int n = 0;
+    std::uint64_t whole = magnitude / kScale;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    std::uint64_t fraction = magnitude % kScale;
+    if (fraction != 0) {
+        int places = 6;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --places;
+        }
+        *p++ = '.';
+        for (int i = places - 1; i >= 0; --i) {
+            p[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        p += places;
+    }
+    return int(p - out);
+}
+
 QString Decimal::toString() const
 {
-    std::int64_t magnitude = m_units < 0 ? -m_units : m_units;
-    QString text = QString::number(magnitude / kScale);
-    std::int64_t fraction = magnitude % kScale;
-    if (fraction != 0) {
-        QString digits = QString::number(fraction).rightJustified(6, u'0');
-        while (digits.endsWith(u'0'))
-            digits.chop(1);
-        text += u'.' + digits;
-    }
-    return m_units < 0 ? u'-' + text : text;
+    char text[kMaxTextSize];
+    return QString::fromLatin1(text, writeText(text));
 }
 
 Decimal Decimal::roundHalfEven() const

@@ -34,6 +34,9 @@ public:
 
     // Shortest decimal text: "81.75", "-3", "0".
     QString toString() const;
+    // The same text as ASCII into out, which has room for kMaxTextSize characters; returns its length.
+    static constexpr int kMaxTextSize = 28;
+    int writeText(char* out) const;
 
     // Nearest whole number, an exact half going to the even neighbour (84.5 -> 84, 85.5 -> 86, -2.5 -> -2).
     Decimal roundHalfEven() const;

@@ -63,15 +63,33 @@ const QStringList& finalScoreColumns()
     return columns;
 }
 
+const std::array<QString Demographics::*, 9>& finalScoreDetails()
+{
+    static const std::array<QString Demographics::*, 9> details = {
+        &Demographics::code,     &Demographics::group,     &Demographics::firstName,
+        &Demographics::lastName, &Demographics::gender,    &Demographics::age,
+        &Demographics::marital,  &Demographics::education, &Demographics::inpatient};
+    return details;
+}
+
 QStringList finalScoreValues(const ScoreSheet& sheet)
 {
-    const Demographics& p = sheet.person;
-    QStringList values = {p.code, p.group,   p.firstName, p.lastName,  p.gender,
-                          p.age,  p.marital, p.education, p.inpatient, QString::number(sheet.unanswered)};
+    QStringList values;
     values.reserve(finalScoreColumns().size());
+    for (QString Demographics::*detail : finalScoreDetails())
+        values << sheet.person.*detail;
+    values << QString::number(sheet.unanswered);
     for (const ScoreValue& v : sheet.stage(Stage::BRN))
         values << textOf(v);
     return values;
+}
+
+void appendFinalScores(const ScoreSheet& sheet, Utf8Row& row)
+{
+    char text[Decimal::kMaxTextSize];
+    row.append(QByteArrayView(text, Decimal::fromInt(sheet.unanswered).writeText(text)));
+    for (const ScoreValue& v : sheet.stage(Stage::BRN))
+        row.append(v ? QByteArrayView(text, v->writeText(text)) : QByteArrayView());
 }
 
 FinalScoreRow finalScoreRow(const ScoreSheet& sheet)

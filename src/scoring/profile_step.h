@@ -44,6 +44,10 @@ FinalScoreRow finalScoreRow(const ScoreSheet& sheet);
 // The same as two lists, for writing many rows.
 const QStringList& finalScoreColumns();
 QStringList finalScoreValues(const ScoreSheet& sheet);
+// The details the row starts with, in column order (Code .. BESTARI).
+const std::array<QString Demographics::*, 9>& finalScoreDetails();
+// The rest of the row after those details (unanswered count and final base rates) as UTF-8.
+void appendFinalScores(const ScoreSheet& sheet, Utf8Row& row);
 
 } // namespace scoring
 } // namespace velor

@@ -28,20 +28,22 @@ std::optional<Decimal> cellValue(const QString& text)
     return leadingNumber(text);
 }
 
-std::vector<ScoringData::CompiledKeyEntry> compileKey(const QList<KeyEntry>& key)
+std::vector<std::array<ScoringData::KeyRow, 3>> compileKey(const QList<KeyEntry>& key)
 {
-    std::vector<ScoringData::CompiledKeyEntry> compiled;
-    compiled.reserve(size_t(key.size()));
+    std::vector<std::array<ScoringData::KeyRow, 3>> rows(175);
+    for (auto& item : rows)
+        for (ScoringData::KeyRow& row : item)
+            row.fill(0);
     for (const KeyEntry& e : key) {
         const int target =
-            e.scale == catalogue::kValidityCode ? ScoringData::kValidityTarget : catalogue::positionOf(e.scale);
-        if (target == catalogue::X || (target < 0 && e.scale != catalogue::kValidityCode))
+            e.scale == catalogue::kValidityCode ? ScoringData::kValiditySlot : catalogue::positionOf(e.scale);
+        if (target == catalogue::X || target < 0)
             continue; // X is never keyed; the data checks report unknown scales
         if (e.item < 1 || e.item > 175)
             continue;
-        compiled.push_back({e.item - 1, target, e.keyed ? 2 : 1, e.weight});
+        rows[size_t(e.item - 1)][e.keyed ? 2 : 1][size_t(target)] += e.weight;
     }
-    return compiled;
+    return rows;
 }
 
 NormLookup lookupOf(const QList<QPair<QString, NormLookup::Row>>& rows)

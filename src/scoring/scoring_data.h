@@ -36,15 +36,12 @@ private:
 // Everything the scoring commands read besides the examinee: the key, both norm tables and the
 // fixed tables. The key and tables are built into the program; the norms come from dasm.skn.
 struct ScoringData {
-    struct CompiledKeyEntry {
-        int item;   // 0-based
-        int target; // scale position, or kValidityTarget
-        int answer; // 2 for keyed true, 1 for keyed false
-        int weight;
-    };
-    static constexpr int kValidityTarget = -1;
-
-    std::vector<CompiledKeyEntry> key;
+    // The key as one row of weights per item and stored answer: keying adds a whole row at once, every
+    // scale in its own lane, instead of one scale after the other. Slot kScaleCount is the validity
+    // scale V; row 0 (unanswered) stays zero, row 1 holds the weights for "1", row 2 for "2".
+    using KeyRow = std::array<std::int32_t, catalogue::kScaleCount + 1>;
+    static constexpr int kValiditySlot = catalogue::kScaleCount;
+    std::vector<std::array<KeyRow, 3>> key; // by item, 0-based
     NormLookup male;
     NormLookup female;
     ScoringTables tables;

@@ -21,7 +21,14 @@ void countUnanswered(ScoreSheet& sheet)
     sheet.unanswered = 0;
     for (int i = 0; i < answers::kItemCount; ++i) {
         if (sheet.answers[size_t(i)].isEmpty()) {
-            sheet.unansweredList += u' ' + QString::number(i + 1) + QStringLiteral("  ");
+            // " 5  ": built in place, as batch scoring does this for every examinee.
+            char16_t item[6] = {u' '};
+            int length = 1;
+            for (int divisor = i + 1 >= 100 ? 100 : i + 1 >= 10 ? 10 : 1; divisor > 0; divisor /= 10)
+                item[length++] = char16_t(u'0' + (i + 1) / divisor % 10);
+            item[length++] = u' ';
+            item[length++] = u' ';
+            sheet.unansweredList.append(QStringView(item, length));
             ++sheet.unanswered;
         }
     }

@@ -2,6 +2,9 @@
 
 #include "storage/examinee.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace velor::scoring {
 
 namespace cat = catalogue;
@@ -56,19 +59,32 @@ const QString& inpatientMissing()
 
 Enables keying(ScoreSheet& sheet, const ScoringData& data)
 {
+    // Every scale in its own lane; the row is chosen by the answer, so nothing branches on it.
     int answer[175];
     for (int i = 0; i < 175; ++i)
         answer[i] = answerNumber(sheet.answers[size_t(i)]);
-    // Slot kScaleCount collects V. Branch-free: answers of real protocols are unpredictable.
-    std::int64_t raw[cat::kScaleCount + 1] = {};
-    for (const ScoringData::CompiledKeyEntry& e : data.key) {
-        const int slot = e.target == ScoringData::kValidityTarget ? cat::kScaleCount : e.target;
-        raw[slot] += e.weight * std::int64_t(answer[e.item] == e.answer);
+    // Four scales to a register, all 28 sums held in registers for the whole sheet.
+    using Lanes = std::int32_t __attribute__((vector_size(16)));
+    constexpr int kGroups = int(sizeof(ScoringData::KeyRow) / sizeof(Lanes));
+    static_assert(sizeof(ScoringData::KeyRow) % sizeof(Lanes) == 0);
+    Lanes sum[kGroups] = {};
+    const std::array<ScoringData::KeyRow, 3>* rows = data.key.data();
+    const size_t items = std::min(data.key.size(), size_t(175));
+    for (size_t i = 0; i < items; ++i) {
+        const char* row = reinterpret_cast<const char*>(rows[i][size_t(answer[i])].data());
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroups; ++g) {
+            Lanes v;
+            std::memcpy(&v, row + g * sizeof(Lanes), sizeof(Lanes));
+            sum[g] += v;
+        }
     }
+    ScoringData::KeyRow raw;
+    std::memcpy(raw.data(), sum, sizeof raw);
     for (int p = 0; p < cat::kScaleCount; ++p)
-        sheet.raw[size_t(p)] = whole(int(raw[p]));
+        sheet.raw[size_t(p)] = whole(raw[size_t(p)]);
     sheet.raw[cat::X] = whole(0);
-    sheet.rawV = whole(int(raw[cat::kScaleCount]));
+    sheet.rawV = whole(raw[ScoringData::kValiditySlot]);
     return ScoringButton::Check;
 }
 

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace velor {
@@ -61,11 +62,6 @@ QString answerText(sqlite3_stmt* st, int column)
     if (text[1] == 0 && text[0] == '1')
         return answers::kNo;
     return QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st, column));
-}
-
-void bindText(sqlite3_stmt* st, int index, const QString& text)
-{
-    sqlite3_bind_text16(st, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
 QString lastError(sqlite3* db)
@@ -139,30 +135,149 @@ std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code)
     return record;
 }
 
-bool forEachExaminee(Database& main, const std::function<bool(const ExamineeRecord&)>& visit, QString* error)
+// Decodes well-formed UTF-8 into target, reusing its buffer; false (target unspecified) on any
+// malformed sequence, which is then left to SQLite's own decoding as a single read does.
+static bool decodeUtf8(const unsigned char* text, int size, QString& target)
 {
-    sqlite3* db = nativeHandle(main);
-    Statement select(db, examineeSelect(QString()));
-    if (!select) {
-        if (error)
-            *error = lastError(db);
+    target.resize(size); // UTF-16 never needs more units than UTF-8 has bytes
+    char16_t* out = reinterpret_cast<char16_t*>(target.data());
+    char16_t* const begin = out;
+    const unsigned char* const end = text + size;
+    while (text < end) {
+        const unsigned char c = *text;
+        if (c < 0x80) {
+            *out++ = c;
+            ++text;
+            continue;
+        }
+        int extra = 0;
+        char32_t point = 0, lowest = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1, point = c & 0x1F, lowest = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2, point = c & 0x0F, lowest = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3, point = c & 0x07, lowest = 0x10000;
+        else
+            return false;
+        if (end - text <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            if ((text[i] & 0xC0) != 0x80)
+                return false;
+            point = (point << 6) | (text[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and points beyond Unicode are malformed; SQLite also reads
+        // U+FFFE and U+FFFF as U+FFFD, so those go its way too.
+        if (point < lowest || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF || (point & ~1u) == 0xFFFE)
+            return false;
+        text += extra + 1;
+        if (point >= 0x10000) {
+            *out++ = char16_t(0xD800 + ((point - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            *out++ = char16_t(point);
+        }
+    }
+    target.truncate(out - begin);
+    return true;
+}
+
+// One detail column of the scan: its text goes into the caller's string, whose buffer is kept, and
+// its UTF-8 into a buffer of its own for the final-score row. Well-formed UTF-8 is its own
+// encoding again; anything else goes the way of a single read (SQLite's decoding, Qt's encoding).
+struct ScanField {
+    QString Demographics::*member;
+    std::string utf8;
+
+    void read(sqlite3_stmt* st, int column, QString& target)
+    {
+        const auto* text = sqlite3_column_text(st, column);
+        const int size = sqlite3_column_bytes(st, column);
+        if (!text) {
+            target = QString();
+            utf8.clear();
+        } else if (decodeUtf8(text, size, target)) {
+            utf8.assign(reinterpret_cast<const char*>(text), size_t(size));
+        } else {
+            target = columnText(st, column);
+            const QByteArray encoded = target.toUtf8();
+            utf8.assign(encoded.constData(), size_t(encoded.size()));
+        }
+    }
+};
+
+struct ExamineeScan::State {
+    sqlite3* db = nullptr;
+    std::optional<Statement> select;
+    std::vector<ScanField> fields;
+    QString error;
+    bool done = false;
+};
+
+ExamineeScan::ExamineeScan(Database& main) : d(std::make_unique<State>())
+{
+    d->db = nativeHandle(main);
+    // A bounded page cache: the tables are read in order, so a larger one would only grow memory
+    // with the file.
+    if (d->db)
+        sqlite3_exec(d->db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+    d->select.emplace(d->db, examineeSelect(QString()));
+    if (!*d->select) {
+        d->error = lastError(d->db);
+        d->done = true;
+    }
+    for (const IdeField& f : ideFields())
+        d->fields.push_back({f.member, {}});
+}
+
+ExamineeScan::~ExamineeScan() = default;
+
+bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
+{
+    if (d->done)
+        return false;
+    sqlite3_stmt* st = d->select->get();
+    const int status = sqlite3_step(st);
+    if (status != SQLITE_ROW) {
+        if (status != SQLITE_DONE)
+            d->error = lastError(d->db);
+        d->done = true;
         return false;
     }
+    const int first = int(d->fields.size());
+    for (int i = 0; i < first; ++i)
+        d->fields[size_t(i)].read(st, i, person.*d->fields[size_t(i)].member);
+    for (int i = 0; i < answers::kItemCount; ++i)
+        answers[size_t(i)] = answerText(st, first + i);
+    return true;
+}
+
+QByteArrayView ExamineeScan::utf8(QString Demographics::*field) const
+{
+    for (const ScanField& f : d->fields) {
+        if (f.member == field)
+            return QByteArrayView(f.utf8.data(), qsizetype(f.utf8.size()));
+    }
+    return {};
+}
+
+QString ExamineeScan::error() const
+{
+    return d->error;
+}
+
+bool forEachExaminee(Database& main, const std::function<bool(const ExamineeRecord&)>& visit, QString* error)
+{
+    ExamineeScan scan(main);
     ExamineeRecord record;
-    const QList<IdeField>& fields = ideFields();
-    const int first = int(fields.size());
-    int status;
-    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
-        for (int i = 0; i < first; ++i)
-            record.person.*fields[i].member = columnText(select.get(), i);
-        for (int i = 0; i < answers::kItemCount; ++i)
-            record.answers[size_t(i)] = answerText(select.get(), first + i);
+    while (scan.next(record.person, record.answers)) {
         if (!visit(record))
             return true;
     }
-    if (status != SQLITE_DONE) {
+    if (!scan.error().isEmpty()) {
         if (error)
-            *error = lastError(db);
+            *error = scan.error();
         return false;
     }
     return true;
@@ -170,8 +285,7 @@ bool forEachExaminee(Database& main, const std::function<bool(const ExamineeReco
 
 struct FinalScoreWriter::Statements {
     sqlite3* db;
-    QByteArray buffer;                                      // the row's values as UTF-8, bound without copies
-    std::optional<QHash<QString, sqlite3_int64>> rowOfCode; // when all codes are known up front
+    Utf8Row row; // for the rows given as QStrings
     Statement find;
     Statement update;
     Statement insert;
@@ -180,7 +294,7 @@ struct FinalScoreWriter::Statements {
     {}
 };
 
-FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes)
+FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
 {
     QStringList quoted, updated;
     for (int i = 0; i < columns.size(); ++i) {
@@ -192,78 +306,80 @@ FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns, b
             updated << quoteIdentifier(columns[i]);
     }
     const QStringList marks(columns.size(), QStringLiteral("?"));
+    // The stored texts come with the rowid, so an unchanged row costs no write at all.
     m_statements = std::make_unique<Statements>(
-        nativeHandle(main), QStringLiteral("SELECT rowid FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1"),
+        nativeHandle(main),
+        QStringLiteral("SELECT rowid, %1 FROM nahaee WHERE Code = ? ORDER BY rowid LIMIT 1").arg(quoted.join(u',')),
         QStringLiteral("UPDATE nahaee SET %1 = ? WHERE rowid = ?").arg(updated.join(QStringLiteral(" = ?, "))),
         QStringLiteral("INSERT INTO nahaee (%1) VALUES (%2)").arg(quoted.join(u','), marks.join(u',')));
-    if (knowAllCodes) {
-        QHash<QString, sqlite3_int64> rows;
-        Statement all(m_statements->db, QStringLiteral("SELECT Code, rowid FROM nahaee ORDER BY rowid"));
-        while (all && sqlite3_step(all.get()) == SQLITE_ROW) {
-            const QString code = columnText(all.get(), 0);
-            if (!rows.contains(code)) // the first row of a code is the one that is updated
-                rows.insert(code, sqlite3_column_int64(all.get(), 1));
-        }
-        m_statements->rowOfCode = std::move(rows);
-    }
 }
 
 FinalScoreWriter::~FinalScoreWriter() = default;
 
 bool FinalScoreWriter::save(const QString& code, const QStringList& values, QString* error)
 {
+    Utf8Row& row = m_statements->row;
+    row.clear();
+    for (int i = 0; i < values.size(); ++i) {
+        const QByteArray text = (i == m_codeColumn ? code : values[i]).toUtf8();
+        row.append(text);
+    }
+    return save(row, error);
+}
+
+bool FinalScoreWriter::save(const Utf8Row& values, QString* error)
+{
     Statements& s = *m_statements;
-    if (!s.find || !s.update || !s.insert) {
+    const auto failure = [&] {
         if (error)
             *error = lastError(s.db);
         return false;
+    };
+    if (!s.find || !s.update || !s.insert || m_codeColumn < 0)
+        return failure();
+    // SQLite reads a zero-length text with a null pointer as NULL; the stored text is empty.
+    static const char kEmpty[] = "";
+    const auto bind = [](sqlite3_stmt* st, int index, QByteArrayView text) {
+        sqlite3_bind_text(st, index, text.data() ? text.data() : kEmpty, int(text.size()), SQLITE_STATIC);
+    };
+    sqlite3_stmt* find = s.find.get();
+    sqlite3_reset(find);
+    bind(find, 1, values.at(m_codeColumn));
+    const int found = sqlite3_step(find);
+    if (found != SQLITE_ROW && found != SQLITE_DONE) {
+        sqlite3_reset(find);
+        return failure();
     }
-    bool exists = false;
-    sqlite3_int64 rowid = 0;
-    if (s.rowOfCode) {
-        const auto it = s.rowOfCode->constFind(code);
-        exists = it != s.rowOfCode->constEnd();
-        rowid = exists ? *it : 0;
-    } else {
-        sqlite3_reset(s.find.get());
-        bindText(s.find.get(), 1, code);
-        const int found = sqlite3_step(s.find.get());
-        exists = found == SQLITE_ROW;
-        rowid = exists ? sqlite3_column_int64(s.find.get(), 0) : 0;
-        sqlite3_reset(s.find.get());
-        if (found != SQLITE_ROW && found != SQLITE_DONE) {
-            if (error)
-                *error = lastError(s.db);
-            return false;
+    const bool exists = found == SQLITE_ROW;
+    const sqlite3_int64 rowid = exists ? sqlite3_column_int64(find, 0) : 0;
+    if (exists) {
+        bool same = true;
+        for (int i = 0; i < values.size() && same; ++i) {
+            if (i == m_codeColumn)
+                continue;
+            const QByteArrayView wanted = values.at(i);
+            same = sqlite3_column_type(find, i + 1) == SQLITE_TEXT &&
+                   sqlite3_column_bytes(find, i + 1) == int(wanted.size()) &&
+                   (wanted.isEmpty() || memcmp(sqlite3_column_text(find, i + 1), wanted.data(), wanted.size()) == 0);
+        }
+        if (same) {
+            sqlite3_reset(find);
+            return true;
         }
     }
+    sqlite3_reset(find);
     sqlite3_stmt* write = exists ? s.update.get() : s.insert.get();
     sqlite3_reset(write);
-    QList<qsizetype> ends;
-    s.buffer.clear();
-    for (const QString& v : values) {
-        s.buffer += v.toUtf8();
-        ends << s.buffer.size();
-    }
     int index = 1;
-    qsizetype start = 0;
-    for (int i = 0; i < ends.size(); ++i) {
+    for (int i = 0; i < values.size(); ++i) {
         if (!(exists && i == m_codeColumn))
-            sqlite3_bind_text(write, index++, s.buffer.constData() + start, int(ends[i] - start), SQLITE_STATIC);
-        start = ends[i];
+            bind(write, index++, values.at(i));
     }
     if (exists)
         sqlite3_bind_int64(write, index, rowid);
     const int status = sqlite3_step(write);
     sqlite3_reset(write);
-    if (status != SQLITE_DONE) {
-        if (error)
-            *error = lastError(s.db);
-        return false;
-    }
-    if (s.rowOfCode && !exists)
-        s.rowOfCode->insert(code, sqlite3_last_insert_rowid(s.db));
-    return true;
+    return status == SQLITE_DONE || failure();
 }
 
 bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error)

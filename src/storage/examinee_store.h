@@ -3,12 +3,15 @@
 #include "storage/answer_encoding.h"
 #include "storage/examinee.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace velor {
 
@@ -83,18 +86,67 @@ bool deleteExaminee(Database& main, const QString& code, QString* error = nullpt
 // True when nahaee holds a final-score row for the code.
 bool hasFinalScores(Database& main, const QString& code);
 
+// Every examinee in table order, read one at a time into fields the caller keeps from row to row:
+// batch scoring reads a hundred thousand examinees, and a new string per field and row would cost
+// more than the scoring itself.
+class ExamineeScan {
+public:
+    explicit ExamineeScan(Database& main);
+    ~ExamineeScan();
+    ExamineeScan(const ExamineeScan&) = delete;
+    ExamineeScan& operator=(const ExamineeScan&) = delete;
+
+    // Reads the next examinee over the given fields; false at the end, or on a failure (see error()).
+    bool next(Demographics& person, AnswerSet& answers);
+    // A detail of the examinee just read as UTF-8: the very bytes QString::toUtf8() gives for it.
+    QByteArrayView utf8(QString Demographics::*field) const;
+    // Empty unless the scan failed.
+    QString error() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The texts of one row as UTF-8, appended value by value to buffers that are kept from row to row.
+class Utf8Row {
+public:
+    void clear()
+    {
+        m_bytes.clear();
+        m_ends.clear();
+    }
+    void append(QByteArrayView text)
+    {
+        m_bytes.append(text.data(), size_t(text.size()));
+        m_ends.push_back(m_bytes.size());
+    }
+    int size() const { return int(m_ends.size()); }
+    QByteArrayView at(int i) const
+    {
+        const size_t start = i == 0 ? 0 : m_ends[size_t(i - 1)];
+        return QByteArrayView(m_bytes.data() + start, qsizetype(m_ends[size_t(i)] - start));
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<size_t> m_ends;
+};
+
 // The final-score row of a code in nahaee: added when the code has none, otherwise updated.
 using FinalScoreRow = QList<QPair<QString, QString>>; // column -> text
 bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error = nullptr);
 
-// The same for many rows of one shape, with the statements prepared once (batch scoring).
-// With `knowAllCodes`, the codes already in nahaee are read once up front instead of row by row;
-// only this writer may then add rows while it lives.
+// The same for many rows of one shape, with the statements prepared once (batch scoring). A code's
+// row is found through the index on Code; a stored row that already holds the same texts is left
+// as it is, so scoring again writes only what changed.
 class FinalScoreWriter {
 public:
-    FinalScoreWriter(Database& main, const QStringList& columns, bool knowAllCodes = false);
+    FinalScoreWriter(Database& main, const QStringList& columns);
     ~FinalScoreWriter();
     bool save(const QString& code, const QStringList& values, QString* error = nullptr);
+    // The values in column order as UTF-8; the code is the value of the Code column.
+    bool save(const Utf8Row& values, QString* error = nullptr);
 
 private:
     struct Statements;

@@ -1,0 +1,86 @@
+#include "scoring/batch_scoring.h"
+
+#include "scoring/profile_step.h"
+#include "scoring/scoring_session.h"
+#include "storage/database.h"
+#include "storage/examinee_store.h"
+
+namespace velor {
+
+namespace {
+
+// Everything but the examinee's details and answers back to a fresh sheet's state.
+void clearScores(ScoreSheet& sheet)
+{
+    sheet.unanswered = 0;
+    sheet.unansweredList.clear();
+    sheet.raw.fill(std::nullopt);
+    sheet.rawV.reset();
+    sheet.xSum.reset();
+    sheet.xF.reset();
+    sheet.xTotal.reset();
+    for (ScoreVector& stage : sheet.stages)
+        stage.fill(std::nullopt);
+    sheet.excess = Decimal();
+    sheet.notes.clear();
+}
+
+} // namespace
+
+BatchScoring::BatchScoring(Database& main, const ScoringData& data) : m_main(main), m_data(data) {}
+
+BatchScoring::~BatchScoring() = default;
+
+bool BatchScoring::run(const Visitor& visit, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!m_transaction)
+        m_transaction.emplace(m_main);
+    if (!m_transaction->isOpen())
+        return fail(m_main.lastError());
+
+    ExamineeScan scan(m_main);
+    FinalScoreWriter writer(m_main, scoring::finalScoreColumns());
+    ScoreSheet sheet;
+    RecordingSink sink;
+    Utf8Row row;
+    while (scan.next(sheet.person, sheet.answers)) {
+        clearScores(sheet);
+        sink.messages.clear();
+        countUnanswered(sheet);
+        showUnanswered(sheet, sink);
+        runAllCommands(sheet, m_data, sink);
+
+        row.clear();
+        for (QString Demographics::*detail : scoring::finalScoreDetails())
+            row.append(scan.utf8(detail));
+        scoring::appendFinalScores(sheet, row);
+        QString writeError;
+        if (!writer.save(row, &writeError))
+            return fail(writeError);
+        if (visit && !visit(sheet, sink.messages))
+            return fail(QStringLiteral("stopped"));
+    }
+    if (!scan.error().isEmpty())
+        return fail(scan.error());
+    return true;
+}
+
+bool BatchScoring::commit(QString* error)
+{
+    const bool open = m_transaction && m_transaction->isOpen();
+    if (!open || !m_transaction->commit()) {
+        if (error)
+            *error = open ? m_main.lastError() : QStringLiteral("no batch scoring to keep");
+        m_transaction.reset();
+        return false;
+    }
+    m_transaction.reset();
+    return true;
+}
+
+} // namespace velor
