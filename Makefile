@@ -29,6 +29,8 @@ install-folder:
 bench: setup
 	cmake --build $(BUILD) -j2 --target velor_bench
 	$(BUILD)/bench/velor_bench
+	nice -n 10 bash bench/batch_score.sh $(BUILD)
+	nice -n 10 bash bench/batch_score.sh --memory $(BUILD)
 
 # Fuzz targets of the readers of outside files, with sanitizers, in their own build folder; each
 # runs FUZZ_SECONDS (default 60). Not part of `make test`.

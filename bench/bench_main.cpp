@@ -1,16 +1,16 @@
-// Speed of the scoring: one protocol in memory, and batch scoring of a 100 000-examinee database
-// against the time the sqlite3 shell needs merely to read the same answer rows.
-#include "content/installer.h"
+// Speed of the scoring of one protocol in memory, and of the backup copy against cp + sync of the
+// same file in the same run. Batch scoring against the sqlite3 shell's read of the same rows is
+// timed process against process by batch_score.sh.
 #include "content/inventory_content.h"
+#include "maintenance/backup.h"
 #include "scoring/scoring_session.h"
-#include "storage/database.h"
-#include "storage/program_folder.h"
+#include "scoring/stages.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -60,83 +60,60 @@ void ScoreOneProtocol(benchmark::State& state)
 }
 BENCHMARK(ScoreOneProtocol);
 
-// A program folder with `count` registered examinees, each with random answers.
-QString makeLargeFolder(QTemporaryDir& dir, int count)
+void KeyOneProtocol(benchmark::State& state)
 {
-    installMissing(dir.path(), InventoryContent::builtIn());
-    QString error;
-    auto db = Database::open(programPath(dir.path(), "DBVELOR.mdb"), &error);
-    db->transaction();
-    QStringList answerColumns{"Code"}, b2Columns{"Code", "\"Group\""};
-    for (int i = 1; i <= 175; ++i)
-        (i <= 100 ? answerColumns : b2Columns) << QStringLiteral("\"%1\"").arg(i);
-    QSqlQuery ide(db->handle()), answer(db->handle()), b2(db->handle());
-    ide.prepare(
-        "INSERT INTO IDE (Code, FName, LName, Sen, \"Date\", \"Time\", \"Group\", Taahol, Jens, Tahsil, admition) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-    answer.prepare(QStringLiteral("INSERT INTO Answer (%1) VALUES (%2)")
-                       .arg(answerColumns.join(','), QStringList(answerColumns.size(), "?").join(',')));
-    b2.prepare(QStringLiteral("INSERT INTO B2 (%1) VALUES (%2)")
-                   .arg(b2Columns.join(','), QStringList(b2Columns.size(), "?").join(',')));
-    QRandomGenerator random(11);
-    for (int n = 1; n <= count; ++n) {
-        const Demographics p = examinee(QString::number(n));
-        for (const QString& v : {p.code, p.firstName, p.lastName, p.age, p.date, p.time, p.group, p.marital, p.gender,
-                                 p.education, p.inpatient})
-            ide.addBindValue(v);
-        ide.exec();
-        const auto answers = randomAnswers(random);
-        answer.addBindValue(p.code);
-        b2.addBindValue(p.code);
-        b2.addBindValue(p.group);
-        for (int i = 0; i < 175; ++i)
-            (i < 100 ? answer : b2).addBindValue(answers[size_t(i)]);
-        answer.exec();
-        b2.exec();
+    const ScoringData data = ScoringData::fromContent(InventoryContent::builtIn());
+    QRandomGenerator random(7);
+    ScoreSheet sheet;
+    sheet.answers = randomAnswers(random);
+    for (auto _ : state) {
+        scoring::keying(sheet, data);
+        benchmark::DoNotOptimize(sheet.raw);
     }
-    db->commit();
-    return dir.path();
+    state.SetItemsProcessed(state.iterations());
 }
+BENCHMARK(KeyOneProtocol);
 
-QTemporaryDir& largeFolder()
+// The backup window's copy (4048-byte blocks, events processed as the window does, the copy synced
+// when it is committed) against `cp` and `sync` of the same 214 MB file, turn about.
+void BackupCopyAgainstCpAndSync(benchmark::State& state)
 {
     static QTemporaryDir dir;
-    static const bool made = [] {
-        makeLargeFolder(dir, 100'000);
-        return true;
-    }();
-    Q_UNUSED(made);
-    return dir;
-}
-
-void runProcess(benchmark::State& state, const QString& program, const QStringList& args)
-{
+    const QString source = dir.filePath("DBVELOR.mdb"), copy = dir.filePath("copy.mdbB");
+    if (!QFile::exists(source)) {
+        QFile file(source);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no room for the 214 MB file");
+            return;
+        }
+        QRandomGenerator random(3);
+        QByteArray chunk(1 << 20, Qt::Uninitialized);
+        for (int mb = 0; mb < 214; ++mb) {
+            random.fillRange(reinterpret_cast<quint32*>(chunk.data()), chunk.size() / 4);
+            file.write(chunk);
+        }
+    }
+    double routine = 0, baseline = 0;
     for (auto _ : state) {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
+        QFile::remove(copy);
         QElapsedTimer timer;
         timer.start();
-        process.start(program, args);
-        process.waitForFinished(-1);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (process.exitCode() != 0)
-            state.SkipWithError("the command failed");
+        QProcess::execute("sh", {"-c", "cp \"$0\" \"$1\" && sync \"$1\"", source, copy});
+        baseline += double(timer.nsecsElapsed()) / 1e9;
+        QFile::remove(copy);
+        timer.restart();
+        QString error;
+        if (!backup::copyInBlocks(source, copy, &error, backup::keepResponsive()))
+            state.SkipWithError(error.toLocal8Bit().constData());
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        routine += seconds;
+        state.SetIterationTime(seconds);
     }
+    QFile::remove(copy);
+    state.counters["cp+sync_s"] = baseline / double(state.iterations());
+    state.counters["ratio"] = routine / baseline;
 }
-
-void SqliteShellReadsAllAnswers(benchmark::State& state)
-{
-    const QString db = largeFolder().filePath("DBVELOR.mdb");
-    runProcess(state, "sqlite3", {db, "SELECT * FROM Answer; SELECT * FROM B2;"});
-}
-BENCHMARK(SqliteShellReadsAllAnswers)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-
-void BatchScoreAllExaminees(benchmark::State& state)
-{
-    const QString cli = QCoreApplication::applicationDirPath() + "/../VELOR/velor-cli";
-    runProcess(state, cli, {"--program-folder", largeFolder().path(), "batch-score"});
-}
-BENCHMARK(BatchScoreAllExaminees)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BackupCopyAgainstCpAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -25,32 +25,41 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// Blocks read and written with one call each: one system call per 4048-byte block cost more than
+// the copy itself.
+constexpr qint64 kBlocksPerCall = 64;
+
 bool copyBlocks(QFile& in, QIODevice& out, const QString& destination, QString* error, const CopyHooks& hooks)
 {
-    QByteArray block(kBlockSize, Qt::Uninitialized); // one buffer for every block
+    QByteArray buffer(kBlockSize * kBlocksPerCall, Qt::Uninitialized); // one buffer for every block
     qint64 left = in.size();
     while (left > 0) {
-        if (hooks.beforeBlock)
-            hooks.beforeBlock();
-        const qint64 size = std::min(left, kBlockSize);
-        if (in.read(block.data(), size) != size) {
+        const qint64 size = std::min(left, qint64(buffer.size()));
+        const qint64 blocks = (size + kBlockSize - 1) / kBlockSize;
+        if (hooks.beforeBlock) {
+            for (qint64 b = 0; b < blocks; ++b)
+                hooks.beforeBlock();
+        }
+        if (in.read(buffer.data(), size) != size) {
             *error = QStringLiteral("خواندن فايل %1 ممکن نشد: %2").arg(native(in.fileName()), in.errorString());
             return false;
         }
-        if (out.write(block.constData(), size) != size) {
+        if (out.write(buffer.constData(), size) != size) {
             *error = QStringLiteral("نوشتن در فايل %1 ممکن نشد: %2").arg(native(destination), out.errorString());
             return false;
         }
         left -= size;
-        if (hooks.afterBlock)
-            hooks.afterBlock(size);
+        if (hooks.afterBlock) {
+            for (qint64 done = 0; done < size; done += kBlockSize)
+                hooks.afterBlock(std::min(kBlockSize, size - done));
+        }
     }
     return true;
 }
 
 bool openSource(QFile& in, QString* error)
 {
-    if (in.open(QIODevice::ReadOnly))
+    if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return true;
     *error = QStringLiteral("فايل %1 باز نشد: %2").arg(native(in.fileName()), in.errorString());
     return false;
@@ -110,7 +119,7 @@ bool copyInBlocks(const QString& source, const QString& destination, QString* er
     if (!openSource(in, &why))
         return false;
     QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         why = QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(destination), out.errorString());
         return false;
     }
@@ -186,7 +195,7 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
         if (!openSource(in, &error))
             return {RestoreOutcome::CopyFailed, error};
         QFile out(staging);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return {RestoreOutcome::CopyFailed,
                     QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(staging), out.errorString())};
         const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush() && syncFile(staging);
