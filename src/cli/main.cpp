@@ -451,6 +451,23 @@ int batchScore(const QStringList& args, const QString& folder)
     qint64 done = 0;
     qint64 waiting = 0;
     QString error;
+    // The scoring repeats a few texts thousands of times: each one's output line after the code is
+    // made once.
+    struct MessageLine {
+        QString caption, text;
+        QByteArray utf8;
+    };
+    std::vector<MessageLine> messageLines;
+    const auto messageLine = [&](const Message& m) {
+        for (const MessageLine& line : messageLines) {
+            if (line.text == m.text && line.caption == m.caption)
+                return line.utf8;
+        }
+        const QByteArray utf8 = (u'\t' + m.caption + u'\t' + oneLine(m.text).trimmed() + u'\n').toUtf8();
+        if (messageLines.size() < 64)
+            messageLines.push_back({m.caption, m.text, utf8});
+        return utf8;
+    };
     BatchScoring batch(*main, *data);
     const bool ok = batch.run(
         [&](const ScoreSheet& sheet, const QList<Message>& messages) {
@@ -460,11 +477,13 @@ int batchScore(const QStringList& args, const QString& folder)
                 if (m.isSelfClosing())
                     continue;
                 ++waiting;
-                const QString text = oneLine(m.text).trimmed();
-                if (csvPath.isEmpty())
-                    out(p.code + u'\t' + m.caption + u'\t' + text);
-                else
-                    report << u'[' + m.caption + QStringLiteral("] ") + text;
+                if (csvPath.isEmpty()) {
+                    const QByteArray code = p.code.toUtf8(), line = messageLine(m);
+                    std::fwrite(code.constData(), 1, size_t(code.size()), stdout);
+                    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+                } else {
+                    report << u'[' + m.caption + QStringLiteral("] ") + oneLine(m.text).trimmed();
+                }
             }
             if (!csvPath.isEmpty()) {
                 QStringList row;
