@@ -53,6 +53,14 @@ using widgetkit::twipsToPixels;
 constexpr int kWindowWidth = 10980;
 constexpr int kWindowHeight = 8340;
 constexpr int kContentRight = 552; // the menu column starts here
+// Below the title band and the version: the banner and links, or the open panels in their place.
+constexpr int kStageTop = 100;
+constexpr int kHintHeight = 50;
+
+QRect stageRect()
+{
+    return QRect(8, kStageTop, kContentRight - 8, twipsToPixels(kWindowHeight) - kStageTop - 8);
+}
 
 // The hints of the hint bar, by menu button.
 const QList<QPair<const char*, QString>>& hints()
@@ -147,7 +155,8 @@ void MainWindow::buildWindow()
     m_hint->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     m_hint->setFrameShape(QFrame::StyledPanel);
     m_hint->setMargin(4);
-    m_hint->setGeometry(10, twipsToPixels(kWindowHeight) - 58, twipsToPixels(kWindowWidth) - 20, 50);
+    // Under the banner and links, beside the menu column.
+    m_hint->setGeometry(10, twipsToPixels(kWindowHeight) - 8 - kHintHeight, kContentRight - 12, kHintHeight);
     m_hint->hide();
 
     m_txtmosh = new QLabel(this);
@@ -180,9 +189,12 @@ void MainWindow::buildWindow()
 
 void MainWindow::buildLinks()
 {
+    // The banner fills the stage above the invitation, the links and the hint bar's place.
+    const QRect stage = stageRect();
+    const int bannerHeight = stage.height() - 30 - 36 - kHintHeight - 3 * 12;
     auto* picture1 = new QLabel(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setGeometry(24, 100, kContentRight - 48, 150);
+    picture1->setGeometry(24, stage.top(), kContentRight - 48, bannerHeight);
     picture1->setPixmap(bannerPicture(picture1->size()));
     picture1->setCursor(Qt::PointingHandCursor);
     picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
@@ -194,7 +206,7 @@ void MainWindow::buildLinks()
     invitation->setObjectName(QStringLiteral("lblChannel"));
     invitation->setWordWrap(true);
     invitation->setAlignment(Qt::AlignCenter);
-    invitation->setGeometry(24, 262, kContentRight - 48, 30);
+    invitation->setGeometry(24, picture1->geometry().bottom() + 13, kContentRight - 48, 30);
 
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("linkRow"));
@@ -209,7 +221,8 @@ void MainWindow::buildLinks()
         b->setMinimumHeight(32);
         layout->addWidget(b);
     }
-    row->setGeometry(60, 298, kContentRight - 120, 36);
+    row->setGeometry(60, invitation->geometry().bottom() + 13, kContentRight - 120, 36);
+    m_home = {picture1, invitation, row};
 
     connect(channel, &QPushButton::clicked, this,
             [this] { widgetkit::followLink(m_services, m_services.web.channel); });
@@ -244,7 +257,10 @@ QPushButton* MainWindow::menuButton(const char* name, const QString& caption)
     auto* b = widgetkit::namedButton(name, caption, m_menuPanel);
     b->setMinimumHeight(38);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_menuPanel->layout()->addWidget(b);
+    auto* column = static_cast<QBoxLayout*>(m_menuPanel->layout());
+    if (column->count() > 0)
+        column->addStretch();
+    column->addWidget(b);
     return b;
 }
 
@@ -258,7 +274,9 @@ void MainWindow::buildMenu()
     auto* layout = new QVBoxLayout(m_menuPanel);
     layout->setSpacing(7);
     layout->setContentsMargins(10, 12, 10, 12);
-    m_menuPanel->setGeometry(kContentRight + 8, 8, twipsToPixels(kWindowWidth) - kContentRight - 16, 476);
+    // The whole height of the window, the buttons spread evenly over it.
+    m_menuPanel->setGeometry(kContentRight + 8, 8, twipsToPixels(kWindowWidth) - kContentRight - 16,
+                             twipsToPixels(kWindowHeight) - 16);
 
     m_command1 = menuButton("Command1", QStringLiteral("ثبت نام آزمودني"));
     auto* command2 = menuButton("Command2", QStringLiteral("اجراي تست"));
@@ -270,7 +288,6 @@ void MainWindow::buildMenu()
     auto* command12 = menuButton("Command12", QStringLiteral("درباره ما"));
     auto* command17 = menuButton("Command17", QStringLiteral("بروز رساني"));
     auto* command6 = menuButton("Command6", QStringLiteral("خروج"));
-    layout->addStretch();
     m_command6 = command6;
 
     for (const auto& [name, hint] : hints()) {
@@ -304,28 +321,63 @@ void MainWindow::placePanel(QWidget* panel, int leftTwips, int topTwips, int wid
     widgetkit::castShadow(panel);
     panel->setProperty("twips", QRect(leftTwips, topTwips, widthTwips, heightTwips));
     fitPanel(panel);
+    // However a panel closes (its own buttons, a reset), the banner and links come back.
+    panel->installEventFilter(this);
 }
 
 void MainWindow::fitPanel(QWidget* panel)
 {
-    // The panels keep their places but grow where Persian text in the current skin needs more
-    // room than they had, without running into the menu column.
+    // A panel takes the place of the banner and links: below the title band and the version,
+    // beside the menu, so it covers nothing the user needs. It keeps its own size, or more where
+    // Persian text in the current skin needs room.
     const QRect twips = panel->property("twips").toRect();
     panel->ensurePolished();
     if (panel->layout())
         panel->layout()->invalidate();
     const QSize hint = panel->sizeHint();
-    const int width = std::max(twipsToPixels(twips.width()), hint.width());
-    const int height = std::max(twipsToPixels(twips.height()), hint.height());
-    const int left = std::max(4, std::min(twipsToPixels(twips.left()), kContentRight - width));
-    const int top = std::max(4, std::min(twipsToPixels(twips.top()), twipsToPixels(kWindowHeight) - 8 - height));
-    panel->setGeometry(left, top, width, height);
+    QRect stage = stageRect();
+    int width = std::min(std::max(twipsToPixels(twips.width()), hint.width()), stage.width());
+    int height = std::min(std::max(twipsToPixels(twips.height()), hint.height()), stage.height());
+    if (panel == m_frame8) {
+        panel->setGeometry(stage.left() + (stage.width() - width) / 2, stage.top(), width, height);
+        return;
+    }
+    if (panel != m_frame10 && panel != m_frame3 && m_frame8 && m_frame8->isVisibleTo(this)) {
+        // A settings panel opens below the settings menu, or, when it is too tall for that, in
+        // the menu's place.
+        const QRect below(stage.left(), m_frame8->geometry().bottom() + 9, stage.width(),
+                          stage.bottom() - m_frame8->geometry().bottom() - 8);
+        if (height <= below.height()) {
+            stage = below;
+        } else {
+            // Comes back when this panel closes.
+            m_menuCovered = true;
+            m_frame8->hide();
+        }
+    }
+    panel->setGeometry(stage.left() + (stage.width() - width) / 2, stage.top() + (stage.height() - height) / 2, width,
+                       height);
+}
+
+void MainWindow::showHomeUnlessPanels()
+{
+    bool panelOpen = false;
+    for (QWidget* panel : panels())
+        panelOpen = panelOpen || (panel && panel->isVisibleTo(this));
+    for (QWidget* home : m_home)
+        home->setVisible(!panelOpen);
+}
+
+QList<QWidget*> MainWindow::panels() const
+{
+    return {m_frame1, m_frame3, m_frame6, m_frame8, m_frame9, m_frame10};
 }
 
 void MainWindow::showPanel(QWidget* panel)
 {
     // Shown first: only then does the skin's style sheet give the panel its real size.
     panel->show();
+    showHomeUnlessPanels();
     fitPanel(panel);
     panel->raise();
 }
@@ -337,16 +389,20 @@ void MainWindow::buildSettingsMenu()
     auto* layout = new QHBoxLayout(m_frame8);
     layout->setSpacing(12);
 
-    auto* buttons = new QVBoxLayout;
+    // Two columns of buttons beside the logo: the menu stays low, so the panel it opens fits below it.
+    auto* buttons = new QGridLayout;
     auto* command68 = widgetkit::namedButton("Command68", QStringLiteral("تغيير تم برنامه"), m_frame8);
     auto* command67 = widgetkit::namedButton("Command67", QStringLiteral(" مشخصات کلينيک"), m_frame8);
     auto* command66 = widgetkit::namedButton("Command66", QStringLiteral("ويرايش سوالات"), m_frame8);
     auto* command65 = widgetkit::namedButton("Command65", QStringLiteral("انتخاب آرم کلينيک"), m_frame8);
     auto* command69 = widgetkit::namedButton("Command69", QStringLiteral("خروج"), m_frame8);
     auto* wordPath = widgetkit::namedButton("CmdWordPath", QStringLiteral("محل فايل Word"), m_frame8);
-    for (QPushButton* b : {command68, command67, command66, command65, wordPath, command69})
-        buttons->addWidget(b);
-    buttons->addStretch();
+    int place = 0;
+    for (QPushButton* b : {command68, command67, command66, command65, wordPath, command69}) {
+        buttons->addWidget(b, place / 2, place % 2);
+        ++place;
+    }
+    buttons->setRowStretch(3, 1);
 
     auto* logoColumn = new QVBoxLayout;
     m_picture2 = new QLabel(m_frame8);
@@ -620,6 +676,7 @@ bool MainWindow::showLogo() const
 
 void MainWindow::panelReset()
 {
+    m_menuCovered = false;
     for (QWidget* panel :
          {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6), static_cast<QWidget*>(m_frame10),
           static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
@@ -777,6 +834,13 @@ void MainWindow::hideHint()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::HideToParent && panels().contains(static_cast<QWidget*>(watched))) {
+        if (m_menuCovered && (watched == m_frame9 || watched == m_frame1)) {
+            m_menuCovered = false;
+            showPanel(m_frame8);
+        }
+        showHomeUnlessPanels();
+    }
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         for (const auto& [name, hint] : hints()) {
             if (watched->objectName() != QLatin1String(name))

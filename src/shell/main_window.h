@@ -92,6 +92,9 @@ private:
     void placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips);
     void fitPanel(QWidget* panel);
     void showPanel(QWidget* panel);
+    // The banner and links show while no panel stands in their place.
+    void showHomeUnlessPanels();
+    QList<QWidget*> panels() const;
     QPushButton* menuButton(const char* name, const QString& caption);
     // The help button: the Persian user's guide of the program folder, in the browser.
     void openGuide();
@@ -152,6 +155,8 @@ private:
     QPointer<QWidget> m_progress; // the download window, while it is open
 
     QLabel* m_title = nullptr;
+    QList<QWidget*> m_home;     // the banner, the invitation and the links
+    bool m_menuCovered = false; // the settings menu gave its place to a tall settings panel
     QLabel* m_hint = nullptr;
     QLabel* m_txtmosh = nullptr;
     QWidget* m_menuPanel = nullptr;

@@ -55,6 +55,67 @@ QStringList visiblePanels(QWidget* window)
 
 } // namespace
 
+// The panels take the banner's place: the title band, the version and the menu stay in sight
+// whichever panels are open, and the banner and links come back when they close.
+TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    const QStringList needed = {"lblClinic", "versionRow", "menuPanel"};
+    const auto rectOf = [&](const QString& name) { return frm1->findChild<QWidget*>(name)->geometry(); };
+    auto* banner = frm1->findChild<QWidget*>("Picture1");
+    auto* links = frm1->findChild<QWidget*>("linkRow");
+    // No empty lower third: the menu and the banner's column reach down to the hint bar's place.
+    EXPECT_GE(rectOf("menuPanel").bottom(), frm1->height() - 16);
+    EXPECT_GE(links->geometry().bottom(), frm1->height() - 8 - 50 - 24);
+    EXPECT_TRUE(banner->isVisible());
+
+    // The settings menu stays open beside the panel it opened where both fit, and gives its place
+    // to a taller one (which depends on the font).
+    const struct {
+        QStringList buttons;
+        QString opened;
+    } cases[] = {
+        {{"Command1"}, "Frame10"},
+        {{"Command9"}, "Frame8"},
+        {{"Command9", "Command68"}, "Frame6"},
+        {{"Command9", "Command67"}, "Frame9"},
+        {{"Command9", "Command66"}, "Frame1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.join(' ').toStdString());
+        for (const QString& b : c.buttons)
+            click(frm1.get(), b.toLatin1().constData());
+        const QStringList shown = visiblePanels(frm1.get());
+        EXPECT_TRUE(shown.contains(c.opened));
+        EXPECT_LE(shown.size(), 2);
+        QList<QRect> open;
+        for (const QString& name : shown) {
+            const QRect panel = rectOf(name);
+            EXPECT_TRUE(frm1->rect().contains(panel)) << name.toStdString();
+            for (const QString& other : needed)
+                EXPECT_FALSE(panel.intersects(rectOf(other))) << name.toStdString() << " over " << other.toStdString();
+            for (const QRect& before : open)
+                EXPECT_FALSE(panel.intersects(before)) << name.toStdString();
+            open << panel;
+        }
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(links->isVisible());
+        // The settings menu comes back in sight when the panel it opened closes.
+        if (c.buttons.size() > 1) {
+            click(frm1.get(), c.buttons.last() == "Command68"   ? "Command46"
+                              : c.buttons.last() == "Command67" ? "Command7"
+                                                                : "Command15");
+            EXPECT_EQ(visiblePanels(frm1.get()), QStringList{"Frame8"});
+        }
+        click(frm1.get(), "Command69"); // the settings menu's exit resets every panel
+        frm1->findChild<QWidget*>("Frame10")->hide();
+        EXPECT_EQ(visiblePanels(frm1.get()), QStringList());
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_TRUE(links->isVisible());
+    }
+}
+
 // Every menu button closes whatever panel is open before it does its own work.
 TEST(MainWindow, MenuButtonsResetThePanels)
 {
