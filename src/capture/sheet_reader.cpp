@@ -579,10 +579,14 @@ SheetCells readXls(const QString& path, const QString& sheetName, const WantedCe
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return unreadable(file.errorString());
-    // The whole file is read at once; it may have grown since its size was checked.
-    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
-    if (bytes.size() > limits.maxFileBytes)
+    // The whole file is read at once, as large as it is now: a buffer of the largest size allowed
+    // would cost tens of MiB for every workbook. A file that grows meanwhile is refused.
+    const qint64 size = file.size();
+    if (size > limits.maxFileBytes)
         return unreadable(QStringLiteral("larger than %1 bytes").arg(limits.maxFileBytes));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size || !file.read(1).isEmpty())
+        return unreadable(QStringLiteral("the file changed while it was read"));
     return readXlsCells(bytes, sheetName, wanted.references.values());
 }
 
