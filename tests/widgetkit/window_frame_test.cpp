@@ -15,7 +15,9 @@
 #include "support/window_fixture.h"
 #include "widgetkit/window_frame.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <functional>
@@ -117,6 +119,18 @@ TEST(WindowFrame, EveryWindowFitsTheSmallestScreenCentredOnItsParent)
         EXPECT_EQ(window->objectName(), QLatin1String(c.name));
         EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
         EXPECT_TRUE(window->isWindow());
+
+        // Drop-downs show their Persian choice at the right, away from the arrow, as text boxes do.
+        for (const QComboBox* combo : window->findChildren<QComboBox*>()) {
+            const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute;
+            if (combo->isEditable()) {
+                EXPECT_EQ(combo->lineEdit()->alignment() & right, right) << combo->objectName().toStdString();
+                continue;
+            }
+            for (int i = 0; i < combo->count(); ++i)
+                EXPECT_EQ(Qt::Alignment(combo->itemData(i, Qt::TextAlignmentRole).toInt()) & right, right)
+                    << combo->objectName().toStdString() << " " << combo->itemText(i).toStdString();
+        }
 
         widgetkit::placeWindow(*window, area);
         const QRect frame = frameOf(*window);

@@ -101,8 +101,9 @@ int AnswerSheetWindow::run()
 void AnswerSheetWindow::buildWindow()
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 12, 14, 12);
-    layout->setSpacing(10);
+    // Tight enough that the whole sheet, with the title bar, fits a 1366x768 screen with a taskbar.
+    layout->setContentsMargins(14, 8, 14, 8);
+    layout->setSpacing(6);
 
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
@@ -179,7 +180,7 @@ QWidget* AnswerSheetWindow::buildSheet()
     m_frame5->setObjectName(QStringLiteral("Frame5"));
     page->addWidget(m_frame5);
     auto* columns = new QHBoxLayout(m_frame5);
-    columns->setContentsMargins(10, 8, 10, 8);
+    columns->setContentsMargins(10, 4, 10, 4);
     columns->setSpacing(14);
 
     QFont digitFont = font();
@@ -193,7 +194,7 @@ QWidget* AnswerSheetWindow::buildSheet()
 
     for (int first = 1; first <= kItems; first += kRowsPerColumn) {
         auto* column = new QVBoxLayout;
-        column->setSpacing(1);
+        column->setSpacing(0);
         for (int item = first; item < first + kRowsPerColumn; ++item) {
             if (item > first && (item - first) % kRowsPerGroup == 0)
                 column->addSpacing(4);

@@ -49,6 +49,8 @@ QComboBox* list(const char* name, const QStringList& items, QWidget* parent)
     c->setObjectName(QLatin1String(name));
     c->addItems(items);
     c->setCurrentIndex(-1);
+    // The chosen text stands at the right, away from the arrow, like the text boxes' text.
+    widgetkit::alignPersian(c);
     return c;
 }
 

@@ -38,6 +38,8 @@ QComboBox* list(const char* name, const QStringList& items, const QString& toolt
         widest = std::max(widest, combo->fontMetrics().horizontalAdvance(item));
     combo->setMinimumWidth(widest + 36);
     combo->setCurrentIndex(-1);
+    // The chosen text stands at the right, away from the arrow, like the text boxes' text.
+    widgetkit::alignPersian(combo);
     if (!tooltip.isEmpty())
         combo->setToolTip(tooltip);
     return combo;

@@ -317,6 +317,7 @@ QWidget* ScoringWindow::buildDemographics()
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(items);
+        widgetkit::alignPersian(combo);
         // Empty until an examinee is selected.
         combo->setCurrentIndex(-1);
         combo->setToolTip(tip);
