@@ -121,6 +121,7 @@ qint64 ExamineeListing::count()
 QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 total)
 {
     QList<ListedExaminee> result;
+    m_lastError.clear();
     if (offset < 0 || limit <= 0)
         return result;
     if (total >= 0) {
@@ -170,24 +171,39 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
 QStringList ExamineeListing::distinctValues(Column column, const QString& prefix, int limit, const QString& after)
 {
     QStringList values;
+    if (limit <= 0)
+        return values;
     const QString name = quoteIdentifier(columnName(column));
-    // A range over the index instead of LIKE, which SQLite cannot answer from an index here.
-    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM \"IDE\" WHERE %1 IS NOT NULL AND %1 <> ''").arg(name);
+    // Each next value is one seek on the column's index, the smallest value above the one before:
+    // a name shared by a hundred thousand examinees costs no more than a name of one. DISTINCT
+    // would step over every row of every name. Ranges instead of LIKE, which no index answers here.
+    QString upper;
     if (!prefix.isEmpty())
-        sql += QStringLiteral(" AND %1 >= ? AND %1 < ?").arg(name);
+        upper = QStringLiteral(" AND %1 < ?").arg(name);
+    QString first = QStringLiteral("%1 > ?").arg(name); // neither NULL nor empty
+    if (!prefix.isEmpty())
+        first += QStringLiteral(" AND %1 >= ?").arg(name);
     if (!after.isEmpty())
-        sql += QStringLiteral(" AND %1 > ?").arg(name);
-    sql += QStringLiteral(" ORDER BY %1 LIMIT ?").arg(name);
+        first += QStringLiteral(" AND %1 > ?").arg(name);
+    const QString sql = QStringLiteral("WITH RECURSIVE next_value(v) AS ("
+                                       "SELECT MIN(%1) FROM \"IDE\" WHERE %2%3 "
+                                       "UNION ALL SELECT (SELECT MIN(%1) FROM \"IDE\" WHERE %1 > next_value.v%3) "
+                                       "FROM next_value WHERE next_value.v IS NOT NULL) "
+                                       "SELECT v FROM next_value WHERE v IS NOT NULL LIMIT ?")
+                            .arg(name, first, upper);
 
     QSqlQuery query(m_db.handle());
     query.setForwardOnly(true);
     query.prepare(sql);
-    if (!prefix.isEmpty()) {
+    query.addBindValue(QString(""));
+    if (!prefix.isEmpty())
         query.addBindValue(prefix);
-        query.addBindValue(prefix + QChar(0xFFFF));
-    }
     if (!after.isEmpty())
         query.addBindValue(after);
+    if (!prefix.isEmpty()) {
+        query.addBindValue(prefix + QChar(0xFFFF));
+        query.addBindValue(prefix + QChar(0xFFFF));
+    }
     query.addBindValue(limit);
     if (!query.exec()) {
         m_lastError = query.lastError().text();

@@ -31,13 +31,16 @@ public:
     // Replaces any previous filter.
     void setFilter(Column column, const QString& value);
     void clearFilter() { m_filter.reset(); }
+    bool hasFilter() const { return m_filter.has_value(); }
     // Sorts by a column (ties in table order); no column means table order.
     void setSort(std::optional<Column> column, bool ascending = true);
 
     // Rows after the filter; -1 when the database cannot be read (see lastError()).
     qint64 count();
     // Up to `limit` rows starting at row `offset` of the filtered, sorted list. Pages near the end
-    // are read backwards, so the newest rows cost as little as the oldest.
+    // are read backwards, so the newest rows cost as little as the oldest; that needs `total`, and
+    // with a total of -1 (not counted) every page is read forwards. After a failed read lastError()
+    // says why; after a good one it is empty.
     QList<ListedExaminee> rows(qint64 offset, int limit, qint64 total);
 
     // Distinct non-empty values of a column that start with `prefix`, in order, at most `limit` of

@@ -143,5 +143,44 @@ TEST_F(ListingTest, DistinctNamesComeInPagesAndByPrefix)
     EXPECT_EQ(listing.distinctValues(Column::LastName, "رض", 10), QStringList{"رضايي"});
 }
 
+TEST_F(ListingTest, DistinctNamesSkipRepeatsEmptiesAndMissingNames)
+{
+    // Names repeated many times over, empty and missing ones among them: each name comes once, in
+    // order, whichever page, prefix or starting point is asked for.
+    const QStringList pool{"علي", "", "علي رضا", "مريم", "عليرضا", "زهرا", "مريم", "علي"};
+    f.sql(QStringLiteral("DELETE FROM IDE"));
+    ASSERT_TRUE(f.main->transaction());
+    QSqlQuery insert(f.main->handle());
+    insert.prepare(QStringLiteral("INSERT INTO IDE (Code, FName) VALUES (?, ?)"));
+    for (int i = 0; i < 600; ++i) {
+        insert.addBindValue(QString::number(i));
+        insert.addBindValue(i % 9 == 8 ? QVariant() : QVariant(pool[i % pool.size()]));
+        ASSERT_TRUE(insert.exec());
+    }
+    ASSERT_TRUE(f.main->commit());
+    QStringList names = pool;
+    names.removeAll(QString());
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+
+    const struct {
+        QString prefix;
+        QString after;
+        int limit;
+    } cases[] = {{"", "", 100},      {"", "", 2},    {"", "علي", 100}, {"", "علي", 1},   {"عل", "", 100},
+                 {"عل", "علي", 100}, {"م", "", 100}, {"ن", "", 100},   {"", "مريم", 100}};
+    ExamineeListing listing(*f.main);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.prefix + " | " + c.after + " | " + QString::number(c.limit)).toStdString());
+        QStringList expected;
+        for (const QString& name : names) {
+            if (name.startsWith(c.prefix) && (c.after.isEmpty() || name.toUtf8() > c.after.toUtf8()))
+                expected << name;
+        }
+        expected = expected.mid(0, c.limit);
+        EXPECT_EQ(listing.distinctValues(Column::FirstName, c.prefix, c.limit, c.after), expected);
+    }
+}
+
 } // namespace
 } // namespace velor::testing

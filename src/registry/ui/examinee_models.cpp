@@ -1,5 +1,7 @@
 #include "registry/ui/examinee_models.h"
 
+#include <algorithm>
+
 namespace velor::registry {
 
 namespace {
@@ -20,7 +22,47 @@ void ExamineeTableModel::reload()
 {
     m_pages.clear();
     m_pageOrder.clear();
-    m_total = m_listing.count();
+    if (!m_listing.hasFilter()) {
+        m_total = m_listing.count();
+        m_complete = true;
+        m_readable = m_total >= 0;
+        m_total = std::max<qint64>(m_total, 0);
+        return;
+    }
+    m_total = 0;
+    m_complete = false;
+    m_readable = true;
+    m_total = readNextPage();
+}
+
+int ExamineeTableModel::readNextPage()
+{
+    // Every page before the last one is full, so the next one starts on a page boundary.
+    const QList<ListedExaminee>* rows = page(m_total / kPageSize);
+    if (!m_listing.lastError().isEmpty())
+        m_readable = false;
+    const int read = int(rows->size());
+    if (read < kPageSize)
+        m_complete = true;
+    return read;
+}
+
+bool ExamineeTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !m_complete;
+}
+
+void ExamineeTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid() || m_complete)
+        return;
+    const qint64 from = m_total;
+    const int read = readNextPage();
+    if (read == 0)
+        return;
+    beginInsertRows(QModelIndex(), int(from), int(from + read - 1));
+    m_total += read;
+    endInsertRows();
 }
 
 void ExamineeTableModel::setFilter(ExamineeListing::Column column, const QString& value)
@@ -62,7 +104,7 @@ void ExamineeTableModel::sort(int column, Qt::SortOrder order)
 
 int ExamineeTableModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(std::max<qint64>(m_total, 0));
+    return parent.isValid() ? 0 : int(m_total);
 }
 
 int ExamineeTableModel::columnCount(const QModelIndex& parent) const
@@ -77,7 +119,7 @@ const QList<ListedExaminee>* ExamineeTableModel::page(qint64 number) const
         return &found.value();
     if (m_pageOrder.size() >= kPagesKept)
         m_pages.remove(m_pageOrder.takeFirst());
-    m_pages.insert(number, m_listing.rows(number * kPageSize, kPageSize, m_total));
+    m_pages.insert(number, m_listing.rows(number * kPageSize, kPageSize, m_complete ? m_total : -1));
     m_pageOrder.append(number);
     ++m_pagesRead;
     return &m_pages[number];

@@ -10,7 +10,9 @@
 namespace velor::registry {
 
 // The rows of the lookup grid, fetched a page at a time as the grid shows them; only a few pages
-// are kept. The row count comes from one count query, so scrolling to the newest row is immediate.
+// are kept. The whole list is counted with one query, so scrolling to the newest row is immediate.
+// A filtered list is not counted (a name may be shared by every examinee): it grows a page at a
+// time as the grid scrolls to its end (canFetchMore/fetchMore).
 class ExamineeTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -23,7 +25,7 @@ public:
     void refresh();
 
     // False when the last read failed; lastError() says why.
-    bool isReadable() const { return m_total >= 0; }
+    bool isReadable() const { return m_readable; }
     QString lastError() const { return m_listing.lastError(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +35,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Column -1 is table order (newest last).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // Number of pages read so far; lets the tests see that rows are read only as shown.
     int pagesRead() const { return m_pagesRead; }
@@ -41,9 +45,13 @@ public:
 private:
     const QList<ListedExaminee>* page(qint64 number) const;
     void reload();
+    // Reads the page after the rows the grid has; returns how many rows it held.
+    int readNextPage();
 
     mutable ExamineeListing m_listing;
-    qint64 m_total = 0;
+    qint64 m_total = 0;     // rows the grid has
+    bool m_complete = true; // m_total is the whole list
+    bool m_readable = true;
     mutable QHash<qint64, QList<ListedExaminee>> m_pages;
     mutable QList<qint64> m_pageOrder; // oldest first, for dropping pages
     mutable int m_pagesRead = 0;

@@ -263,6 +263,50 @@ TEST_F(LookupTest, ExitAndEscapeClose)
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST(LookupLargeTest, AFilterOfManyGrowsAsTheGridScrollsAndShowsEveryRowOnce)
+{
+    // 450 examinees share a first name, typed with either yeh; the list is read a page at a time as
+    // the grid scrolls, and in the end holds exactly them, in the order of registration.
+    WindowFixture f;
+    ASSERT_TRUE(f.main->transaction());
+    QSqlQuery insert(f.main->handle());
+    insert.prepare(QStringLiteral("INSERT INTO IDE (Code, FName, LName, \"Group\") VALUES (?, ?, ?, ?)"));
+    QStringList expected;
+    for (int i = 1; i <= 700; ++i) {
+        const bool shared = i % 14 < 9;
+        const QString name = !shared ? QStringLiteral("زهرا") : i % 3 ? QStringLiteral("مريم") : QStringLiteral("مریم");
+        insert.addBindValue(QString::number(i));
+        insert.addBindValue(name);
+        insert.addBindValue(QStringLiteral("رضايي"));
+        insert.addBindValue(QStringLiteral("A"));
+        ASSERT_TRUE(insert.exec());
+        if (shared)
+            expected << QString::number(i);
+    }
+    ASSERT_TRUE(f.main->commit());
+    ASSERT_EQ(expected.size(), 450);
+
+    LookupWindow window(f.services());
+    window.resize(700, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    typeText(window.findChild<QComboBox*>("DataCombo6")->lineEdit(), QStringLiteral("مريم"));
+    auto* grid = window.findChild<QTableView*>("DataGrid1");
+    QAbstractItemModel* model = grid->model();
+    EXPECT_LT(model->rowCount(), 450) << "the whole filter was read before it was shown";
+    EXPECT_TRUE(model->canFetchMore({}));
+    for (int scrolls = 0; scrolls < 10 && model->canFetchMore({}); ++scrolls) {
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(model->canFetchMore({}));
+    QStringList shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, 0).data().toString();
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(window.gridModel()->isReadable());
+}
+
 TEST(LookupLargeTest, OpensOnAHundredThousandExamineesReadingOnlyWhatIsShown)
 {
     WindowFixture f;
