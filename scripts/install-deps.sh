@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-tools-dev libgl1-mesa-dev
   libquazip1-qt6-dev libxlsxwriter-dev libsodium-dev zlib1g-dev
   libsqlite3-dev xvfb xauth poppler-utils fonts-noto-core qt6-translations-l10n sqlite3
-  libzip-dev libreoffice-writer-nogui
+  libzip-dev libreoffice-writer-nogui libfontconfig-dev
   postgresql libqt6sql6-psql libpq-dev
 )
 

@@ -205,6 +205,24 @@ bool readSkins(Reader& reader, InventoryContent* content)
     return reader.readText(QStringLiteral("skin-template.qss"), &content->skinTemplate);
 }
 
+// The item texts of items.tsv, numbered 1, 2, 3 ... in order; stops at the first misnumbered line.
+bool readItems(Reader& reader, QStringList* texts)
+{
+    Tsv items;
+    if (!reader.readTsv(QStringLiteral("items.tsv"), {"item", "text"}, &items))
+        return false;
+    for (int i = 0; i < items.rows.size(); ++i) {
+        int number = 0;
+        if (!toInt(items.rows[i][0], &number) || number != i + 1) {
+            reader.error(QStringLiteral("items.tsv"), items.lines[i],
+                         QStringLiteral("item number must be %1").arg(i + 1));
+            return false;
+        }
+        *texts << items.rows[i][1];
+    }
+    return true;
+}
+
 } // namespace
 
 QString NormTable::value(int raw, const QString& column) const
@@ -243,21 +261,8 @@ bool InventoryContent::load(const QString& folder, InventoryContent* content, QS
     *content = InventoryContent();
     bool ok = true;
 
-    Tsv items;
-    if (reader.readTsv(QStringLiteral("items.tsv"), {"item", "text"}, &items)) {
-        for (int i = 0; i < items.rows.size(); ++i) {
-            int number = 0;
-            if (!toInt(items.rows[i][0], &number) || number != i + 1) {
-                reader.error(QStringLiteral("items.tsv"), items.lines[i],
-                             QStringLiteral("item number must be %1").arg(i + 1));
-                ok = false;
-                break;
-            }
-            content->items << items.rows[i][1];
-        }
-    } else {
+    if (!readItems(reader, &content->items))
         ok = false;
-    }
 
     Tsv key;
     if (reader.readTsv(QStringLiteral("key.tsv"), {"scale", "item", "keyed", "weight"}, &key)) {
@@ -316,6 +321,18 @@ const InventoryContent& InventoryContent::builtIn()
         return c;
     }();
     return content;
+}
+
+QString InventoryContent::builtInItemText(int item)
+{
+    // The start-up needs two item texts; the whole content is read only when something scores.
+    static const QStringList texts = [] {
+        QStringList errors, read;
+        Reader reader(builtInFolder(), &errors);
+        readItems(reader, &read);
+        return read;
+    }();
+    return item >= 1 && item <= texts.size() ? texts[item - 1] : QString();
 }
 
 } // namespace velor

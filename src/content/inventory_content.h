@@ -78,6 +78,8 @@ struct InventoryContent {
     static bool load(const QString& folder, InventoryContent* content, QStringList* errors);
     // The copy built into the program.
     static const InventoryContent& builtIn();
+    // One item text of the built-in copy, without reading the rest of it.
+    static QString builtInItemText(int item);
     static QString builtInFolder() { return QStringLiteral(":/data"); }
 };
 

@@ -2,6 +2,7 @@
 #include "common/version.h"
 #include "shell/shell.h"
 #include "storage/program_folder.h"
+#include "widgetkit/first_expose.h"
 #include "widgetkit/fonts.h"
 #include "widgetkit/plain_text.h"
 #include "widgetkit/screen_messages.h"
@@ -14,15 +15,18 @@ using namespace velor;
 
 int main(int argc, char** argv)
 {
+    widgetkit::FontConfigReader fontConfig;
     QApplication app(argc, argv);
+    widgetkit::FirstExposeStamp::installIfAsked(app);
     QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
     QApplication::setLayoutDirection(Qt::RightToLeft);
     // The program ends by its own exit path (exit window, backup window), never because a window
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
     widgetkit::PlainTextLabels::install(app);
-    widgetkit::installApplicationFont();
     widgetkit::installQtTranslations();
+    fontConfig.wait();
+    widgetkit::installApplicationFont();
 
     widgetkit::ScreenMessages messages;
     widgetkit::ScreenDialogs dialogs;

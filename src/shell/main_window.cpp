@@ -320,7 +320,10 @@ void MainWindow::placePanel(QWidget* panel, int leftTwips, int topTwips, int wid
 {
     widgetkit::castShadow(panel);
     panel->setProperty("twips", QRect(leftTwips, topTwips, widthTwips, heightTwips));
-    fitPanel(panel);
+    // Its place as drawn; showPanel() fits it to the skin when it opens. Fitting a hidden panel here
+    // would polish it twice (again when the skin comes) before the window is first painted.
+    panel->setGeometry(twipsToPixels(leftTwips), twipsToPixels(topTwips), twipsToPixels(widthTwips),
+                       twipsToPixels(heightTwips));
     // However a panel closes (its own buttons, a reset), the banner and links come back.
     panel->installEventFilter(this);
 }

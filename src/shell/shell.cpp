@@ -5,6 +5,8 @@
 #include "shell/main_window.h"
 #include "storage/durable_file.h"
 
+#include <future>
+
 namespace velor::shell {
 
 Shell::Shell(const widgetkit::Services& services, QObject* parent)
@@ -20,24 +22,30 @@ Shell::~Shell()
 
 bool Shell::start()
 {
+    // Taking the lock waits on the disk (the lock file is synced); the window's widgets are built
+    // meanwhile. Nothing of the program folder is touched before the lock is known to be ours.
+    std::future<bool> locked = std::async(std::launch::async, [this] { return m_lock.acquire(); });
+    auto* window = new MainWindow(m_services);
     // One copy per program folder: a second one says so and leaves the first alone.
-    if (!m_lock.acquire()) {
+    if (!locked.get()) {
+        delete window;
         m_services.messages->show(Message::waiting(QStringLiteral("Warnnig"), QStringLiteral("برنامه در حال اجراست"),
                                                    MessageIcon::Information));
         return false;
     }
     // This copy holds the folder now: what killed copies left behind is nobody's any more.
     removeLeftovers(m_services.folder);
-    if (!loadMainWindow()) {
+    if (!loadMainWindow(window)) {
         m_lock.release();
         return false;
     }
     return true;
 }
 
-bool Shell::loadMainWindow()
+bool Shell::loadMainWindow(MainWindow* window)
 {
-    auto* window = new MainWindow(m_services);
+    if (!window)
+        window = new MainWindow(m_services);
     QString error;
     if (!window->load(&error)) {
         delete window;

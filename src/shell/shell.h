@@ -32,7 +32,8 @@ signals:
     void ended(int exitCode);
 
 private:
-    bool loadMainWindow();
+    // Loads and shows a main window: the one given (built already), or a new one.
+    bool loadMainWindow(MainWindow* window = nullptr);
     void leaveMainWindow();
     void exitConfirmed(bool withBackup);
     void exitCancelled();

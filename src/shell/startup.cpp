@@ -13,16 +13,16 @@ namespace velor::shell {
 
 std::optional<StartupData> openProgramFolder(const QString& folder, QString* error)
 {
-    const QStringList problems = installationProblems(folder);
-    if (!problems.isEmpty()) {
-        *error = problems.join(u'\n');
+    // The files opened for the check are the ones the window keeps: each is opened once.
+    CheckedInstallation checked = checkInstallation(folder);
+    if (!checked.problems.isEmpty()) {
+        *error = checked.problems.join(u'\n');
         return std::nullopt;
     }
     StartupData data;
-    const auto open = [&](DbFile file) { return Database::open(programPath(folder, schema::fileName(file)), error); };
-    if (!(data.settings = open(DbFile::Settings)) || !(data.main = open(DbFile::Main)) ||
-        !(data.norms = open(DbFile::Norms)))
-        return std::nullopt;
+    data.settings = checked.take(DbFile::Settings);
+    data.main = checked.take(DbFile::Main);
+    data.norms = checked.take(DbFile::Norms);
     // The skin list may have gone since the check.
     bool listed = false;
     data.skinNumber = readSkinNumber(folder, &listed);
@@ -35,9 +35,10 @@ std::optional<StartupData> openProgramFolder(const QString& folder, QString* err
     data.showLogo = readShowLogo(*data.norms);
 
     upgradeTafColumn(*data.main);
-    const InventoryContent& content = InventoryContent::builtIn();
-    if (!content.itemText(77).isEmpty() && !content.itemText(78).isEmpty())
-        repairItemOrder(*data.main, content.itemText(77), content.itemText(78));
+    const QString text77 = InventoryContent::builtInItemText(77);
+    const QString text78 = InventoryContent::builtInItemText(78);
+    if (!text77.isEmpty() && !text78.isEmpty())
+        repairItemOrder(*data.main, text77, text78);
     return data;
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <fontconfig/fontconfig.h>
 
 namespace velor::widgetkit {
 
@@ -24,6 +25,14 @@ QString installApplicationFont(int pointSize)
     font.setPointSize(pointSize);
     QApplication::setFont(font);
     return family.isEmpty() ? font.family() : family;
+}
+
+FontConfigReader::FontConfigReader() : m_thread([] { FcInit(); }) {}
+
+void FontConfigReader::wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace velor::widgetkit

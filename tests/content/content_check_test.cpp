@@ -82,6 +82,17 @@ TEST(ContentCheck, ShippedContentIsSound)
     EXPECT_GE(report.passed.size(), 10);
 }
 
+TEST(ContentCheck, ItemTextsReadAloneMatchTheWholeContent)
+{
+    // The start-up reads item texts alone; they must be the texts scoring and the test window see.
+    const InventoryContent& content = InventoryContent::builtIn();
+    ASSERT_EQ(content.items.size(), 175);
+    for (int item = 0; item <= 176; ++item)
+        EXPECT_EQ(InventoryContent::builtInItemText(item), content.itemText(item)) << item;
+    EXPECT_TRUE(InventoryContent::builtInItemText(0).isEmpty());
+    EXPECT_TRUE(InventoryContent::builtInItemText(176).isEmpty());
+}
+
 TEST(ContentCheck, EachBrokenCopyIsNamedPrecisely)
 {
     const struct {
