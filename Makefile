@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test setup deps build install-folder bench fuzz format clean
+.PHONY: run test setup deps build install-folder bench bench-startup bench-lookup fuzz format clean
 
 run: setup
 	$(PROGRAM)/velor
@@ -31,6 +31,18 @@ bench: setup
 	$(BUILD)/bench/velor_bench
 	nice -n 10 bash bench/batch_score.sh $(BUILD)
 	nice -n 10 bash bench/batch_score.sh --memory $(BUILD)
+	$(MAKE) bench-startup bench-lookup
+
+# Start-up against a bare Qt main window, both timed to their first painted window under Xvfb.
+bench-startup: setup
+	cmake --build $(BUILD) -j2 --target startup_bench
+	xvfb-run -a $(BUILD)/bench/startup_bench
+
+# The lookup window on 100 000 examinees (offscreen): first opening after start, later openings,
+# the worst key of the name filter.
+bench-lookup: setup
+	cmake --build $(BUILD) -j2 --target lookup_bench
+	nice -n 10 $(BUILD)/bench/lookup_bench
 
 # Fuzz targets of the readers of outside files, with sanitizers, in their own build folder; each
 # runs FUZZ_SECONDS (default 60). Not part of `make test`.
