@@ -43,7 +43,7 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
     if (!m_transaction->isOpen())
         return fail(m_main.lastError());
 
-    ExamineeScan scan(m_main);
+    ExamineeScan scan(m_main, scoring::finalScoreColumns());
     FinalScoreWriter writer(m_main, scoring::finalScoreColumns());
     ScoreSheet sheet;
     RecordingSink sink;
@@ -60,7 +60,7 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
             row.append(scan.utf8(detail));
         scoring::appendFinalScores(sheet, row);
         QString writeError;
-        if (!writer.save(row, &writeError))
+        if (!writer.save(row, &scan, &writeError))
             return fail(writeError);
         if (visit && !visit(sheet, sink.messages))
             return fail(QStringLiteral("stopped"));

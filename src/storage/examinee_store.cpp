@@ -111,6 +111,23 @@ QString examineeSelect(const QString& where)
              quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where);
 }
 
+// The scan of every examinee; with final-score columns, the code's stored nahaee row (its rowid and
+// those columns) follows the answers, found afresh for each examinee as a single lookup would.
+QString scanSelect(const QStringList& finalColumns)
+{
+    if (finalColumns.isEmpty())
+        return examineeSelect(QString());
+    return QStringLiteral(
+               "SELECT %1, %2, %3, n.rowid, %4 FROM IDE i "
+               "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
+               "LEFT JOIN B2 b ON b.rowid = (SELECT rowid FROM B2 WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
+               "LEFT JOIN nahaee n ON n.rowid = (SELECT rowid FROM nahaee WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
+               "ORDER BY i.rowid")
+        .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
+             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)),
+             quotedList("n.", finalColumns));
+}
+
 void readRecord(const QSqlQuery& q, ExamineeRecord* record)
 {
     const QList<IdeField>& fields = ideFields();
@@ -190,20 +207,26 @@ struct ScanField {
     QString Demographics::*member;
     std::string utf8;
 
-    void read(sqlite3_stmt* st, int column, QString& target)
+    // True when the UTF-8 is exactly the stored text.
+    bool read(sqlite3_stmt* st, int column, QString& target)
     {
+        // The type as stored: reading the text converts a number or blob.
+        const bool stored = sqlite3_column_type(st, column) == SQLITE_TEXT;
         const auto* text = sqlite3_column_text(st, column);
         const int size = sqlite3_column_bytes(st, column);
         if (!text) {
             target = QString();
             utf8.clear();
-        } else if (decodeUtf8(text, size, target)) {
-            utf8.assign(reinterpret_cast<const char*>(text), size_t(size));
-        } else {
-            target = columnText(st, column);
-            const QByteArray encoded = target.toUtf8();
-            utf8.assign(encoded.constData(), size_t(encoded.size()));
+            return false;
         }
+        if (decodeUtf8(text, size, target)) {
+            utf8.assign(reinterpret_cast<const char*>(text), size_t(size));
+            return stored;
+        }
+        target = columnText(st, column);
+        const QByteArray encoded = target.toUtf8();
+        utf8.assign(encoded.constData(), size_t(encoded.size()));
+        return false;
     }
 };
 
@@ -211,24 +234,33 @@ struct ExamineeScan::State {
     sqlite3* db = nullptr;
     std::optional<Statement> select;
     std::vector<ScanField> fields;
+    QStringList finalColumns;
+    int codeField = -1;
+    // The stored final-score row of the examinee just read is known when the lookup by the stored
+    // code is the very lookup the writer would make: the code is text stored as well-formed UTF-8.
+    bool finalRowKnown = false;
     QString error;
     bool done = false;
 };
 
-ExamineeScan::ExamineeScan(Database& main) : d(std::make_unique<State>())
+ExamineeScan::ExamineeScan(Database& main, const QStringList& finalColumns) : d(std::make_unique<State>())
 {
+    d->finalColumns = finalColumns;
     d->db = nativeHandle(main);
     // A bounded page cache: the tables are read in order, so a larger one would only grow memory
     // with the file.
     if (d->db)
         sqlite3_exec(d->db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    d->select.emplace(d->db, examineeSelect(QString()));
+    d->select.emplace(d->db, scanSelect(finalColumns));
     if (!*d->select) {
         d->error = lastError(d->db);
         d->done = true;
     }
-    for (const IdeField& f : ideFields())
+    for (const IdeField& f : ideFields()) {
+        if (f.member == &Demographics::code)
+            d->codeField = int(d->fields.size());
         d->fields.push_back({f.member, {}});
+    }
 }
 
 ExamineeScan::~ExamineeScan() = default;
@@ -246,8 +278,12 @@ bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
         return false;
     }
     const int first = int(d->fields.size());
-    for (int i = 0; i < first; ++i)
-        d->fields[size_t(i)].read(st, i, person.*d->fields[size_t(i)].member);
+    d->finalRowKnown = false;
+    for (int i = 0; i < first; ++i) {
+        const bool exact = d->fields[size_t(i)].read(st, i, person.*d->fields[size_t(i)].member);
+        if (i == d->codeField)
+            d->finalRowKnown = exact && !d->finalColumns.isEmpty();
+    }
     for (int i = 0; i < answers::kItemCount; ++i)
         answers[size_t(i)] = answerText(st, first + i);
     return true;
@@ -329,6 +365,11 @@ bool FinalScoreWriter::save(const QString& code, const QStringList& values, QStr
 
 bool FinalScoreWriter::save(const Utf8Row& values, QString* error)
 {
+    return save(values, nullptr, error);
+}
+
+bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QString* error)
+{
     Statements& s = *m_statements;
     const auto failure = [&] {
         if (error)
@@ -342,32 +383,38 @@ bool FinalScoreWriter::save(const Utf8Row& values, QString* error)
     const auto bind = [](sqlite3_stmt* st, int index, QByteArrayView text) {
         sqlite3_bind_text(st, index, text.data() ? text.data() : kEmpty, int(text.size()), SQLITE_STATIC);
     };
-    sqlite3_stmt* find = s.find.get();
-    sqlite3_reset(find);
-    bind(find, 1, values.at(m_codeColumn));
-    const int found = sqlite3_step(find);
-    if (found != SQLITE_ROW && found != SQLITE_DONE) {
-        sqlite3_reset(find);
-        return failure();
-    }
-    const bool exists = found == SQLITE_ROW;
-    const sqlite3_int64 rowid = exists ? sqlite3_column_int64(find, 0) : 0;
-    if (exists) {
-        bool same = true;
-        for (int i = 0; i < values.size() && same; ++i) {
-            if (i == m_codeColumn)
-                continue;
-            const QByteArrayView wanted = values.at(i);
-            same = sqlite3_column_type(find, i + 1) == SQLITE_TEXT &&
-                   sqlite3_column_bytes(find, i + 1) == int(wanted.size()) &&
-                   (wanted.isEmpty() || memcmp(sqlite3_column_text(find, i + 1), wanted.data(), wanted.size()) == 0);
+    // The stored row: from the scan when it holds it (no lookup of our own), otherwise found by code.
+    const bool fromScan = scan && scan->d->finalRowKnown && scan->d->finalColumns.size() == values.size();
+    sqlite3_stmt* stored = fromScan ? scan->d->select->get() : s.find.get();
+    const int rowidColumn = fromScan ? int(scan->d->fields.size()) + answers::kItemCount : 0;
+    bool exists = false;
+    if (fromScan) {
+        exists = sqlite3_column_type(stored, rowidColumn) != SQLITE_NULL;
+    } else {
+        sqlite3_reset(stored);
+        bind(stored, 1, values.at(m_codeColumn));
+        const int found = sqlite3_step(stored);
+        if (found != SQLITE_ROW && found != SQLITE_DONE) {
+            sqlite3_reset(stored);
+            return failure();
         }
-        if (same) {
-            sqlite3_reset(find);
-            return true;
-        }
+        exists = found == SQLITE_ROW;
     }
-    sqlite3_reset(find);
+    const sqlite3_int64 rowid = exists ? sqlite3_column_int64(stored, rowidColumn) : 0;
+    bool same = exists;
+    for (int i = 0; i < values.size() && same; ++i) {
+        if (i == m_codeColumn)
+            continue;
+        const QByteArrayView wanted = values.at(i);
+        const int column = rowidColumn + 1 + i;
+        same = sqlite3_column_type(stored, column) == SQLITE_TEXT &&
+               sqlite3_column_bytes(stored, column) == int(wanted.size()) &&
+               (wanted.isEmpty() || memcmp(sqlite3_column_text(stored, column), wanted.data(), wanted.size()) == 0);
+    }
+    if (!fromScan)
+        sqlite3_reset(stored);
+    if (same)
+        return true;
     sqlite3_stmt* write = exists ? s.update.get() : s.insert.get();
     sqlite3_reset(write);
     int index = 1;

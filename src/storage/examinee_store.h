@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,7 +92,9 @@ bool hasFinalScores(Database& main, const QString& code);
 // more than the scoring itself.
 class ExamineeScan {
 public:
-    explicit ExamineeScan(Database& main);
+    // With the final-score columns, each examinee's stored nahaee row comes with the examinee, for
+    // FinalScoreWriter to compare against without a lookup of its own.
+    explicit ExamineeScan(Database& main, const QStringList& finalScoreColumns = {});
     ~ExamineeScan();
     ExamineeScan(const ExamineeScan&) = delete;
     ExamineeScan& operator=(const ExamineeScan&) = delete;
@@ -104,6 +107,7 @@ public:
     QString error() const;
 
 private:
+    friend class FinalScoreWriter;
     struct State;
     std::unique_ptr<State> d;
 };
@@ -147,6 +151,9 @@ public:
     bool save(const QString& code, const QStringList& values, QString* error = nullptr);
     // The values in column order as UTF-8; the code is the value of the Code column.
     bool save(const Utf8Row& values, QString* error = nullptr);
+    // The same for the examinee the scan has just read; the scan must hold the stored rows of this
+    // writer's columns, in the same order.
+    bool save(const Utf8Row& values, const ExamineeScan* scan, QString* error = nullptr);
 
 private:
     struct Statements;

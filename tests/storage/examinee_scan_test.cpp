@@ -118,4 +118,57 @@ TEST(FinalScoreWriter, WritesOnlyWhatChanged)
                                  "twice,B,2,2,text", "new,A,75,60,text"}));
 }
 
+// The stored row a scan brings along must lead to exactly the writes the writer's own lookup makes:
+// a code seen twice finds the row its first examinee added, unchanged rows stay, and codes that are
+// not plain text are looked up as before.
+TEST(FinalScoreWriter, TheScansStoredRowWritesAsTheLookupDoes)
+{
+    const QStringList columns = {"Code", "Fname", "x"};
+    const auto run = [&](bool throughScan) {
+        ProgramFolder folder;
+        auto db = folder.open(DbFile::Main);
+        EXPECT_TRUE(db->exec("CREATE TABLE writes (kind TEXT, code TEXT)"));
+        EXPECT_TRUE(db->exec("CREATE TRIGGER counted_update AFTER UPDATE ON nahaee "
+                             "BEGIN INSERT INTO writes VALUES ('update', quote(NEW.Code)); END"));
+        EXPECT_TRUE(db->exec("CREATE TRIGGER counted_insert AFTER INSERT ON nahaee "
+                             "BEGIN INSERT INTO writes VALUES ('insert', quote(NEW.Code)); END"));
+        EXPECT_TRUE(db->exec("INSERT INTO IDE (Code, FName) VALUES ('same', 'a'), ('changed', 'b'), ('new', 'c'), "
+                             "('new', 'd'), (34, 'e'), ('34', 'f'), (X'3737', 'g'), ('77', 'h'), "
+                             "(CAST(X'41C328' AS TEXT), 'i'), (NULL, 'j'), ('twice', 'k')"));
+        EXPECT_TRUE(db->exec("INSERT INTO nahaee (Code, Fname, x) VALUES ('same', 'a', 'x-a'), "
+                             "('changed', 'b', 'old'), (X'3737', 'blob', ''), ('twice', 'k', 'x-k'), "
+                             "('twice', 'other', '')"));
+        EXPECT_TRUE(db->exec("DELETE FROM writes"));
+        ExamineeScan scan(*db, throughScan ? columns : QStringList());
+        FinalScoreWriter writer(*db, columns);
+        Demographics person;
+        AnswerSet answers;
+        Utf8Row row;
+        while (scan.next(person, answers)) {
+            row.clear();
+            row.append(scan.utf8(&Demographics::code));
+            row.append(scan.utf8(&Demographics::firstName));
+            row.append(QByteArray("x-") + scan.utf8(&Demographics::firstName).toByteArray());
+            QString error;
+            EXPECT_TRUE(throughScan ? writer.save(row, &scan, &error) : writer.save(row, &error))
+                << error.toStdString();
+        }
+        EXPECT_TRUE(scan.error().isEmpty()) << scan.error().toStdString();
+        QStringList result;
+        QSqlQuery q(db->handle());
+        EXPECT_TRUE(q.exec("SELECT kind || ' ' || code FROM writes ORDER BY rowid"));
+        while (q.next())
+            result << q.value(0).toString();
+        EXPECT_TRUE(q.exec("SELECT quote(Code) || ' ' || quote(Fname) || ' ' || quote(x) FROM nahaee ORDER BY rowid"));
+        while (q.next())
+            result << q.value(0).toString();
+        return result;
+    };
+    const QStringList lookedUp = run(false);
+    EXPECT_TRUE(lookedUp.contains("update 'changed'"));
+    EXPECT_FALSE(lookedUp.contains("update 'same'"));
+    EXPECT_EQ(lookedUp.count("insert 'new'"), 1); // the second examinee of the code finds the row just added
+    EXPECT_EQ(run(true), lookedUp);
+}
+
 } // namespace
