@@ -14,10 +14,12 @@
 #include "scoring/scoring_session.h"
 #include "storage/content_store.h"
 #include "storage/database.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "storage/server_install.h"
+#include "storage/server_migration.h"
 #include "storage/server_settings.h"
 
 #include <QCoreApplication>
@@ -58,6 +60,9 @@ commands:
   jalali YYYY-MM-DD [--format N]   Persian date text of a Gregorian date (formats 0-4, default 0)
   install [--server]               create whatever is missing of the program folder; with
                                    --server also the examinee tables on the server of server.ini
+  migrate-to-server                copy every examinee of the main file into the empty server
+                                   database of server.ini, in one transaction, then compare the
+                                   counts and every row; the local file is kept
   refresh-content                  replace item texts, norms and paragraphs of an installation
                                    with the built-in content; examinee rows are not touched
   check-data [--data DIR]          check the inventory content (built in, or the data folder DIR)
@@ -171,6 +176,42 @@ std::unique_ptr<Database> openRequired(const QString& folder, DbFile file)
 {
     QString error;
     auto db = Database::open(programPath(folder, schema::fileName(file)), &error);
+    if (!db)
+        err(error);
+    return db;
+}
+
+// Copies the examinees of the folder's main file to the (empty) server that server.ini names.
+int migrateToServerCommand(const QString& folder)
+{
+    QString error;
+    const std::optional<ServerSettings> settings = readServerSettings(folder, &error);
+    if (!settings) {
+        err(error.isEmpty() ? QStringLiteral("velor-cli: no %1 in %2 names a server").arg(server::kSettingsFile, folder)
+                            : error);
+        return 1;
+    }
+    auto local = openRequired(folder, DbFile::Main);
+    if (!local)
+        return 1;
+    std::unique_ptr<Database> db = Database::openServer(*settings, &error);
+    MigrationReport report;
+    if (!db || !migrateToServer(*local, *db, &report, &error)) {
+        err(error);
+        return 1;
+    }
+    for (const auto& [table, rows] : report.rows)
+        out(QStringLiteral("%1: %2 rows copied and checked").arg(table).arg(rows));
+    out(QStringLiteral("server %1: every examinee copied; the local file %2 is kept")
+            .arg(settings->describe(), local->path()));
+    return 0;
+}
+
+// The examinees: the clinic's server when server.ini names one, else the folder's main file.
+std::unique_ptr<Database> openExaminees(const QString& folder)
+{
+    QString error;
+    auto db = openExamineeDatabase(folder, &error);
     if (!db)
         err(error);
     return db;
@@ -356,7 +397,7 @@ int score(const QStringList& args, const QString& folder)
 {
     if (args.size() < 3)
         return usage();
-    auto main = openRequired(folder, DbFile::Main);
+    auto main = openExaminees(folder);
     auto norms = openRequired(folder, DbFile::Norms);
     auto library = openRequired(folder, DbFile::Library);
     if (!main || !norms || !library)
@@ -411,7 +452,7 @@ QList<IdeField> csvDetails()
 
 int batchScore(const QStringList& args, const QString& folder)
 {
-    auto main = openRequired(folder, DbFile::Main);
+    auto main = openExaminees(folder);
     auto norms = openRequired(folder, DbFile::Norms);
     if (!main || !norms)
         return 1;
@@ -645,6 +686,8 @@ int main(int argc, char** argv)
         return cli::reportCommand(args, folder, out, err);
     if (command == u"install")
         return install(args, folder);
+    if (command == u"migrate-to-server")
+        return migrateToServerCommand(folder);
     if (command == u"refresh-content")
         return refresh(folder);
     if (command == u"check-data")

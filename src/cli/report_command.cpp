@@ -55,7 +55,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
         err(error);
         return 1;
     }
-    Database& main = *sources.main();
+    Database& main = *sources.examinees();
     if (!sources.hasFinalScores(code)) {
         err(QStringLiteral("آزمودني با كد %1 نمره نهايي ندارد؛ گزارش او ساخته نمي شود. ابتدا آزمون او را نمره "
                            "گذاري كنيد.")

@@ -5,6 +5,7 @@
 #include "storage/file_vetting.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "storage/server_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,6 +232,19 @@ QString proposedBackupName(const QString& dateText, const QString& clock)
 {
     return QStringLiteral("VELOR") + QStringLiteral("در تاريخ") + dateText + QStringLiteral(" ساعت)") + clock +
            QStringLiteral(")") + QStringLiteral(".mdbB");
+}
+
+QString serverBackupNote(const QString& folder)
+{
+    QString ignored;
+    const std::optional<ServerSettings> server = readServerSettings(folder, &ignored);
+    if (!server && ignored.isEmpty())
+        return QString();
+    const QString name = server ? server->describe() : server::kSettingsFile;
+    return QStringLiteral("آزمودني ها روي سرور پايگاه داده %1 نگهداري مي شوند. پشتيبان گيري و بازيابي آنها "
+                          "با پشتيبان هاي خود سرور (pg_dump و pg_restore) انجام مي شود؛ اين پنجره فقط فايل "
+                          "برنامه در همين رايانه را پشتيبان مي گيرد و بازيابي مي كند.")
+        .arg(name);
 }
 
 } // namespace velor::backup

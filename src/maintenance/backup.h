@@ -67,6 +67,11 @@ bool backupMainDatabase(const QString& folder, const QString& destination, QStri
 
 // "9.05": hour without a leading zero, minutes with two digits.
 QString clockText(const QTime& time);
+
+// When server.ini puts the examinees on the clinic's server, what the backup window tells the user:
+// backup and restore here cover only this workstation's file, and the examinees are kept by the
+// server's own backups (pg_dump). Empty when the examinees are in the program folder.
+QString serverBackupNote(const QString& folder);
 // The proposed backup name: "VELOR" "در تاريخ" date " ساعت)" clock ")" ".mdbB".
 QString proposedBackupName(const QString& dateText, const QString& clockText);
 

@@ -2,6 +2,7 @@
 
 #include "storage/content_store.h"
 #include "storage/database.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -17,7 +18,16 @@ bool ProfileSources::connect(QString* error)
 {
     m_main = Database::open(programPath(m_folder, schema::fileName(DbFile::Main)), error);
     m_library = Database::open(programPath(m_folder, schema::fileName(DbFile::Library)), error);
-    return m_main && m_library;
+    if (!m_main || !m_library)
+        return false;
+    QString serverError;
+    m_server = openExamineeServer(m_folder, &serverError);
+    if (!m_server && !serverError.isEmpty()) {
+        if (error)
+            *error = serverError;
+        return false;
+    }
+    return true;
 }
 
 ProfileSources::ClinicHeader ProfileSources::clinicHeader()
@@ -33,19 +43,19 @@ ProfileSources::ClinicHeader ProfileSources::clinicHeader()
 
 std::optional<QString> ProfileSources::savedInterpretation(const QString& code)
 {
-    if (!m_main)
+    if (!examinees())
         return std::nullopt;
-    return velor::savedInterpretation(*m_main, code);
+    return velor::savedInterpretation(*examinees(), code);
 }
 
 bool ProfileSources::saveInterpretation(const QString& code, const QString& text, QString* error)
 {
-    return m_main && velor::saveInterpretation(*m_main, code, text, error);
+    return examinees() && velor::saveInterpretation(*examinees(), code, text, error);
 }
 
 bool ProfileSources::hasFinalScores(const QString& code)
 {
-    return m_main && velor::hasFinalScores(*m_main, code);
+    return examinees() && velor::hasFinalScores(*examinees(), code);
 }
 
 std::optional<ProfileSources::StoredClinic> ProfileSources::storedClinic(QString* error)

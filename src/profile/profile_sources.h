@@ -22,7 +22,8 @@ public:
     // Opens (or re-opens) both databases; false with a Persian description when one cannot be opened.
     bool connect(QString* error = nullptr);
     bool isConnected() const { return m_main != nullptr; }
-    Database* main() const { return m_main.get(); }
+    // Where the examinees are: the clinic's server when server.ini names one, else the main file.
+    Database* examinees() const { return m_server ? m_server.get() : m_main.get(); }
 
     struct ClinicHeader {
         QString name;
@@ -53,6 +54,7 @@ public:
 private:
     QString m_folder;
     std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_server;
     std::unique_ptr<Database> m_library;
 };
 

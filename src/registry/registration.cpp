@@ -2,6 +2,7 @@
 
 #include "common/decimal.h"
 #include "common/digits.h"
+#include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/examinee_store.h"
 
@@ -80,8 +81,17 @@ std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& ent
     return std::nullopt;
 }
 
-bool saveRegistration(Database& main, const RegistrationForm& entered, QString* error)
+QString codeJustTakenMessage(const QString& code)
 {
+    return QStringLiteral("کد %1 همين الان در ايستگاه ديگري ثبت شد و اين آزمودني ثبت نشد؛ "
+                          "کد بعدي پيشنهاد شد، دوباره ثبت کنيد.")
+        .arg(code);
+}
+
+bool saveRegistration(Database& main, const RegistrationForm& entered, QString* error, bool* codeTaken)
+{
+    if (codeTaken)
+        *codeTaken = false;
     const RegistrationForm form = asStored(entered);
     if (numberTextOf(form.code).isEmpty() || numberTextOf(form.age).isEmpty()) {
         if (error)
@@ -100,7 +110,16 @@ bool saveRegistration(Database& main, const RegistrationForm& entered, QString* 
     person.education = form.education;
     person.date = form.date;
     person.time = form.time;
-    return createExaminee(main, person, error);
+    if (createExaminee(main, person, error))
+        return true;
+    // The server keeps codes unique: a second workstation that saved the same code first wins.
+    if (main.lastErrorWasDuplicate()) {
+        if (codeTaken)
+            *codeTaken = true;
+        if (error)
+            *error = codeJustTakenMessage(person.code);
+    }
+    return false;
 }
 
 } // namespace velor

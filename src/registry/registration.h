@@ -46,6 +46,11 @@ std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& for
 
 // Stores the examinee's IDE row with its empty Answer row and its B2 row (code and group),
 // all three or none, as asStored() gives them; refuses a code or age that is not digits.
-bool saveRegistration(Database& main, const RegistrationForm& form, QString* error);
+// *codeTaken says that the server refused the code because another workstation registered it
+// between the check and the save; the message then says so.
+bool saveRegistration(Database& main, const RegistrationForm& form, QString* error, bool* codeTaken = nullptr);
+
+// "Code N was registered just now on another workstation; the next free code is suggested".
+QString codeJustTakenMessage(const QString& code);
 
 } // namespace velor

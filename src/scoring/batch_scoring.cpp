@@ -67,7 +67,8 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
     }
     if (!scan.error().isEmpty())
         return fail(scan.error());
-    return true;
+    QString writeError;
+    return writer.flush(&writeError) || fail(writeError);
 }
 
 bool BatchScoring::commit(QString* error)

@@ -575,6 +575,7 @@ bool MainWindow::load(QString* error)
     if (!start)
         return false;
     m_main = std::move(start->main);
+    m_server = std::move(start->server);
     m_settings = std::move(start->settings);
     m_norms = std::move(start->norms);
     m_skinNumber = start->skinNumber;
@@ -592,6 +593,7 @@ void MainWindow::unload()
 {
     m_versionTimer.stop();
     m_main.reset();
+    m_server.reset();
     m_settings.reset();
     m_norms.reset();
 }
@@ -695,10 +697,10 @@ void MainWindow::notYetAvailable()
 void MainWindow::openRegistration()
 {
     panelReset();
-    if (!m_main)
+    if (!examinees())
         return;
     showPanel(m_frame10);
-    m_frame10->start(*m_main);
+    m_frame10->start(*examinees());
     m_command1->setEnabled(false);
 }
 
@@ -713,11 +715,11 @@ void MainWindow::registrationClosed()
 void MainWindow::startTest()
 {
     panelReset();
-    if (!m_main || !hasAnswerRows(*m_main))
+    if (!examinees() || !hasAnswerRows(*examinees()))
         return;
     const std::optional<QString> answer =
         m_services.dialogs->askText(this, QStringLiteral("Enter Code "), QStringLiteral(" Plese Insert Code "));
-    const ExamineeChoice choice = chooseExaminee(*m_main, answer.value_or(QString()));
+    const ExamineeChoice choice = chooseExaminee(*examinees(), answer.value_or(QString()));
     if (!choice) {
         m_services.messages->show(*choice.refusal);
         return;
@@ -725,7 +727,7 @@ void MainWindow::startTest()
     const QString& code = choice.code;
     // The examinee's answer rows exist before the test window writes into them.
     QString error;
-    if (!ensureAnswerRows(*m_main, code, &error)) {
+    if (!ensureAnswerRows(*examinees(), code, &error)) {
         m_services.messages->show(Message::waiting(
             QStringLiteral("خطا"), QStringLiteral("رديف پاسخهاي آزمودني ساخته نشد و آزمون باز نمي شود.\n") + error,
             MessageIcon::Warning));
@@ -738,7 +740,7 @@ void MainWindow::startTest()
 
 void MainWindow::openScoring()
 {
-    if (!m_main || examineeCount(*m_main) == 0)
+    if (!examinees() || examineeCount(*examinees()) == 0)
         return;
     panelReset();
     auto* scoring = new scoring::ScoringWindow(
@@ -781,7 +783,7 @@ void MainWindow::openUpdate()
 
 void MainWindow::openLookup()
 {
-    if (!m_main || !hasAnswerRows(*m_main))
+    if (!examinees() || !hasAnswerRows(*examinees()))
         return;
     panelReset();
     registry::LookupWindow lookup(m_services, this);

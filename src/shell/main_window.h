@@ -139,7 +139,9 @@ private:
     widgetkit::Services m_services;
     bool m_leaving = false;
 
-    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_main;   // item texts and the clinic details; the examinees unless on a server
+    std::unique_ptr<Database> m_server; // the examinees, when server.ini names the clinic's server
+    Database* examinees() const { return m_server ? m_server.get() : m_main.get(); }
     std::unique_ptr<Database> m_settings;
     std::unique_ptr<Database> m_norms;
     ClinicDetails m_clinic; // as stored

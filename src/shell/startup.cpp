@@ -1,10 +1,12 @@
 #include "shell/startup.h"
 
 #include "content/inventory_content.h"
+#include "storage/examinee_database.h"
 #include "storage/installation.h"
 #include "storage/program_folder.h"
 #include "storage/repairs.h"
 #include "storage/schema.h"
+#include "storage/server_install.h"
 #include "storage/skin_files.h"
 
 #include <QDir>
@@ -30,6 +32,19 @@ std::optional<StartupData> openProgramFolder(const QString& folder, QString* err
         *error = QStringLiteral("فايل فهرست پوسته ها پيدا نشد: %1")
                      .arg(QDir::toNativeSeparators(programPath(folder, schema::kSkinList)));
         return std::nullopt;
+    }
+    QString serverError;
+    data.server = openExamineeServer(folder, &serverError);
+    if (!serverError.isEmpty()) {
+        *error = serverError;
+        return std::nullopt;
+    }
+    if (data.server) {
+        const QStringList problems = serverSchemaProblems(*data.server);
+        if (!problems.isEmpty()) {
+            *error = problems.join(u'\n');
+            return std::nullopt;
+        }
     }
     data.clinic = readClinicDetails(*data.settings);
     data.showLogo = readShowLogo(*data.norms);

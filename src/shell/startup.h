@@ -13,6 +13,8 @@ namespace velor::shell {
 // from them.
 struct StartupData {
     std::unique_ptr<Database> main;
+    // The clinic's server when server.ini names one; the examinees are then there, not in main.
+    std::unique_ptr<Database> server;
     std::unique_ptr<Database> settings;
     std::unique_ptr<Database> norms;
     ClinicDetails clinic;
@@ -25,6 +27,8 @@ struct StartupData {
 // a Persian description naming the file. Otherwise the databases are opened, the clinic details,
 // show-logo flag and skin number read, and the main database repaired: the Taf column added and
 // items 77 and 78 put back in their places (failures of these two repairs are left for a later start).
+// With server.ini, a server that cannot be reached in its time limit, or was never set up, ends the
+// start-up with a message naming it.
 std::optional<StartupData> openProgramFolder(const QString& folder, QString* error);
 
 } // namespace velor::shell

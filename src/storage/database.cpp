@@ -128,6 +128,21 @@ bool Database::configure(QString* error)
     return true;
 }
 
+void Database::noteError(const QSqlError& error)
+{
+    m_lastError = describe(error);
+    m_lastErrorCode = isServer() ? error.nativeErrorCode() : QString();
+}
+
+QString Database::failureText() const
+{
+    if (connectionLost())
+        return QStringLiteral("ارتباط با سرور پايگاه داده %1 قطع شد و کار نيمه تمام ذخيره نشد؛ "
+                              "پس از برقراري ارتباط دوباره ذخيره کنيد.")
+            .arg(m_path);
+    return m_lastError;
+}
+
 QString Database::rowKey() const
 {
     return isServer() ? QStringLiteral("\"ID\"") : QStringLiteral("rowid");
@@ -178,19 +193,19 @@ bool Database::exec(const QString& sql, const QVariantList& values)
     // The server prepares only queries, not CREATE or ALTER: a statement without values runs as is.
     if (values.isEmpty()) {
         if (!query.exec(sql)) {
-            m_lastError = describe(query.lastError());
+            noteError(query.lastError());
             return false;
         }
         return true;
     }
     if (!query.prepare(sql)) {
-        m_lastError = describe(query.lastError());
+        noteError(query.lastError());
         return false;
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
-        m_lastError = describe(query.lastError());
+        noteError(query.lastError());
         return false;
     }
     return true;
@@ -199,24 +214,27 @@ bool Database::exec(const QString& sql, const QVariantList& values)
 bool Database::insertRow(const QString& table, const QStringList& columns, const QVariantList& values, qint64* rowid)
 {
     QSqlQuery query(m_db);
+    // The server's driver gives no row id of its own: the insert hands back the new key.
+    const QString returning = isServer() && rowid ? QStringLiteral(" RETURNING ") + rowKey() : QString();
     if (columns.isEmpty()) {
-        query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)));
+        query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)) + returning);
     } else {
         QStringList quoted;
         for (const QString& c : columns)
             quoted << quoteIdentifier(c);
         const QStringList marks(columns.size(), QStringLiteral("?"));
         query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u',')));
+                          .arg(quoteIdentifier(table), quoted.join(u','), marks.join(u',')) +
+                      returning);
     }
     for (const QVariant& v : values)
         query.addBindValue(v);
     if (!query.exec()) {
-        m_lastError = describe(query.lastError());
+        noteError(query.lastError());
         return false;
     }
     if (rowid)
-        *rowid = query.lastInsertId().toLongLong();
+        *rowid = isServer() ? (query.next() ? query.value(0).toLongLong() : 0) : query.lastInsertId().toLongLong();
     return true;
 }
 
@@ -234,11 +252,11 @@ bool Database::updateRow(const QString& table, qint64 rowid, const QStringList& 
         query.addBindValue(v);
     query.addBindValue(rowid);
     if (!query.exec()) {
-        m_lastError = describe(query.lastError());
+        noteError(query.lastError());
         return false;
     }
     if (query.numRowsAffected() != 1) {
-        m_lastError = QStringLiteral("no row %1 in %2").arg(rowid).arg(table);
+        setLastError(QStringLiteral("no row %1 in %2").arg(rowid).arg(table));
         return false;
     }
     return true;
@@ -250,7 +268,7 @@ bool Database::transaction()
         m_inTransaction = true;
         return true;
     }
-    m_lastError = describe(m_db.lastError());
+    noteError(m_db.lastError());
     return false;
 }
 
@@ -260,7 +278,7 @@ bool Database::commit()
     m_inTransaction = false;
     if (m_db.commit())
         return true;
-    m_lastError = describe(m_db.lastError());
+    noteError(m_db.lastError());
     if (m_lastError.isEmpty())
         m_lastError = QStringLiteral("the connection to %1 was lost before the commit").arg(m_path);
     return false;
@@ -271,7 +289,7 @@ bool Database::rollback()
     m_inTransaction = false;
     if (m_db.rollback())
         return true;
-    m_lastError = describe(m_db.lastError());
+    noteError(m_db.lastError());
     return false;
 }
 

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QSqlError;
 
 namespace velor {
 
@@ -67,13 +70,37 @@ public:
     // Sets the columns of the row with this rowid; false on error, or when there is no such row.
     bool updateRow(const QString& table, qint64 rowid, const QStringList& columns, const QVariantList& values);
 
+    // The server only: streams rows into a table with COPY, one round trip for the whole table
+    // instead of one per row. `nextRows` appends rows to the buffer it is given, each made with
+    // appendCopyField() and ended by '\n', and returns false when there are no more. Runs inside the
+    // caller's transaction. False with lastError() on failure; *rows counts the rows sent.
+    bool copyIn(const QString& table, const QStringList& columns, const std::function<bool(QByteArray&)>& nextRows,
+                qint64* rows = nullptr);
+    // One field of a COPY row: the text escaped, or NULL; a tab goes before every field but the first.
+    static void appendCopyField(QByteArray& row, bool first, const QString* text);
+    static void appendCopyField(QByteArray& row, bool first, QByteArrayView utf8);
+
     // Prefer a Transaction guard, which cannot leave a transaction open on an early return.
     bool transaction();
     bool commit();
     bool rollback();
 
     QString lastError() const { return m_lastError; }
-    void setLastError(const QString& error) { m_lastError = error; }
+    void setLastError(const QString& error)
+    {
+        m_lastError = error;
+        m_lastErrorCode.clear();
+    }
+    // The server's SQLSTATE of the last failed statement (empty on SQLite or when there was none).
+    QString lastErrorCode() const { return m_lastErrorCode; }
+    // True when the last failure was a second row for a value the server keeps unique (an examinee
+    // code another workstation has just registered).
+    bool lastErrorWasDuplicate() const { return m_lastErrorCode == QLatin1String("23505"); }
+    // True when the server's connection is gone (dropped line, server stopped, backend killed).
+    bool connectionLost() const;
+    // The failure for the user: on a lost server connection a Persian message naming the server,
+    // otherwise lastError().
+    QString failureText() const;
 
 private:
     Database(QString path, QString connection, bool readOnly = false);
@@ -90,6 +117,8 @@ private:
     QSqlDatabase m_db;
     QHash<QString, QStringList> m_columns;
     QString m_lastError;
+    QString m_lastErrorCode;
+    void noteError(const QSqlError& error);
 };
 
 // A transaction that rolls back unless it was committed: every write of several rows goes through

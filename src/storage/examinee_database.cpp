@@ -23,6 +23,17 @@ std::unique_ptr<Database> openExamineeDatabase(const QString& programFolder, QSt
     return Database::open(programPath(programFolder, schema::fileName(DbFile::Main)), error);
 }
 
+std::unique_ptr<Database> openExamineeServer(const QString& programFolder, QString* error)
+{
+    QString settingsError;
+    const std::optional<ServerSettings> server = readServerSettings(programFolder, &settingsError);
+    if (error)
+        *error = settingsError;
+    if (!server)
+        return nullptr;
+    return Database::openServer(*server, error);
+}
+
 bool examineesOnServer(const QString& programFolder)
 {
     return QFileInfo::exists(programPath(programFolder, server::kSettingsFile));

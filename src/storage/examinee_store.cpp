@@ -5,7 +5,9 @@
 #include "common/blanks.h"
 #include "storage/answer_encoding.h"
 
+#include <QAtomicInt>
 #include <QHash>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -100,23 +102,26 @@ QStringList itemNames(int first, int last)
 }
 
 // IDE joined with the first Answer and B2 row of the same code; answers follow the person fields.
-QString examineeSelect(const QString& where)
+// Names are quoted: the server keeps the tables' mixed-case names only when quoted.
+QString examineeSelect(Database& db, const QString& where)
 {
-    return QStringLiteral(
-               "SELECT %1, %2, %3 FROM IDE i "
-               "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
-               "LEFT JOIN B2 b ON b.rowid = (SELECT rowid FROM B2 WHERE Code = i.Code ORDER BY rowid LIMIT 1)"
-               "%4 ORDER BY i.rowid")
+    const QString key = db.rowKey();
+    return QStringLiteral("SELECT %1, %2, %3 FROM \"IDE\" i "
+                          "LEFT JOIN \"Answer\" a ON a.%5 = (SELECT %5 FROM \"Answer\" WHERE \"Code\" = i.\"Code\" "
+                          "ORDER BY %5 LIMIT 1) "
+                          "LEFT JOIN \"B2\" b ON b.%5 = (SELECT %5 FROM \"B2\" WHERE \"Code\" = i.\"Code\" "
+                          "ORDER BY %5 LIMIT 1)"
+                          "%4 ORDER BY i.%5")
         .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
-             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where);
+             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where, key);
 }
 
 // The scan of every examinee; with final-score columns, the code's stored nahaee row (its rowid and
 // those columns) follows the answers, found afresh for each examinee as a single lookup would.
-QString scanSelect(const QStringList& finalColumns)
+QString scanSelect(Database& db, const QStringList& finalColumns)
 {
-    if (finalColumns.isEmpty())
-        return examineeSelect(QString());
+    if (finalColumns.isEmpty() || db.isServer())
+        return examineeSelect(db, QString());
     return QStringLiteral(
                "SELECT %1, %2, %3, n.rowid, %4 FROM IDE i "
                "LEFT JOIN Answer a ON a.rowid = (SELECT rowid FROM Answer WHERE Code = i.Code ORDER BY rowid LIMIT 1) "
@@ -143,7 +148,7 @@ std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code)
 {
     QSqlQuery q(main.handle());
     q.setForwardOnly(true);
-    q.prepare(examineeSelect(QStringLiteral(" WHERE i.Code = ?")) + QStringLiteral(" LIMIT 1"));
+    q.prepare(examineeSelect(main, QStringLiteral(" WHERE i.\"Code\" = ?")) + QStringLiteral(" LIMIT 1"));
     q.addBindValue(code);
     if (!q.exec() || !q.next())
         return std::nullopt;
@@ -233,6 +238,11 @@ struct ScanField {
 struct ExamineeScan::State {
     sqlite3* db = nullptr;
     std::optional<Statement> select;
+    // On the server: a cursor read a page at a time, so the connection is free between pages for
+    // the final-score writes of the same transaction.
+    Database* server = nullptr;
+    QString cursor;
+    std::optional<QSqlQuery> serverPage;
     std::vector<ScanField> fields;
     QStringList finalColumns;
     int codeField = -1;
@@ -245,30 +255,51 @@ struct ExamineeScan::State {
 
 ExamineeScan::ExamineeScan(Database& main, const QStringList& finalColumns) : d(std::make_unique<State>())
 {
+    for (const IdeField& f : ideFields()) {
+        if (f.member == &Demographics::code)
+            d->codeField = int(d->fields.size());
+        d->fields.push_back({f.member, {}});
+    }
+    if (main.isServer()) {
+        static QAtomicInt counter;
+        d->server = &main;
+        d->cursor = QStringLiteral("velor_scan_%1").arg(counter.fetchAndAddRelaxed(1));
+        // WITH HOLD: the cursor also lives outside a transaction.
+        if (!main.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2")
+                           .arg(d->cursor, examineeSelect(main, QString())))) {
+            d->error = main.failureText();
+            d->cursor.clear();
+            d->done = true;
+        }
+        return;
+    }
     d->finalColumns = finalColumns;
     d->db = nativeHandle(main);
     // A bounded page cache: the tables are read in order, so a larger one would only grow memory
     // with the file.
     if (d->db)
         sqlite3_exec(d->db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    d->select.emplace(d->db, scanSelect(finalColumns));
+    d->select.emplace(d->db, scanSelect(main, finalColumns));
     if (!*d->select) {
         d->error = lastError(d->db);
         d->done = true;
     }
-    for (const IdeField& f : ideFields()) {
-        if (f.member == &Demographics::code)
-            d->codeField = int(d->fields.size());
-        d->fields.push_back({f.member, {}});
-    }
 }
 
-ExamineeScan::~ExamineeScan() = default;
+ExamineeScan::~ExamineeScan()
+{
+    if (!d->cursor.isEmpty() && !d->server->connectionLost()) {
+        d->serverPage.reset();
+        d->server->exec(QStringLiteral("CLOSE %1").arg(d->cursor));
+    }
+}
 
 bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
 {
     if (d->done)
         return false;
+    if (d->server)
+        return nextFromServer(person, answers);
     sqlite3_stmt* st = d->select->get();
     const int status = sqlite3_step(st);
     if (status != SQLITE_ROW) {
@@ -286,6 +317,38 @@ bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
     }
     for (int i = 0; i < answers::kItemCount; ++i)
         answers[size_t(i)] = answerText(st, first + i);
+    return true;
+}
+
+bool ExamineeScan::nextFromServer(Demographics& person, AnswerSet& answers)
+{
+    if (!d->serverPage || !d->serverPage->next()) {
+        // The next page, read whole: no statement stays open on the connection between pages.
+        d->serverPage.emplace(d->server->handle());
+        if (!d->serverPage->exec(QStringLiteral("FETCH FORWARD 1000 FROM %1").arg(d->cursor))) {
+            d->error = d->server->connectionLost() ? d->server->failureText() : d->serverPage->lastError().text();
+            d->done = true;
+            return false;
+        }
+        if (!d->serverPage->next()) {
+            d->done = true;
+            return false;
+        }
+    }
+    QSqlQuery& q = *d->serverPage;
+    const int first = int(d->fields.size());
+    for (int i = 0; i < first; ++i) {
+        ScanField& f = d->fields[size_t(i)];
+        QString& target = person.*f.member;
+        target = textAt(q, i);
+        const QByteArray encoded = target.toUtf8();
+        f.utf8.assign(encoded.constData(), size_t(encoded.size()));
+    }
+    for (int i = 0; i < answers::kItemCount; ++i) {
+        // The one-letter answers share one string, as on the file.
+        const QString text = textAt(q, first + i);
+        answers[size_t(i)] = text == answers::kYes ? answers::kYes : text == answers::kNo ? answers::kNo : text;
+    }
     return true;
 }
 
@@ -328,6 +391,16 @@ struct FinalScoreWriter::Statements {
     Statements(sqlite3* handle, const QString& findSql, const QString& updateSql, const QString& insertSql)
         : db(handle), find(handle, findSql), update(handle, updateSql), insert(handle, insertSql)
     {}
+
+    // On the server, rows wait in `copy` (COPY's text form) and go over in one stream per flush
+    // into a temporary table, from which two statements update and add the final-score rows.
+    Database* server = nullptr;
+    QStringList columns;
+    QString pendingTable;
+    bool pendingTableMade = false;
+    QByteArray copy;
+    QSet<QByteArray> pendingCodes;
+    qint64 pendingRows = 0;
 };
 
 FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
@@ -342,6 +415,14 @@ FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
             updated << quoteIdentifier(columns[i]);
     }
     const QStringList marks(columns.size(), QStringLiteral("?"));
+    if (main.isServer()) {
+        m_statements = std::make_unique<Statements>(nullptr, QString(), QString(), QString());
+        m_statements->server = &main;
+        m_statements->columns = columns;
+        static QAtomicInt counter;
+        m_statements->pendingTable = QStringLiteral("velor_pending_scores_%1").arg(counter.fetchAndAddRelaxed(1));
+        return;
+    }
     // The stored texts come with the rowid, so an unchanged row costs no write at all.
     m_statements = std::make_unique<Statements>(
         nativeHandle(main),
@@ -350,7 +431,80 @@ FinalScoreWriter::FinalScoreWriter(Database& main, const QStringList& columns)
         QStringLiteral("INSERT INTO nahaee (%1) VALUES (%2)").arg(quoted.join(u','), marks.join(u',')));
 }
 
-FinalScoreWriter::~FinalScoreWriter() = default;
+FinalScoreWriter::~FinalScoreWriter()
+{
+    Statements& s = *m_statements;
+    if (s.server && s.pendingTableMade && !s.server->connectionLost())
+        s.server->exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(s.pendingTable));
+}
+
+bool FinalScoreWriter::flush(QString* error)
+{
+    Statements& s = *m_statements;
+    if (!s.server || s.pendingRows == 0)
+        return true;
+    Database& db = *s.server;
+    const auto failure = [&] {
+        if (error)
+            *error = db.failureText();
+        s.copy.clear();
+        s.pendingCodes.clear();
+        s.pendingRows = 0;
+        return false;
+    };
+    QStringList quoted, assigned;
+    for (const QString& c : s.columns) {
+        quoted << quoteIdentifier(c);
+        if (c.compare(QStringLiteral("Code"), Qt::CaseInsensitive) != 0)
+            assigned << quoteIdentifier(c);
+    }
+    if (!s.pendingTableMade) {
+        QStringList declared{QStringLiteral("seq BIGINT GENERATED ALWAYS AS IDENTITY")};
+        for (const QString& c : quoted)
+            declared << c + QStringLiteral(" TEXT");
+        if (!db.exec(QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(s.pendingTable, declared.join(u','))))
+            return failure();
+        s.pendingTableMade = true;
+    }
+    const QByteArray rows = s.copy;
+    bool sent = false;
+    if (!db.copyIn(s.pendingTable, s.columns, [&](QByteArray& out) {
+            if (sent)
+                return false;
+            out = rows;
+            sent = true;
+            return true;
+        }))
+        return failure();
+    // A code's first row takes the new texts unless it holds them already; codes without a row
+    // get one, in the order they were saved.
+    QStringList sets, stored, given;
+    for (const QString& c : assigned) {
+        sets << c + QStringLiteral(" = p.") + c;
+        stored << QStringLiteral("n.") + c;
+        given << QStringLiteral("p.") + c;
+    }
+    const QString code = quoteIdentifier(QStringLiteral("Code"));
+    if (!sets.isEmpty() &&
+        !db.exec(QStringLiteral("UPDATE \"nahaee\" n SET %1 FROM %2 p WHERE n.\"ID\" = (SELECT MIN(x.\"ID\") FROM "
+                                "\"nahaee\" x WHERE x.%3 = p.%3) AND (%4) IS DISTINCT FROM (%5)")
+                     .arg(sets.join(QStringLiteral(", ")), s.pendingTable, code,
+                          QStringLiteral("ROW(") + stored.join(u',') + u')',
+                          QStringLiteral("ROW(") + given.join(u',') + u')')))
+        return failure();
+    QStringList selected;
+    for (const QString& c : quoted)
+        selected << QStringLiteral("p.") + c;
+    if (!db.exec(QStringLiteral("INSERT INTO \"nahaee\" (%1) SELECT %2 FROM %3 p WHERE NOT EXISTS "
+                                "(SELECT 1 FROM \"nahaee\" x WHERE x.%4 = p.%4) ORDER BY p.seq")
+                     .arg(quoted.join(u','), selected.join(u','), s.pendingTable, code)) ||
+        !db.exec(QStringLiteral("TRUNCATE %1").arg(s.pendingTable)))
+        return failure();
+    s.copy.clear();
+    s.pendingCodes.clear();
+    s.pendingRows = 0;
+    return true;
+}
 
 bool FinalScoreWriter::save(const QString& code, const QStringList& values, QString* error)
 {
@@ -371,6 +525,23 @@ bool FinalScoreWriter::save(const Utf8Row& values, QString* error)
 bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QString* error)
 {
     Statements& s = *m_statements;
+    if (s.server) {
+        Q_UNUSED(scan); // the server's rows are compared there, in one statement per stream
+        if (m_codeColumn < 0) {
+            if (error)
+                *error = QStringLiteral("no Code column");
+            return false;
+        }
+        // A code saved twice in one stream: the earlier rows go first, so the later one updates.
+        const QByteArray code(values.at(m_codeColumn).data(), values.at(m_codeColumn).size());
+        if (s.pendingCodes.contains(code) && !flush(error))
+            return false;
+        for (int i = 0; i < values.size(); ++i)
+            Database::appendCopyField(s.copy, i == 0, values.at(i));
+        s.copy += '\n';
+        s.pendingCodes.insert(code);
+        return ++s.pendingRows < kRowsPerFlush || flush(error);
+    }
     const auto failure = [&] {
         if (error)
             *error = lastError(s.db);
@@ -429,17 +600,6 @@ bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QSt
     return status == SQLITE_DONE || failure();
 }
 
-bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error)
-{
-    QStringList columns, values;
-    for (const auto& [column, value] : row) {
-        columns << column;
-        values << value;
-    }
-    FinalScoreWriter writer(main, columns);
-    return writer.save(code, values, error);
-}
-
 namespace {
 
 bool failWith(Database& db, const QString& reason, QString* error)
@@ -453,7 +613,7 @@ bool failWith(Database& db, const QString& reason, QString* error)
 bool failed(Database& db, QString* error)
 {
     if (error)
-        *error = db.lastError();
+        *error = db.failureText();
     return false;
 }
 
@@ -472,11 +632,13 @@ const ItemRange kRanges[] = {
 bool findFirstRow(Database& main, const QString& table, const QString& code, qint64* rowid, QString* error)
 {
     QSqlQuery find(main.handle());
-    find.prepare(
-        QStringLiteral("SELECT rowid FROM %1 WHERE Code = ? ORDER BY rowid LIMIT 1").arg(quoteIdentifier(table)));
+    find.prepare(QStringLiteral("SELECT %2 FROM %1 WHERE \"Code\" = ? ORDER BY %2 LIMIT 1")
+                     .arg(quoteIdentifier(table), main.rowKey()));
     find.addBindValue(code);
-    if (!find.exec())
-        return failWith(main, find.lastError().text(), error);
+    if (!find.exec()) {
+        failWith(main, find.lastError().text(), error);
+        return failed(main, error);
+    }
     *rowid = find.next() ? find.value(0).toLongLong() : 0;
     return true;
 }
@@ -516,13 +678,52 @@ bool noCode(QString* error)
     return false;
 }
 
+} // namespace
+
+QString examineeMissingMessage(const QString& code)
+{
+    return QStringLiteral("آزمودني با کد %1 در پايگاه داده نيست؛ شايد در ايستگاه ديگري حذف شده است. "
+                          "چيزي ذخيره نشد.")
+        .arg(code);
+}
+
+namespace {
+
 // The examinee's IDE rowid; 0, with the reason, when there is no such examinee.
 qint64 ideRowOf(Database& main, const QString& code, QString* error)
 {
     qint64 rowid = 0;
     if (findFirstRow(main, QStringLiteral("IDE"), code, &rowid, error) && rowid == 0)
-        failWith(main, QStringLiteral("no examinee %1").arg(code), error);
+        failWith(main, examineeMissingMessage(code), error);
     return rowid;
+}
+
+// Inside a write's transaction: the examinee's IDE row must still be there, and on the server it is
+// held (FOR SHARE) until the commit, so a delete on another workstation waits for this write or
+// makes it fail; answers or scores never land under a code that is gone.
+bool examineeStillThere(Database& main, const QString& code, QString* error)
+{
+    if (!main.isServer())
+        return ideRowOf(main, code, error) != 0;
+    QSqlQuery q(main.handle());
+    q.prepare(QStringLiteral("SELECT \"ID\" FROM \"IDE\" WHERE \"Code\" = ? ORDER BY \"ID\" LIMIT 1 FOR SHARE"));
+    q.addBindValue(code);
+    if (!q.exec()) {
+        failWith(main, q.lastError().text(), error);
+        return failed(main, error);
+    }
+    if (!q.next())
+        return failWith(main, examineeMissingMessage(code), error);
+    return true;
+}
+
+// A write that failed: the examinee may have been deleted meanwhile, which the user is told in
+// those words; a lost connection is told by failed().
+bool writeFailed(Database& main, const QString& code, QString* error)
+{
+    if (!main.connectionLost() && !examineeExists(main, code))
+        return failWith(main, examineeMissingMessage(code), error);
+    return failed(main, error);
 }
 
 } // namespace
@@ -549,19 +750,20 @@ bool examineeExists(Database& main, const QString& code)
 qint64 examineeCount(Database& main)
 {
     QSqlQuery q(main.handle());
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM IDE")) && q.next() ? q.value(0).toLongLong() : 0;
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM \"IDE\"")) && q.next() ? q.value(0).toLongLong() : 0;
 }
 
 bool hasAnswerRows(Database& main)
 {
     QSqlQuery q(main.handle());
-    return q.exec(QStringLiteral("SELECT 1 FROM Answer LIMIT 1")) && q.next();
+    return q.exec(QStringLiteral("SELECT 1 FROM \"Answer\" LIMIT 1")) && q.next();
 }
 
 std::optional<QString> lastAddedCode(Database& main)
 {
     QSqlQuery q(main.handle());
-    if (!q.exec(QStringLiteral("SELECT Code FROM IDE ORDER BY rowid DESC LIMIT 1")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT \"Code\" FROM \"IDE\" ORDER BY %1 DESC LIMIT 1").arg(main.rowKey())) ||
+        !q.next())
         return std::nullopt;
     return textAt(q, 0);
 }
@@ -591,7 +793,8 @@ bool ensureAnswerRows(Database& main, const QString& code, QString* error)
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
-    return addAnswerRows(main, code, QString(), error) && (transaction.commit() || failed(main, error));
+    return examineeStillThere(main, code, error) && addAnswerRows(main, code, QString(), error) &&
+           (transaction.commit() || failed(main, error));
 }
 
 bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QString* error)
@@ -601,6 +804,8 @@ bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QSt
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
+    if (!examineeStillThere(main, code, error))
+        return false;
     for (const ItemRange& range : kRanges) {
         qint64 rowid = 0;
         if (!answerRowOf(main, range, code, QString(), &rowid, error))
@@ -624,8 +829,10 @@ bool storeAnswer(Database& main, const QString& code, int item, const QString& a
     if (!findFirstRow(main, table, code, &rowid, error))
         return false;
     if (rowid == 0)
-        return failWith(main, QStringLiteral("no %1 row for %2").arg(table, code), error);
-    return main.updateRow(table, rowid, {answers::fieldOf(item)}, {trimBlanks(answer)}) || failed(main, error);
+        return examineeExists(main, code) ? failWith(main, QStringLiteral("no %1 row for %2").arg(table, code), error)
+                                          : failWith(main, examineeMissingMessage(code), error);
+    return main.updateRow(table, rowid, {answers::fieldOf(item)}, {trimBlanks(answer)}) ||
+           writeFailed(main, code, error);
 }
 
 bool saveDemographics(Database& main, const Demographics& person, QString* error)
@@ -642,17 +849,38 @@ bool saveDemographics(Database& main, const Demographics& person, QString* error
         columns << f.column;
         values << person.*f.member;
     }
-    return main.updateRow(QStringLiteral("IDE"), rowid, columns, values) || failed(main, error);
+    return main.updateRow(QStringLiteral("IDE"), rowid, columns, values) || writeFailed(main, person.code, error);
 }
 
 std::optional<QString> savedInterpretation(Database& main, const QString& code)
 {
     QSqlQuery q(main.handle());
-    q.prepare(QStringLiteral("SELECT Taf FROM IDE WHERE Code = ? ORDER BY rowid LIMIT 1"));
+    // SQLite reads a double-quoted name it does not know as a text: a file without Taf must fail
+    // here, so the column goes unquoted there (the server needs the quotes for its mixed case).
+    const QString taf = main.isServer() ? QStringLiteral("\"Taf\"") : QStringLiteral("Taf");
+    q.prepare(QStringLiteral("SELECT %2 FROM \"IDE\" WHERE \"Code\" = ? ORDER BY %1 LIMIT 1").arg(main.rowKey(), taf));
     q.addBindValue(code);
     if (!q.exec())
         return std::nullopt;
     return q.next() ? textAt(q, 0) : QString();
+}
+
+bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error)
+{
+    QStringList columns, values;
+    for (const auto& [column, value] : row) {
+        columns << column;
+        values << value;
+    }
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
+    if (!examineeStillThere(main, code, error))
+        return false;
+    FinalScoreWriter writer(main, columns);
+    if (!writer.save(code, values, error) || !writer.flush(error))
+        return false;
+    return transaction.commit() || failed(main, error);
 }
 
 bool hasFinalScores(Database& main, const QString& code)
@@ -666,7 +894,8 @@ bool saveInterpretation(Database& main, const QString& code, const QString& text
     const qint64 rowid = ideRowOf(main, code, error);
     if (rowid == 0)
         return false;
-    return main.updateRow(QStringLiteral("IDE"), rowid, {QStringLiteral("Taf")}, {text}) || failed(main, error);
+    return main.updateRow(QStringLiteral("IDE"), rowid, {QStringLiteral("Taf")}, {text}) ||
+           writeFailed(main, code, error);
 }
 
 bool deleteExaminee(Database& main, const QString& code, QString* error)
@@ -679,7 +908,8 @@ bool deleteExaminee(Database& main, const QString& code, QString* error)
         if (!findFirstRow(main, table, code, &rowid, error))
             return false;
         if (rowid != 0 &&
-            !main.exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)), {rowid}))
+            !main.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(table), main.rowKey()),
+                       {rowid}))
             return failed(main, error);
     }
     return transaction.commit() || failed(main, error);

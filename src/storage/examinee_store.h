@@ -44,6 +44,10 @@ std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code);
 // The visitor returns false to stop.
 bool forEachExaminee(Database& main, const std::function<bool(const ExamineeRecord&)>& visit, QString* error);
 
+// "The examinee with this code is not in the database (perhaps deleted on another workstation);
+// nothing was stored": what a save says when its examinee is gone.
+QString examineeMissingMessage(const QString& code);
+
 // True when an IDE row has exactly this code.
 bool examineeExists(Database& main, const QString& code);
 // The number of IDE rows.
@@ -108,6 +112,7 @@ public:
 
 private:
     friend class FinalScoreWriter;
+    bool nextFromServer(Demographics& person, AnswerSet& answers);
     struct State;
     std::unique_ptr<State> d;
 };
@@ -143,7 +148,8 @@ bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& r
 
 // The same for many rows of one shape, with the statements prepared once (batch scoring). A code's
 // row is found through the index on Code; a stored row that already holds the same texts is left
-// as it is, so scoring again writes only what changed.
+// as it is, so scoring again writes only what changed. On the server the rows are sent in streams
+// (COPY), so flush() before the commit.
 class FinalScoreWriter {
 public:
     FinalScoreWriter(Database& main, const QStringList& columns);
@@ -154,6 +160,10 @@ public:
     // The same for the examinee the scan has just read; the scan must hold the stored rows of this
     // writer's columns, in the same order.
     bool save(const Utf8Row& values, const ExamineeScan* scan, QString* error = nullptr);
+    // On the server, saved rows travel in streams of many rows: this sends what is still waiting,
+    // and must come before the transaction's commit. Nothing to do on a file.
+    bool flush(QString* error = nullptr);
+    static constexpr int kRowsPerFlush = 2000;
 
 private:
     struct Statements;

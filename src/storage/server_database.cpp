@@ -17,7 +17,8 @@ PGconn* serverHandle(const QSqlDatabase& db)
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "PGconn*") == 0)
+    // The driver declares the type under the struct's own name, pg_conn*.
+    if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
         return *static_cast<PGconn* const*>(v.constData());
     return nullptr;
 }
@@ -62,6 +63,104 @@ bool Database::connectServer(QString* error)
             *error += u'\n' + reply;
     }
     return false;
+}
+
+bool Database::connectionLost() const
+{
+    if (m_engine != Engine::PostgreSQL)
+        return false;
+    PGconn* conn = serverHandle(m_db);
+    return !m_db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+void Database::appendCopyField(QByteArray& row, bool first, const QString* text)
+{
+    if (!text) {
+        if (!first)
+            row += '\t';
+        row += "\\N";
+        return;
+    }
+    appendCopyField(row, first, QByteArrayView(text->toUtf8()));
+}
+
+void Database::appendCopyField(QByteArray& row, bool first, QByteArrayView utf8)
+{
+    if (!first)
+        row += '\t';
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            row += "\\\\";
+            break;
+        case '\t':
+            row += "\\t";
+            break;
+        case '\n':
+            row += "\\n";
+            break;
+        case '\r':
+            row += "\\r";
+            break;
+        default:
+            row += c;
+        }
+    }
+}
+
+bool Database::copyIn(const QString& table, const QStringList& columns,
+                      const std::function<bool(QByteArray&)>& nextRows, qint64* rows)
+{
+    PGconn* conn = serverHandle(m_db);
+    if (!conn) {
+        setLastError(QStringLiteral("no server connection"));
+        return false;
+    }
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << quoteIdentifier(c);
+    const QByteArray sql =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoteIdentifier(table), quoted.join(u',')).toUtf8();
+    const auto serverError = [&](PGresult* result) {
+        const char* code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        m_lastError = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        m_lastErrorCode = code ? QString::fromLatin1(code) : QString();
+        if (result)
+            PQclear(result);
+        return false;
+    };
+    PGresult* start = PQexec(conn, sql.constData());
+    if (PQresultStatus(start) != PGRES_COPY_IN)
+        return serverError(start);
+    PQclear(start);
+    qint64 sent = 0;
+    QByteArray buffer;
+    bool more = true;
+    bool ok = true;
+    while (more && ok) {
+        buffer.clear();
+        more = nextRows(buffer);
+        sent += buffer.count('\n');
+        if (!buffer.isEmpty())
+            ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+    }
+    // A failed read on our side ends the copy with an error, so the server keeps none of it.
+    if (PQputCopyEnd(conn, ok ? nullptr : "copy abandoned") != 1)
+        ok = false;
+    PGresult* result = PQgetResult(conn);
+    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (!done || !ok) {
+        serverError(result);
+        while ((result = PQgetResult(conn)))
+            PQclear(result);
+        return false;
+    }
+    PQclear(result);
+    while ((result = PQgetResult(conn)))
+        PQclear(result);
+    if (rows)
+        *rows = sent;
+    return true;
 }
 
 QSqlDatabase& Database::handle()

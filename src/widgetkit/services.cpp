@@ -100,13 +100,14 @@ int runModal(const Services& services, QDialog& dialog)
     return services.runModal ? services.runModal(dialog) : dialog.exec();
 }
 
-int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName)
+int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName,
+                        const QString& reason)
 {
     if (!databaseOpen) {
-        services.messages->show(
-            Message::waiting(QStringLiteral("Error"),
-                             QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره %1 باز نمي شود.").arg(windowName),
-                             MessageIcon::Warning));
+        QString text = QStringLiteral("پرونده اطلاعات آزمودني ها باز نشد؛ پنجره %1 باز نمي شود.").arg(windowName);
+        if (!reason.isEmpty())
+            text += u'\n' + reason;
+        services.messages->show(Message::waiting(QStringLiteral("Error"), text, MessageIcon::Warning));
         return QDialog::Rejected;
     }
     return runModal(services, dialog);

@@ -57,7 +57,8 @@ struct Services {
 int runModal(const Services& services, QDialog& dialog);
 // Runs a modal window that works on the main database. When the database could not be opened the
 // window stays closed and the user is told so, naming the window.
-int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName);
+int runWithMainDatabase(const Services& services, QDialog& dialog, bool databaseOpen, const QString& windowName,
+                        const QString& reason = QString());
 
 // Opens an address with the desktop's default browser; false when no program could open it.
 bool openInBrowser(const QUrl& url);

@@ -59,12 +59,6 @@ void startWindow(QWidget& window, const WindowLook& look)
     window.installEventFilter(new WindowPlacer(window));
 }
 
-std::unique_ptr<Database> openMainDatabase(const QString& folder)
-{
-    QString error;
-    return Database::open(programPath(folder, schema::fileName(DbFile::Main)), &error);
-}
-
 QRect windowPlace(QSize frame, QSize minimum, const QRect& parent, const QRect& area)
 {
     const QSize size = frame.boundedTo(area.size()).expandedTo(minimum);

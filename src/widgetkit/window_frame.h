@@ -34,10 +34,6 @@ struct WindowLook {
 // the screen's free area.
 void startWindow(QWidget& window, const WindowLook& look);
 
-// The program folder's main database for a window; null when it cannot be opened, and the window
-// then refuses to open (runWithMainDatabase).
-std::unique_ptr<Database> openMainDatabase(const QString& folder);
-
 // Where a window opens, frame included: `frame` shrunk to `area` as far as `minimum` allows,
 // centred on `parent` (on `area` when `parent` is empty), then moved inside `area`; a window
 // larger than `area` keeps its top left corner, with its title bar, on screen.

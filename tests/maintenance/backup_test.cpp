@@ -4,6 +4,7 @@
 #include "maintenance/ui/backup_window.h"
 #include "registry/persian_calendar.h"
 #include "shell/shell.h"
+#include "storage/server_settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,4 +311,42 @@ TEST(BackupWindow, ClosingEndsTheProgram)
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(window.isVisible());
+}
+
+// With the examinees on the clinic's server the window still copies this workstation's file, and
+// both its question and its answers say that the examinees are kept by the server's own backups.
+TEST(BackupWindow, OnAServerTellsThatTheServersOwnBackupsKeepTheExaminees)
+{
+    ShellFixture f;
+    ServerSettings server;
+    server.host = "db.clinic.lan";
+    server.database = "velor";
+    server.user = "reception";
+    QString error;
+    ASSERT_TRUE(writeServerSettings(f.folder.path(), server, &error)) << error.toStdString();
+    const QString target = f.folder.file("Back/server.mdbB");
+    {
+        BackupWindow window(f.services());
+        window.findChild<QLineEdit*>("Text1")->setText(QDir::toNativeSeparators(target));
+        click(&window, "VisualButtonEx2");
+        EXPECT_EQ(bytesOf(target), bytesOf(f.folder.file(DbFile::Main)));
+        ASSERT_EQ(f.messages.messages.size(), 1);
+        const QString done = f.messages.messages[0].text;
+        EXPECT_TRUE(done.startsWith(QStringLiteral("نسخه پشتيبان تهيه گرديد\n"))) << done.toStdString();
+        EXPECT_TRUE(done.contains("pg_dump")) << done.toStdString();
+        EXPECT_TRUE(done.contains(server.describe())) << done.toStdString();
+    }
+    f.messages.messages.clear();
+    BackupWindow window(f.services());
+    window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(target));
+    f.messages.queueAnswer(MessageAnswer::No);
+    click(&window, "VisualButtonEx3");
+    const QStringList lines = f.messages.messages.first().text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[2].contains("pg_restore")) << lines[2].toStdString();
+    EXPECT_FALSE(lines[2].contains(QStringLiteral("جايگزين"))) << lines[2].toStdString();
+
+    // Without server.ini nothing of this is said.
+    ASSERT_TRUE(QFile::remove(f.folder.file("server.ini")));
+    EXPECT_TRUE(backup::serverBackupNote(f.folder.path()).isEmpty());
 }

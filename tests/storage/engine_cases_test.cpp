@@ -3,6 +3,7 @@
 #include "storage/database.h"
 #include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
+#include "storage/examinee_store.h"
 #include "storage/schema.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
@@ -161,6 +162,121 @@ TEST_P(BothEngines, TheLookupListFiltersSortsAndPagesAlike)
     EXPECT_EQ(listing.distinctValues(ExamineeListing::Column::Group, "", 10), (QStringList{"A", "B"}));
 }
 
+Demographics person(const QString& code, const QString& first, const QString& group = "A")
+{
+    Demographics p;
+    p.code = code;
+    p.firstName = first;
+    p.lastName = "رضايي";
+    p.gender = vocab::kFemale;
+    p.age = "034";
+    p.marital = vocab::maritalStatuses().at(1);
+    p.education = vocab::educations().at(2);
+    p.inpatient = "0";
+    p.group = group;
+    p.date = "1401/03/07";
+    p.time = "10:05";
+    return p;
+}
+
+// The typed stores give the same answers on both engines: registration, answers one by one and all
+// at once, corrections, the saved interpretation, final scores, the walk over every examinee and
+// deletion.
+TEST_P(BothEngines, TheTypedStoresWorkAlike)
+{
+    QString error;
+    ASSERT_TRUE(createExaminee(*m_db, person("007", "مريم", "C"), &error)) << error.toStdString();
+    ASSERT_TRUE(createExaminee(*m_db, person("7", "علي"), &error)) << error.toStdString();
+    EXPECT_EQ(examineeCount(*m_db), 2);
+    EXPECT_EQ(lastAddedCode(*m_db), QString("7"));
+    EXPECT_TRUE(examineeExists(*m_db, "007"));
+    EXPECT_FALSE(examineeExists(*m_db, "07"));
+    EXPECT_TRUE(hasAnswerRows(*m_db));
+
+    AnswerSet answers;
+    for (int item = 1; item <= 175; ++item)
+        answers[size_t(item - 1)] = item % 3 == 0 ? QString() : QString::number(item % 3);
+    ASSERT_TRUE(storeAnswers(*m_db, "007", answers, &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswer(*m_db, "7", 150, " 2 ", &error)) << error.toStdString();
+    ASSERT_TRUE(ensureAnswerRows(*m_db, "007", &error)) << error.toStdString(); // adds nothing
+
+    const std::optional<ExamineeRecord> stored = loadExaminee(*m_db, "007");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->person.firstName, "مريم");
+    EXPECT_EQ(stored->person.age, "034");
+    EXPECT_EQ(stored->person.group, "C");
+    EXPECT_EQ(stored->answers, answers);
+    EXPECT_EQ(loadExaminee(*m_db, "7")->answers[149], "2");
+
+    Demographics corrected = person("007", "مريم", "C");
+    corrected.age = "035";
+    corrected.group = "F"; // the group belongs to registration and stays
+    ASSERT_TRUE(saveDemographics(*m_db, corrected, &error)) << error.toStdString();
+    EXPECT_EQ(loadExaminee(*m_db, "007")->person.age, "035");
+    EXPECT_EQ(loadExaminee(*m_db, "007")->person.group, "C");
+
+    EXPECT_EQ(savedInterpretation(*m_db, "007"), QString());
+    ASSERT_TRUE(saveInterpretation(*m_db, "007", "تفسير\r\nسطر دوم", &error)) << error.toStdString();
+    EXPECT_EQ(savedInterpretation(*m_db, "007"), QString("تفسير\r\nسطر دوم"));
+
+    EXPECT_FALSE(hasFinalScores(*m_db, "007"));
+    ASSERT_TRUE(saveFinalScores(*m_db, "007", {{"Code", "007"}, {"Group", "C"}, {"SEN", "034"}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(saveFinalScores(*m_db, "007", {{"Code", "007"}, {"Group", "C"}, {"SEN", "035"}}, &error))
+        << error.toStdString();
+    EXPECT_TRUE(hasFinalScores(*m_db, "007"));
+    TableView scores(*m_db, "nahaee");
+    ASSERT_TRUE(scores.filter("Code", "007"));
+    EXPECT_EQ(scores.count(), 1); // the second save updated the row
+    EXPECT_EQ(scores.text("SEN"), "035");
+
+    QStringList visited;
+    ASSERT_TRUE(forEachExaminee(
+        *m_db,
+        [&](const ExamineeRecord& r) {
+            visited << r.person.code + u':' + r.answers[0] + r.answers[149];
+            return true;
+        },
+        &error))
+        << error.toStdString();
+    EXPECT_EQ(visited, (QStringList{"007:1", "7:2"})); // item 150 of 007 was left empty
+
+    ASSERT_TRUE(deleteExaminee(*m_db, "007", &error)) << error.toStdString();
+    EXPECT_FALSE(loadExaminee(*m_db, "007"));
+    EXPECT_TRUE(loadExaminee(*m_db, "7"));
+    EXPECT_TRUE(hasFinalScores(*m_db, "007")); // final scores stay with a deleted examinee
+}
+
+// Saves for a code that is not (or no longer) registered store nothing and say so in Persian.
+TEST_P(BothEngines, SavesForAnExamineeThatIsGoneStoreNothing)
+{
+    QString error;
+    ASSERT_TRUE(createExaminee(*m_db, person("12", "سارا"), &error)) << error.toStdString();
+    ASSERT_TRUE(deleteExaminee(*m_db, "12", &error)) << error.toStdString();
+    AnswerSet answers;
+    answers.fill("2");
+    const QString missing = examineeMissingMessage("12");
+    const std::function<bool(QString*)> saves[] = {
+        [&](QString* e) { return storeAnswers(*m_db, "12", answers, e); },
+        [&](QString* e) { return storeAnswer(*m_db, "12", 3, "1", e); },
+        [&](QString* e) { return ensureAnswerRows(*m_db, "12", e); },
+        [&](QString* e) { return saveDemographics(*m_db, person("12", "سارا"), e); },
+        [&](QString* e) { return saveInterpretation(*m_db, "12", "متن", e); },
+        [&](QString* e) {
+            return saveFinalScores(*m_db, "12", {{"Code", "12"}}, e);
+        },
+    };
+    int index = 0;
+    for (const auto& save : saves) {
+        error.clear();
+        EXPECT_FALSE(save(&error)) << index;
+        EXPECT_EQ(error, missing) << index << ' ' << error.toStdString();
+        ++index;
+    }
+    for (const char* table : {"IDE", "Answer", "B2", "nahaee"})
+        EXPECT_EQ(TableView(*m_db, table).count(), 0) << table;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto& info) {
                              return std::string(info.param == Engine::SQLite ? "SQLite" : "PostgreSQL");
@@ -208,6 +324,76 @@ TEST(InstallServer, AnUninstalledServerIsNamedWithTheCommandThatMendsIt)
     ASSERT_FALSE(problems.isEmpty());
     EXPECT_TRUE(problems.first().contains(server.settings().describe())) << problems.first().toStdString();
     EXPECT_TRUE(problems.last().contains("install --server"));
+}
+
+} // namespace
+
+namespace {
+
+// The same examinees scored by velor-cli batch-score on a file and on the server give the same
+// final-score rows, whether a row is added, brought up to date or already right; a second run
+// changes nothing on either.
+TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
+{
+    ServerDatabase server;
+    ASSERT_TRUE(server.ok());
+    ProgramFolder local, clinic;
+    QString error, output;
+    ASSERT_TRUE(writeServerSettings(clinic.path(), server.settings(), &error)) << error.toStdString();
+    ASSERT_EQ(runCli(clinic.path(), {"install", "--server"}, &output), 0) << output.toStdString();
+    auto file = openExamineeDatabase(local.path(), &error);
+    auto shared = openExamineeDatabase(clinic.path(), &error);
+    ASSERT_TRUE(file && shared && shared->isServer()) << error.toStdString();
+    const QStringList educations = vocab::educations(), maritals = vocab::maritalStatuses();
+    for (int n = 0; n < 150; ++n) {
+        Demographics p = person(n % 9 == 0 ? QStringLiteral("0%1").arg(n) : QString::number(n), "نام");
+        p.gender = n % 2 ? vocab::kMale : vocab::kFemale;
+        p.age = QString::number(18 + n % 50);
+        p.education = educations.at(n % educations.size());
+        p.marital = maritals.at(n % maritals.size());
+        p.inpatient = QString::number(n % 4);
+        AnswerSet answers;
+        for (int i = 0; i < 175; ++i)
+            answers[size_t(i)] = (n * 7 + i * 13) % 17 == 0 ? QString() : ((n + i * i) % 5 < 2 + n % 2 ? "2" : "1");
+        for (Database* db : {file.get(), shared.get()}) {
+            ASSERT_TRUE(createExaminee(*db, p, &error)) << error.toStdString();
+            ASSERT_TRUE(storeAnswers(*db, p.code, answers, &error)) << error.toStdString();
+            // Some examinees were scored before, with other texts.
+            if (n % 4 == 0)
+                ASSERT_TRUE(saveFinalScores(*db, p.code, {{"Code", p.code}, {"x", "1"}}, &error))
+                    << error.toStdString();
+        }
+    }
+    const auto finalRows = [](Database& db) {
+        QStringList columns;
+        for (const TableSchema& t : schema::examineeTables()) {
+            if (t.name == u"nahaee")
+                columns = t.textColumns;
+        }
+        QStringList quoted;
+        for (const QString& c : columns)
+            quoted << quoteIdentifier(c);
+        QSqlQuery q(db.handle());
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("SELECT %1 FROM \"nahaee\" ORDER BY %2").arg(quoted.join(u','), db.rowKey())));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < columns.size(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            rows << values.join(u'|');
+        }
+        return rows;
+    };
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(runCli(local.path(), {"batch-score"}, &output), 0) << output.toStdString();
+        const QString localOutput = output;
+        ASSERT_EQ(runCli(clinic.path(), {"batch-score"}, &output), 0) << output.toStdString();
+        EXPECT_EQ(output, localOutput);
+        const QStringList rows = finalRows(*file);
+        ASSERT_EQ(rows.size(), 150);
+        EXPECT_EQ(finalRows(*shared), rows) << run;
+    }
 }
 
 } // namespace

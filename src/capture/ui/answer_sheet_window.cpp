@@ -7,6 +7,7 @@
 #include "registry/examinee_selection.h"
 #include "storage/answer_encoding.h"
 #include "storage/database.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -83,7 +84,7 @@ AnswerSheetWindow::AnswerSheetWindow(const widgetkit::Services& services, const 
     : QDialog(parent), m_services(services)
 {
     widgetkit::startWindow(*this, {"Frmpas2", QStringLiteral("پاسخنامه2")});
-    m_main = widgetkit::openMainDatabase(m_services.folder);
+    m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     m_codeLabel->setText(codeLabelText);
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -95,7 +96,8 @@ AnswerSheetWindow::~AnswerSheetWindow() = default;
 
 int AnswerSheetWindow::run()
 {
-    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("پاسخنامه"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("پاسخنامه"),
+                                          m_openError);
 }
 
 void AnswerSheetWindow::buildWindow()

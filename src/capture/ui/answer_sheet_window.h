@@ -74,7 +74,8 @@ private:
     void boxChanged(int item, const QString& text);
 
     widgetkit::Services m_services;
-    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_main; // the examinees: the server or the main file
+    QString m_openError;
     QString m_selectedCode;
     // The answers as they will be stored ("2", "1" or empty), one per item; index 0 is item 1.
     AnswerSet m_stored;

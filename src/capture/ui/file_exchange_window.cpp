@@ -12,6 +12,7 @@
 #include "isolation/outside_file.h"
 #include "registry/examinee_selection.h"
 #include "storage/database.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -48,7 +49,7 @@ FileExchangeWindow::FileExchangeWindow(const widgetkit::Services& services, QWid
     : QDialog(parent), m_services(services)
 {
     widgetkit::startWindow(*this, {"FrmFaile", QStringLiteral("فايل آزمودني")});
-    m_main = widgetkit::openMainDatabase(m_services.folder);
+    m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
 }
@@ -57,7 +58,8 @@ FileExchangeWindow::~FileExchangeWindow() = default;
 
 int FileExchangeWindow::run()
 {
-    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("فايل آزمودني"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("فايل آزمودني"),
+                                          m_openError);
 }
 
 void FileExchangeWindow::buildWindow()

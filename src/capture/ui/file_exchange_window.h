@@ -60,7 +60,8 @@ private:
     void downloadBlankWorkbook();
 
     widgetkit::Services m_services;
-    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_main; // the examinees: the server or the main file
+    QString m_openError;
     QString m_selectedCode;
     AnswerSet m_imported;
     bool m_unsavedImport = false;

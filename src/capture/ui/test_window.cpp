@@ -7,6 +7,7 @@
 #include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
+#include "storage/examinee_database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "widgetkit/number_filter.h"
@@ -275,9 +276,14 @@ bool TestWindow::openExaminee()
     closeDatabase();
     QString error;
     m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    if (m_main) {
+        m_server = openExamineeServer(m_services.folder, &error);
+        if (!m_server && !error.isEmpty())
+            m_main.reset();
+    }
     std::optional<ExamineeRecord> record;
     if (m_main)
-        record = loadExaminee(*m_main, m_code);
+        record = loadExaminee(*examinee(), m_code);
     if (!record) {
         m_services.messages->show(Message::waiting(
             QStringLiteral("Error"), m_main ? QStringLiteral("آزمودني با کد %1 خوانده نشد.").arg(m_code) : error,
@@ -296,6 +302,7 @@ bool TestWindow::openExaminee()
 void TestWindow::closeDatabase()
 {
     // Nothing stays connected to the main database while the window is closed (backups copy it).
+    m_server.reset();
     m_main.reset();
 }
 
@@ -480,7 +487,7 @@ bool TestWindow::storePending(QString* error)
         if (!m_pending[size_t(i)])
             continue;
         QString failure;
-        if (storeAnswer(*m_main, m_code, i + 1, m_answers[size_t(i)], &failure)) {
+        if (storeAnswer(*examinee(), m_code, i + 1, m_answers[size_t(i)], &failure)) {
             m_answers[size_t(i)] = m_answers[size_t(i)].trimmed();
             m_pending[size_t(i)] = false;
         } else if (ok) {
@@ -544,7 +551,7 @@ bool TestWindow::finish()
                                 edited.gender != stored.gender || edited.marital != stored.marital ||
                                 edited.education != stored.education;
     if (detailsChanged && m_main) {
-        if (saveDemographics(*m_main, edited, &error))
+        if (saveDemographics(*examinee(), edited, &error))
             m_record.person = edited;
         else
             failures << QStringLiteral("مشخصات آزمودني: ") + error;

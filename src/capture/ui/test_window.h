@@ -88,7 +88,9 @@ private:
     widgetkit::Services m_services;
     QString m_code;
     QString m_codeLabelText;
-    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_main;   // item texts; the examinee too unless on a server
+    std::unique_ptr<Database> m_server; // the examinee, when server.ini names the clinic's server
+    Database* examinee() const { return m_server ? m_server.get() : m_main.get(); }
     ExamineeRecord m_record; // as read when the window was shown
     AnswerSet m_answers;
     std::array<bool, answers::kItemCount> m_pending{};

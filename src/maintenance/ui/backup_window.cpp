@@ -221,6 +221,12 @@ backup::CopyHooks BackupWindow::copyHooks(const QString& source)
     });
 }
 
+QString BackupWindow::withServerNote(const QString& text) const
+{
+    const QString note = backup::serverBackupNote(m_services.folder);
+    return note.isEmpty() ? text : text + u'\n' + note;
+}
+
 void BackupWindow::makeBackup()
 {
     MessageSink& messages = *m_services.messages;
@@ -253,7 +259,7 @@ void BackupWindow::makeBackup()
                                        MessageIcon::Error));
         return;
     }
-    messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("نسخه پشتيبان تهيه گرديد")));
+    messages.show(Message::waiting(QStringLiteral("VELOR"), withServerNote(QStringLiteral("نسخه پشتيبان تهيه گرديد"))));
     end();
 }
 
@@ -267,11 +273,15 @@ void BackupWindow::restore()
         return;
     }
     // The question names the file and what happens to the examinees now stored; Enter answers "خير".
+    // With the examinees on the server it says that only this workstation's file is replaced.
+    const QString serverNote = backup::serverBackupNote(m_services.folder);
     const MessageAnswer sure = messages.show(Message::question(
         QStringLiteral("VELOR"),
         QStringLiteral("آيا ميخواهيد اطلاعات را بازيابي کنيد؟") + u'\n' +
             widgetkit::leftToRight(QDir::toNativeSeparators(source)) +
-            QStringLiteral("\nهمه آزمودني هاي فعلي برنامه با آزمودني هاي اين فايل پشتيبان جايگزين مي شوند.")));
+            (serverNote.isEmpty()
+                 ? QStringLiteral("\nهمه آزمودني هاي فعلي برنامه با آزمودني هاي اين فايل پشتيبان جايگزين مي شوند.")
+                 : u'\n' + serverNote)));
     if (sure != MessageAnswer::Yes) {
         messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("عدم موفقيت در بازيابي اطلاعات ")));
         return;
@@ -285,7 +295,8 @@ void BackupWindow::restore()
     setBusy(false);
     switch (result.outcome) {
     case backup::RestoreOutcome::Restored:
-        messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("بازيابي اطلاعات انجام شد")));
+        messages.show(
+            Message::waiting(QStringLiteral("VELOR"), withServerNote(QStringLiteral("بازيابي اطلاعات انجام شد"))));
         end();
         return;
     case backup::RestoreOutcome::NotMainDatabase:

@@ -38,6 +38,8 @@ private:
     void browseDestination();
     void browseBackup();
     void makeBackup();
+    // A message of the window, followed by what the server's examinees need (empty on a single machine).
+    QString withServerNote(const QString& text) const;
     void restore();
     void setBusy(bool busy);
     backup::CopyHooks copyHooks(const QString& source);

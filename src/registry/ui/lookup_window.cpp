@@ -6,6 +6,7 @@
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -58,7 +59,7 @@ void emptyBox(QComboBox* box)
 LookupWindow::LookupWindow(const widgetkit::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
 {
     widgetkit::startWindow(*this, {"FrmCode", QStringLiteral("کد آزمودني")});
-    m_main = widgetkit::openMainDatabase(m_services.folder);
+    m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
     if (!m_main)
@@ -82,7 +83,8 @@ LookupWindow::~LookupWindow()
 
 int LookupWindow::run()
 {
-    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("کد آزمودني"));
+    return widgetkit::runWithMainDatabase(m_services, *this, m_main != nullptr, QStringLiteral("کد آزمودني"),
+                                          m_openError);
 }
 
 void LookupWindow::buildWindow()

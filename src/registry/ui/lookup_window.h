@@ -52,7 +52,8 @@ private:
     void reportUnreadable();
 
     widgetkit::Services m_services;
-    std::unique_ptr<Database> m_main;
+    std::unique_ptr<Database> m_main; // the examinees: the server or the main file
+    QString m_openError;
     std::unique_ptr<ExamineeListing> m_completions;
     ExamineeTableModel* m_model = nullptr;
     NameListModel* m_firstNames = nullptr;

@@ -188,7 +188,15 @@ void RegistrationPanel::save()
         return;
     }
     QString error;
-    if (!saveRegistration(*m_main, entered, &error)) {
+    bool codeTaken = false;
+    if (!saveRegistration(*m_main, entered, &error, &codeTaken)) {
+        if (codeTaken) {
+            // Everything else typed stays; only the code moves on to the next free one.
+            m_messages.show(Message::waiting(QStringLiteral("پيام"), error, MessageIcon::Warning));
+            m_text11->setText(suggestNextCode(*m_main));
+            m_text11->setFocus();
+            return;
+        }
         // Nothing was stored; the panel stays open with everything typed.
         m_messages.show(Message::waiting(QStringLiteral("خطا"),
                                          QStringLiteral("ثبت آزمودني انجام نشد و هيچ اطلاعاتي ذخيره نشد.\n") + error,

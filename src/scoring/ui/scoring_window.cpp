@@ -5,6 +5,7 @@
 #include "report/ui/report_preview.h"
 #include "report/ui/window_capture.h"
 #include "storage/database.h"
+#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
@@ -90,7 +91,7 @@ ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<
     widgetkit::startWindow(*this, {"FrmkLID", QStringLiteral("نمره گذاري"), Qt::Window});
 
     QString error;
-    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
+    m_main = openExamineeDatabase(m_services.folder, &error);
     if (m_main)
         m_norms = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Norms)), &error);
     if (m_norms) {
