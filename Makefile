@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test setup deps build install-folder bench bench-startup bench-lookup fuzz format clean
+.PHONY: run test setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format clean
 
 run: setup
 	$(PROGRAM)/velor
@@ -31,7 +31,7 @@ bench: setup
 	$(BUILD)/bench/velor_bench
 	nice -n 10 bash bench/batch_score.sh $(BUILD)
 	nice -n 10 bash bench/batch_score.sh --memory $(BUILD)
-	$(MAKE) bench-startup bench-lookup
+	$(MAKE) bench-startup bench-lookup bench-server
 
 # Start-up against a bare Qt main window, both timed to their first painted window under Xvfb.
 bench-startup: setup
@@ -43,6 +43,11 @@ bench-startup: setup
 bench-lookup: setup
 	cmake --build $(BUILD) -j2 --target lookup_bench
 	nice -n 10 $(BUILD)/bench/lookup_bench
+
+# The examinees on a local PostgreSQL server against the file: batch-score and the lookup list.
+bench-server: setup
+	cmake --build $(BUILD) -j2 --target velor-cli listing_times
+	nice -n 10 bash bench/server.sh $(BUILD)
 
 # Fuzz targets of the readers of outside files, with sanitizers, in their own build folder; each
 # runs FUZZ_SECONDS (default 60). Not part of `make test`.

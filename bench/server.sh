@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The examinees on a local PostgreSQL server against the same examinees in the program folder's
+# file, both sides timed in the same run, turn about, so a busy machine slows both alike:
+# batch-score (first scoring and re-scoring) and the lookup list (open, name filter).
+#
+#   bench/server.sh [BUILD] [COUNT] [ROUNDS]
+#
+# The server is a durable throw-away cluster (scripts/pg-test-server.sh --durable), stopped at the
+# end. The generated folder is shared with bench/batch_score.sh under ${VELOR_BENCH_DATA:-/tmp/velor-bench}.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-build}
+count=${2:-100000}
+rounds=${3:-3}
+cli=$(realpath "$build/VELOR/velor-cli")
+listing=$(realpath "$build/bench/listing_times")
+data=${VELOR_BENCH_DATA:-/tmp/velor-bench}
+mkdir -p "$data"
+
+for tool in python3 /usr/bin/time; do
+    command -v "$tool" > /dev/null || { echo "server.sh needs $tool" >&2; exit 2; }
+done
+
+source_dir="$data/examinees-$count"
+if [[ ! -f $source_dir/.complete ]]; then
+    rm -rf "$source_dir"
+    mkdir -p "$source_dir"
+    "$cli" --program-folder "$source_dir" install > /dev/null
+    python3 "$here/make_examinees.py" "$source_dir" "$count"
+    touch "$source_dir/.complete"
+fi
+
+work=$(mktemp -d "$data/server.XXXXXX")
+state="$work/pg.state"
+cleanup() {
+    bash "$here/../scripts/pg-test-server.sh" stop "$state" || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+bash "$here/../scripts/pg-test-server.sh" start "$state" --durable
+value() { sed -n "s/^$1=//p" "$state" | head -n 1; }
+host=$(value host) && bindir=$(value bindir)
+export PGPASSFILE=$(value passfile)
+unset PGPASSWORD
+admin() { "$bindir/psql" -X -q -h "$host" -U postgres -d postgres -v ON_ERROR_STOP=1 -c "$1" > /dev/null; }
+
+measure() {
+    local report
+    report=$(mktemp)
+    /usr/bin/time -f "%e" -o "$report" "$@" > /dev/null
+    cat "$report"
+    rm -f "$report"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+echo "load before: $(uptime)"
+: > "$work/file.first" && : > "$work/file.again" && : > "$work/server.first" && : > "$work/server.again"
+for ((round = 1; round <= rounds; ++round)); do
+    rm -rf "$work/file" "$work/server"
+    cp -r "$source_dir" "$work/file"
+    cp -r "$source_dir" "$work/server"
+    admin "DROP DATABASE IF EXISTS velor_bench WITH (FORCE)"
+    admin "CREATE DATABASE velor_bench OWNER velor TEMPLATE template0 ENCODING 'UTF8'"
+    printf 'host = %s\nport = 5432\ndatabase = velor_bench\nuser = velor\n' "$host" > "$work/server/server.ini"
+    "$cli" --program-folder "$work/server" install --server > /dev/null
+    "$cli" --program-folder "$work/server" migrate-to-server > /dev/null
+    admin "VACUUM ANALYZE" || true
+    sync
+    measure "$cli" --program-folder "$work/file" batch-score >> "$work/file.first"
+    measure "$cli" --program-folder "$work/server" batch-score >> "$work/server.first"
+    measure "$cli" --program-folder "$work/file" batch-score >> "$work/file.again"
+    measure "$cli" --program-folder "$work/server" batch-score >> "$work/server.again"
+    "$listing" "$work/file" 9 >> "$work/file.listing"
+    "$listing" "$work/server" 9 >> "$work/server.listing"
+done
+echo "load after:  $(uptime)"
+for kind in first again; do
+    f=$(median < "$work/file.$kind") && s=$(median < "$work/server.$kind")
+    name=$([[ $kind == first ]] && echo "first scoring" || echo "re-scoring   ")
+    awk -v n="$count" -v name="$name" -v f="$f" -v s="$s" 'BEGIN {
+        printf "batch-score %d, %s: server %.2f s against the file %.2f s = %.2fx (target 3x)\n", n, name, s, f, s / f }'
+done
+fo=$(awk '{ print $1 }' "$work/file.listing" | median) && so=$(awk '{ print $1 }' "$work/server.listing" | median)
+ff=$(awk '{ print $2 }' "$work/file.listing" | median) && sf=$(awk '{ print $2 }' "$work/server.listing" | median)
+awk -v n="$count" -v fo="$fo" -v so="$so" -v ff="$ff" -v sf="$sf" 'BEGIN {
+    printf "lookup list %d, open:   server %.1f ms against the file %.1f ms = %.2fx (target 2x)\n", n, so, fo, so / fo
+    printf "lookup list %d, filter: server %.1f ms against the file %.1f ms = %.2fx (target 2x)\n", n, sf, ff, sf / ff }'
