@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QProcess>
 
@@ -16,15 +17,48 @@ namespace velor::widgetkit {
 QString ScreenDialogs::openFileName(QWidget* parent, const QString& caption, const QString& folder,
                                     const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    QFileDialog dialog(parent, caption, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return runFileDialog(dialog);
 }
 
 QString ScreenDialogs::saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
                                     const QString& filter)
 {
+    QFileDialog dialog(parent, caption, proposedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
     // The backup window asks its own replace question, so the dialog does not ask it first.
-    return QFileDialog::getSaveFileName(parent, caption, proposedPath, filter, nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(dialog);
+}
+
+void pathsLeftToRight(QFileDialog& dialog)
+{
+    // Paths, file names, sizes and dates are Latin text: mirrored with the Persian dialog around
+    // them, a path shows its slashes at the wrong end and a size its unit before the number. A
+    // desktop's own dialog has none of these parts and is left as it is.
+    for (const char* part : {"lookInCombo", "fileNameEdit", "treeView", "listView"}) {
+        if (auto* w = dialog.findChild<QWidget*>(QLatin1String(part)))
+            w->setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+QString ScreenDialogs::runFileDialog(QFileDialog& dialog)
+{
+    pathsLeftToRight(dialog);
+    // Text without letters of its own (a path such as /tmp/a) is drawn in the program's direction;
+    // while the dialog is open that is left to right, so the path box shows the path as it is. The
+    // dialog keeps its Persian layout.
+    dialog.setLayoutDirection(QGuiApplication::layoutDirection());
+    const Qt::LayoutDirection program = QGuiApplication::layoutDirection();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    const int result = dialog.exec();
+    QGuiApplication::setLayoutDirection(program);
+    if (result != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 std::optional<QString> ScreenDialogs::askText(QWidget* parent, const QString& title, const QString& prompt)

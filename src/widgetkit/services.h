@@ -9,6 +9,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace velor::widgetkit {
@@ -34,7 +35,13 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
                          const QString& filter) override;
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) override;
+
+private:
+    static QString runFileDialog(QFileDialog& dialog);
 };
+
+// Shows the Latin parts of Qt's own file dialog (path box, file name box, file list) left to right.
+void pathsLeftToRight(QFileDialog& dialog);
 
 // Starts `program` detached from this process, in `workingFolder`.
 bool startDetached(const QString& program, const QString& workingFolder);

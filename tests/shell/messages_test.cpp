@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -249,4 +250,35 @@ TEST(QtPersian, StandardButtonsAndFileDialogsSpeakPersian)
         EXPECT_FALSE(text.isEmpty());
         EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2}"))) << text.toStdString();
     }
+}
+
+TEST(QtPersian, FileDialogsShowPathsNamesAndDatesLeftToRight)
+{
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QTemporaryDir dir;
+    widgetkit::ScreenDialogs dialogs;
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        Qt::LayoutDirection whole = Qt::LeftToRight;
+        QStringList leftToRight;
+        QTimer::singleShot(0, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            whole = d->layoutDirection();
+            for (const char* part : {"lookInCombo", "fileNameEdit", "treeView", "listView"}) {
+                auto* w = d->findChild<QWidget*>(QLatin1String(part));
+                if (w && w->layoutDirection() == Qt::LeftToRight)
+                    leftToRight << QLatin1String(part);
+            }
+            d->reject();
+        });
+        const QString chosen = save ? dialogs.saveFileName(nullptr, "x", dir.filePath("a.txt"), "*.txt")
+                                    : dialogs.openFileName(nullptr, "x", dir.path(), "*.txt");
+        EXPECT_TRUE(chosen.isEmpty());
+        EXPECT_EQ(whole, Qt::RightToLeft);
+        EXPECT_EQ(leftToRight, (QStringList{"lookInCombo", "fileNameEdit", "treeView", "listView"}));
+        // The program's own direction is back once the dialog has closed.
+        EXPECT_EQ(QApplication::layoutDirection(), Qt::RightToLeft);
+    }
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
