@@ -11,6 +11,7 @@
 #include <vector>
 
 class QSqlError;
+struct pg_result;
 
 namespace velor {
 
@@ -119,6 +120,27 @@ private:
     QString m_lastError;
     QString m_lastErrorCode;
     void noteError(const QSqlError& error);
+};
+
+// The whole result of one statement on the server, read straight from the client library: the
+// examinee scan reads a hundred thousand rows of 186 texts, and a QVariant per value would cost
+// more than the scoring.
+class ServerResult {
+public:
+    ServerResult(Database& server, const QString& sql);
+    ~ServerResult();
+    ServerResult(const ServerResult&) = delete;
+    ServerResult& operator=(const ServerResult&) = delete;
+
+    bool ok() const { return m_ok; }
+    int rows() const;
+    bool isNull(int row, int column) const;
+    // The value's bytes as the server sent them (UTF-8 text).
+    QByteArrayView bytes(int row, int column) const;
+
+private:
+    ::pg_result* m_result = nullptr;
+    bool m_ok = false;
 };
 
 // A transaction that rolls back unless it was committed: every write of several rows goes through

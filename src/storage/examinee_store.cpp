@@ -242,7 +242,8 @@ struct ExamineeScan::State {
     // the final-score writes of the same transaction.
     Database* server = nullptr;
     QString cursor;
-    std::optional<QSqlQuery> serverPage;
+    std::optional<ServerResult> serverPage;
+    int serverRow = 0;
     std::vector<ScanField> fields;
     QStringList finalColumns;
     int codeField = -1;
@@ -322,32 +323,47 @@ bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
 
 bool ExamineeScan::nextFromServer(Demographics& person, AnswerSet& answers)
 {
-    if (!d->serverPage || !d->serverPage->next()) {
+    if (!d->serverPage || ++d->serverRow >= d->serverPage->rows()) {
         // The next page, read whole: no statement stays open on the connection between pages.
-        d->serverPage.emplace(d->server->handle());
-        if (!d->serverPage->exec(QStringLiteral("FETCH FORWARD 1000 FROM %1").arg(d->cursor))) {
-            d->error = d->server->connectionLost() ? d->server->failureText() : d->serverPage->lastError().text();
+        d->serverPage.reset();
+        d->serverPage.emplace(*d->server, QStringLiteral("FETCH FORWARD 2000 FROM %1").arg(d->cursor));
+        d->serverRow = 0;
+        if (!d->serverPage->ok()) {
+            d->error = d->server->connectionLost() ? d->server->failureText() : d->server->lastError();
             d->done = true;
             return false;
         }
-        if (!d->serverPage->next()) {
+        if (d->serverPage->rows() == 0) {
             d->done = true;
             return false;
         }
     }
-    QSqlQuery& q = *d->serverPage;
+    const ServerResult& page = *d->serverPage;
+    const int row = d->serverRow;
     const int first = int(d->fields.size());
     for (int i = 0; i < first; ++i) {
         ScanField& f = d->fields[size_t(i)];
         QString& target = person.*f.member;
-        target = textAt(q, i);
-        const QByteArray encoded = target.toUtf8();
-        f.utf8.assign(encoded.constData(), size_t(encoded.size()));
+        if (page.isNull(row, i)) {
+            target = QString();
+            f.utf8.clear();
+            continue;
+        }
+        const QByteArrayView text = page.bytes(row, i);
+        target = QString::fromUtf8(text);
+        f.utf8.assign(text.data(), size_t(text.size()));
     }
     for (int i = 0; i < answers::kItemCount; ++i) {
         // The one-letter answers share one string, as on the file.
-        const QString text = textAt(q, first + i);
-        answers[size_t(i)] = text == answers::kYes ? answers::kYes : text == answers::kNo ? answers::kNo : text;
+        const QByteArrayView text = page.bytes(row, first + i);
+        if (page.isNull(row, first + i))
+            answers[size_t(i)] = QString();
+        else if (text == "2")
+            answers[size_t(i)] = answers::kYes;
+        else if (text == "1")
+            answers[size_t(i)] = answers::kNo;
+        else
+            answers[size_t(i)] = QString::fromUtf8(text);
     }
     return true;
 }

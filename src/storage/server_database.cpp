@@ -163,6 +163,40 @@ bool Database::copyIn(const QString& table, const QStringList& columns,
     return true;
 }
 
+ServerResult::ServerResult(Database& server, const QString& sql)
+{
+    PGconn* conn = serverHandle(server.handle());
+    if (!conn) {
+        server.setLastError(QStringLiteral("no server connection"));
+        return;
+    }
+    m_result = PQexec(conn, sql.toUtf8().constData());
+    m_ok = PQresultStatus(m_result) == PGRES_TUPLES_OK;
+    if (!m_ok)
+        server.setLastError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+}
+
+ServerResult::~ServerResult()
+{
+    if (m_result)
+        PQclear(m_result);
+}
+
+int ServerResult::rows() const
+{
+    return m_ok ? PQntuples(m_result) : 0;
+}
+
+bool ServerResult::isNull(int row, int column) const
+{
+    return PQgetisnull(m_result, row, column) == 1;
+}
+
+QByteArrayView ServerResult::bytes(int row, int column) const
+{
+    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+}
+
 QSqlDatabase& Database::handle()
 {
     if (m_engine == Engine::PostgreSQL && !m_inTransaction) {
