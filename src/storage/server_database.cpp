@@ -6,11 +6,60 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <dlfcn.h>
 #include <libpq-fe.h>
+#include <type_traits>
 
 namespace velor {
 
 namespace {
+
+// libpq is loaded the first time a server is used, not when the program starts: a single machine
+// never needs it, and its libraries would slow every start. Qt's PostgreSQL driver loads the same
+// library with its plugin, so a connection's handle always finds it here.
+struct LibPq {
+    ConnStatusType (*status)(const PGconn*) = nullptr;
+    char* (*errorMessage)(const PGconn*) = nullptr;
+    PGresult* (*exec)(PGconn*, const char*) = nullptr;
+    ExecStatusType (*resultStatus)(const PGresult*) = nullptr;
+    char* (*resultErrorField)(const PGresult*, int) = nullptr;
+    void (*clear)(PGresult*) = nullptr;
+    int (*putCopyData)(PGconn*, const char*, int) = nullptr;
+    int (*putCopyEnd)(PGconn*, const char*) = nullptr;
+    PGresult* (*getResult)(PGconn*) = nullptr;
+    int (*ntuples)(const PGresult*) = nullptr;
+    int (*getisnull)(const PGresult*, int, int) = nullptr;
+    char* (*getvalue)(const PGresult*, int, int) = nullptr;
+    int (*getlength)(const PGresult*, int, int) = nullptr;
+    bool loaded = false;
+};
+
+const LibPq& libpq()
+{
+    static const LibPq lib = [] {
+        LibPq l;
+        void* library = dlopen("libpq.so.5", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            return l;
+        const auto find = [library](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            return function != nullptr;
+        };
+        l.loaded = find(l.status, "PQstatus") && find(l.errorMessage, "PQerrorMessage") && find(l.exec, "PQexec") &&
+                   find(l.resultStatus, "PQresultStatus") && find(l.resultErrorField, "PQresultErrorField") &&
+                   find(l.clear, "PQclear") && find(l.putCopyData, "PQputCopyData") &&
+                   find(l.putCopyEnd, "PQputCopyEnd") && find(l.getResult, "PQgetResult") &&
+                   find(l.ntuples, "PQntuples") && find(l.getisnull, "PQgetisnull") && find(l.getvalue, "PQgetvalue") &&
+                   find(l.getlength, "PQgetlength");
+        return l;
+    }();
+    return lib;
+}
+
+bool connectionBad(PGconn* conn)
+{
+    return libpq().loaded && libpq().status(conn) == CONNECTION_BAD;
+}
 
 PGconn* serverHandle(const QSqlDatabase& db)
 {
@@ -70,7 +119,7 @@ bool Database::connectionLost() const
     if (m_engine != Engine::PostgreSQL)
         return false;
     PGconn* conn = serverHandle(m_db);
-    return !m_db.isOpen() || !conn || PQstatus(conn) == CONNECTION_BAD;
+    return !m_db.isOpen() || !conn || connectionBad(conn);
 }
 
 void Database::appendCopyField(QByteArray& row, bool first, const QString* text)
@@ -116,23 +165,28 @@ bool Database::copyIn(const QString& table, const QStringList& columns,
         setLastError(QStringLiteral("no server connection"));
         return false;
     }
+    const LibPq& pq = libpq();
+    if (!pq.loaded) {
+        setLastError(QStringLiteral("the PostgreSQL client library (libpq.so.5) could not be loaded"));
+        return false;
+    }
     QStringList quoted;
     for (const QString& c : columns)
         quoted << quoteIdentifier(c);
     const QByteArray sql =
         QStringLiteral("COPY %1 (%2) FROM STDIN").arg(quoteIdentifier(table), quoted.join(u',')).toUtf8();
     const auto serverError = [&](PGresult* result) {
-        const char* code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-        m_lastError = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        const char* code = result ? pq.resultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        m_lastError = QString::fromUtf8(pq.errorMessage(conn)).trimmed();
         m_lastErrorCode = code ? QString::fromLatin1(code) : QString();
         if (result)
-            PQclear(result);
+            pq.clear(result);
         return false;
     };
-    PGresult* start = PQexec(conn, sql.constData());
-    if (PQresultStatus(start) != PGRES_COPY_IN)
+    PGresult* start = pq.exec(conn, sql.constData());
+    if (pq.resultStatus(start) != PGRES_COPY_IN)
         return serverError(start);
-    PQclear(start);
+    pq.clear(start);
     qint64 sent = 0;
     QByteArray buffer;
     bool more = true;
@@ -142,22 +196,22 @@ bool Database::copyIn(const QString& table, const QStringList& columns,
         more = nextRows(buffer);
         sent += buffer.count('\n');
         if (!buffer.isEmpty())
-            ok = PQputCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
+            ok = pq.putCopyData(conn, buffer.constData(), int(buffer.size())) == 1;
     }
     // A failed read on our side ends the copy with an error, so the server keeps none of it.
-    if (PQputCopyEnd(conn, ok ? nullptr : "copy abandoned") != 1)
+    if (pq.putCopyEnd(conn, ok ? nullptr : "copy abandoned") != 1)
         ok = false;
-    PGresult* result = PQgetResult(conn);
-    const bool done = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PGresult* result = pq.getResult(conn);
+    const bool done = pq.resultStatus(result) == PGRES_COMMAND_OK;
     if (!done || !ok) {
         serverError(result);
-        while ((result = PQgetResult(conn)))
-            PQclear(result);
+        while ((result = pq.getResult(conn)))
+            pq.clear(result);
         return false;
     }
-    PQclear(result);
-    while ((result = PQgetResult(conn)))
-        PQclear(result);
+    pq.clear(result);
+    while ((result = pq.getResult(conn)))
+        pq.clear(result);
     if (rows)
         *rows = sent;
     return true;
@@ -170,31 +224,37 @@ ServerResult::ServerResult(Database& server, const QString& sql)
         server.setLastError(QStringLiteral("no server connection"));
         return;
     }
-    m_result = PQexec(conn, sql.toUtf8().constData());
-    m_ok = PQresultStatus(m_result) == PGRES_TUPLES_OK;
+    const LibPq& pq = libpq();
+    if (!pq.loaded) {
+        server.setLastError(QStringLiteral("the PostgreSQL client library (libpq.so.5) could not be loaded"));
+        return;
+    }
+    m_result = pq.exec(conn, sql.toUtf8().constData());
+    m_ok = pq.resultStatus(m_result) == PGRES_TUPLES_OK;
     if (!m_ok)
-        server.setLastError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
 }
 
 ServerResult::~ServerResult()
 {
     if (m_result)
-        PQclear(m_result);
+        libpq().clear(m_result);
 }
 
 int ServerResult::rows() const
 {
-    return m_ok ? PQntuples(m_result) : 0;
+    return m_ok ? libpq().ntuples(m_result) : 0;
 }
 
 bool ServerResult::isNull(int row, int column) const
 {
-    return PQgetisnull(m_result, row, column) == 1;
+    return libpq().getisnull(m_result, row, column) == 1;
 }
 
 QByteArrayView ServerResult::bytes(int row, int column) const
 {
-    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    const LibPq& pq = libpq();
+    return QByteArrayView(pq.getvalue(m_result, row, column), pq.getlength(m_result, row, column));
 }
 
 QSqlDatabase& Database::handle()
@@ -202,7 +262,7 @@ QSqlDatabase& Database::handle()
     if (m_engine == Engine::PostgreSQL && !m_inTransaction) {
         // Qt's driver closes the connection when it finds the line dropped; libpq marks it bad.
         PGconn* conn = serverHandle(m_db);
-        if (!m_db.isOpen() || (conn && PQstatus(conn) == CONNECTION_BAD)) {
+        if (!m_db.isOpen() || (conn && connectionBad(conn))) {
             m_db.close();
             QString ignored;
             connectServer(&ignored);
