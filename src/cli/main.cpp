@@ -127,6 +127,17 @@ int report(const InstallReport& r, const QString& doneWord)
     return r.ok() ? 0 : 1;
 }
 
+// The server that server.ini of the folder names; says why on stderr when there is none.
+std::optional<ServerSettings> requiredServerSettings(const QString& folder)
+{
+    QString error;
+    std::optional<ServerSettings> settings = readServerSettings(folder, &error);
+    if (!settings)
+        err(error.isEmpty() ? QStringLiteral("velor-cli: no %1 in %2 names a server").arg(server::kSettingsFile, folder)
+                            : error);
+    return settings;
+}
+
 int install(const QStringList& args, const QString& folder)
 {
     const InstallReport r = installMissing(folder, InventoryContent::builtIn());
@@ -135,12 +146,9 @@ int install(const QStringList& args, const QString& folder)
     if (status != 0 || !args.contains(QStringLiteral("--server")))
         return status;
     QString error;
-    const std::optional<ServerSettings> settings = readServerSettings(folder, &error);
-    if (!settings) {
-        err(error.isEmpty() ? QStringLiteral("velor-cli: no %1 in %2 names a server").arg(server::kSettingsFile, folder)
-                            : error);
+    const std::optional<ServerSettings> settings = requiredServerSettings(folder);
+    if (!settings)
         return 1;
-    }
     std::unique_ptr<Database> db = Database::openServer(*settings, &error);
     QStringList created;
     if (!db || !installServerSchema(*db, &created, &error)) {
@@ -185,12 +193,9 @@ std::unique_ptr<Database> openRequired(const QString& folder, DbFile file)
 int migrateToServerCommand(const QString& folder)
 {
     QString error;
-    const std::optional<ServerSettings> settings = readServerSettings(folder, &error);
-    if (!settings) {
-        err(error.isEmpty() ? QStringLiteral("velor-cli: no %1 in %2 names a server").arg(server::kSettingsFile, folder)
-                            : error);
+    const std::optional<ServerSettings> settings = requiredServerSettings(folder);
+    if (!settings)
         return 1;
-    }
     auto local = openRequired(folder, DbFile::Main);
     if (!local)
         return 1;
