@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,8 +247,11 @@ TEST(QtPersian, StandardButtonsAndFileDialogsSpeakPersian)
     files.setOption(QFileDialog::DontUseNativeDialog);
     auto* lookIn = files.findChild<QLabel*>("lookInLabel");
     ASSERT_TRUE(lookIn);
+    // The file list names types through Qt's file icon provider, a context of its own.
+    QFileSystemModel files2;
+    const QString folderType = files2.type(files2.index(QDir::tempPath()));
     for (const QString& text : {buttons.button(QDialogButtonBox::Cancel)->text(),
-                                buttons.button(QDialogButtonBox::Ok)->text(), lookIn->text()}) {
+                                buttons.button(QDialogButtonBox::Ok)->text(), lookIn->text(), folderType}) {
         EXPECT_FALSE(text.isEmpty());
         EXPECT_FALSE(text.contains(QRegularExpression("[A-Za-z]{2}"))) << text.toStdString();
     }
