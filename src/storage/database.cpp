@@ -47,15 +47,18 @@ Database::Database(QString path, QString connection, bool readOnly)
     }
 }
 
-Database::Database(const ServerSettings& settings)
-    : m_path(settings.describe()), m_connection(nextConnectionName()), m_engine(Engine::PostgreSQL),
-      m_server(std::make_unique<ServerSettings>(settings))
+Database::Database(const ServerSettings& settings, const QString& idleConnection)
+    : m_path(settings.describe()), m_connection(idleConnection.isEmpty() ? nextConnectionName() : idleConnection),
+      m_engine(Engine::PostgreSQL), m_server(std::make_unique<ServerSettings>(settings))
 {
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection);
+    m_db = idleConnection.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection)
+                                    : QSqlDatabase::database(m_connection, false);
 }
 
 Database::~Database()
 {
+    if (keepServerConnection())
+        return;
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_connection);

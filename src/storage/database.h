@@ -21,7 +21,8 @@ enum class Engine { SQLite, PostgreSQL };
 
 // One open database: a SQLite file of the program folder, or the clinic's PostgreSQL server that
 // holds the examinee tables when server.ini names one. Each instance has its own connection, so
-// windows and tools can hold several at once; a file is never created here (see Installer).
+// windows and tools can hold several at once; a file is never created here (see Installer). A server
+// connection that is let go idle is kept for the next instance with the same settings.
 class Database {
 public:
     // Opens an existing file. Fails, with a Persian message naming the file, when it is missing
@@ -105,9 +106,12 @@ public:
 
 private:
     Database(QString path, QString connection, bool readOnly = false);
-    explicit Database(const ServerSettings& settings);
+    // On the server: a new connection, or the idle one of that name left by an earlier Database.
+    Database(const ServerSettings& settings, const QString& idleConnection);
     bool configure(QString* error);
     bool connectServer(QString* error);
+    // Leaves a sound, idle server connection for the next openServer() instead of closing it.
+    bool keepServerConnection();
 
     QString m_path;
     QString m_connection;

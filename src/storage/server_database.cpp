@@ -4,8 +4,11 @@
 
 #include "storage/server_settings.h"
 
+#include <QCoreApplication>
+#include <QList>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <type_traits>
@@ -31,6 +34,7 @@ struct LibPq {
     int (*getisnull)(const PGresult*, int, int) = nullptr;
     char* (*getvalue)(const PGresult*, int, int) = nullptr;
     int (*getlength)(const PGresult*, int, int) = nullptr;
+    PGTransactionStatusType (*transactionStatus)(const PGconn*) = nullptr;
     bool loaded = false;
 };
 
@@ -50,7 +54,7 @@ const LibPq& libpq()
                    find(l.clear, "PQclear") && find(l.putCopyData, "PQputCopyData") &&
                    find(l.putCopyEnd, "PQputCopyEnd") && find(l.getResult, "PQgetResult") &&
                    find(l.ntuples, "PQntuples") && find(l.getisnull, "PQgetisnull") && find(l.getvalue, "PQgetvalue") &&
-                   find(l.getlength, "PQgetlength");
+                   find(l.getlength, "PQgetlength") && find(l.transactionStatus, "PQtransactionStatus");
         return l;
     }();
     return lib;
@@ -72,6 +76,68 @@ PGconn* serverHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+// A connection no Database holds any more, kept for the next one with the same settings: a new
+// connection costs its password exchange, several milliseconds on every window that opens. One is
+// kept per server, on the program's main thread only (a connection belongs to its thread).
+struct IdleConnection {
+    QString settings;
+    QString name;
+};
+
+QList<IdleConnection>& idleConnections()
+{
+    static QList<IdleConnection> idle;
+    return idle;
+}
+
+QString settingsKey(const ServerSettings& s)
+{
+    return s.describe() + u'|' + QString::number(s.connectTimeoutSeconds);
+}
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+void closeIdleConnections()
+{
+    for (const IdleConnection& idle : std::as_const(idleConnections())) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(idle.name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(idle.name);
+    }
+    idleConnections().clear();
+}
+
+QString takeIdleConnection(const QString& settings)
+{
+    if (!onMainThread())
+        return QString();
+    QList<IdleConnection>& idle = idleConnections();
+    for (qsizetype i = 0; i < idle.size(); ++i) {
+        if (idle[i].settings == settings)
+            return idle.takeAt(i).name;
+    }
+    return QString();
+}
+
+// True when the connection still answers and holds no transaction. Costs one round trip, which
+// also finds a line dropped while the connection was idle; a cursor left open goes with it.
+bool answersIdle(PGconn* conn)
+{
+    const LibPq& pq = libpq();
+    if (!conn || !pq.loaded || pq.status(conn) != CONNECTION_OK)
+        return false;
+    PGresult* result = pq.exec(conn, "CLOSE ALL");
+    const bool answered = pq.resultStatus(result) == PGRES_COMMAND_OK;
+    pq.clear(result);
+    return answered && pq.status(conn) == CONNECTION_OK && pq.transactionStatus(conn) == PQTRANS_IDLE;
+}
+
 } // namespace
 
 std::unique_ptr<Database> Database::openServer(const ServerSettings& settings, QString* error)
@@ -82,10 +148,35 @@ std::unique_ptr<Database> Database::openServer(const ServerSettings& settings, Q
                      QStringLiteral("\nراه انداز PostgreSQL برنامه (بسته libqt6sql6-psql) نصب نيست.");
         return nullptr;
     }
-    std::unique_ptr<Database> db(new Database(settings));
+    const QString idle = takeIdleConnection(settingsKey(settings));
+    std::unique_ptr<Database> db(new Database(settings, idle));
+    if (!idle.isEmpty() && answersIdle(serverHandle(db->m_db)))
+        return db;
+    db->m_db.close();
     if (!db->connectServer(error))
         return nullptr;
     return db;
+}
+
+bool Database::keepServerConnection()
+{
+    if (m_engine != Engine::PostgreSQL || m_inTransaction || !onMainThread() || !libpq().loaded)
+        return false;
+    PGconn* conn = serverHandle(m_db);
+    if (!conn || libpq().status(conn) != CONNECTION_OK || libpq().transactionStatus(conn) != PQTRANS_IDLE)
+        return false;
+    const QString settings = settingsKey(*m_server);
+    for (const IdleConnection& idle : std::as_const(idleConnections())) {
+        if (idle.settings == settings)
+            return false;
+    }
+    static const bool closedAtExit = [] {
+        qAddPostRoutine(closeIdleConnections);
+        return true;
+    }();
+    Q_UNUSED(closedAtExit);
+    idleConnections().append({settings, m_connection});
+    return true;
 }
 
 bool Database::connectServer(QString* error)
