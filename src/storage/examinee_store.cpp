@@ -106,6 +106,17 @@ QStringList itemNames(int first, int last)
 QString examineeSelect(Database& db, const QString& where)
 {
     const QString key = db.rowKey();
+    // On the server each first row is one descent of the (Code, ID) index, walked in IDE's order:
+    // no hash of the wide answer tables and no sort of the whole result.
+    if (db.isServer())
+        return QStringLiteral("SELECT %1, %2, %3 FROM \"IDE\" i "
+                              "LEFT JOIN LATERAL (SELECT * FROM \"Answer\" x WHERE x.\"Code\" = i.\"Code\" "
+                              "ORDER BY x.%5 LIMIT 1) a ON true "
+                              "LEFT JOIN LATERAL (SELECT * FROM \"B2\" x WHERE x.\"Code\" = i.\"Code\" "
+                              "ORDER BY x.%5 LIMIT 1) b ON true"
+                              "%4 ORDER BY i.%5")
+            .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
+                 quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where, key);
     return QStringLiteral("SELECT %1, %2, %3 FROM \"IDE\" i "
                           "LEFT JOIN \"Answer\" a ON a.%5 = (SELECT %5 FROM \"Answer\" WHERE \"Code\" = i.\"Code\" "
                           "ORDER BY %5 LIMIT 1) "
@@ -265,6 +276,9 @@ ExamineeScan::ExamineeScan(Database& main, const QStringList& finalColumns) : d(
         static QAtomicInt counter;
         d->server = &main;
         d->cursor = QStringLiteral("velor_scan_%1").arg(counter.fetchAndAddRelaxed(1));
+        // The plan's cost estimate for all examinees would switch on JIT compilation, which costs
+        // more than it saves on these index lookups; only this transaction goes without it.
+        main.exec(QStringLiteral("SET LOCAL jit = off"));
         // WITH HOLD: the cursor also lives outside a transaction.
         if (!main.exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR %2")
                            .arg(d->cursor, examineeSelect(main, QString())))) {

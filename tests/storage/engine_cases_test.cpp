@@ -357,7 +357,17 @@ TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
             answers[size_t(i)] = (n * 7 + i * 13) % 17 == 0 ? QString() : ((n + i * i) % 5 < 2 + n % 2 ? "2" : "1");
         for (Database* db : {file.get(), shared.get()}) {
             ASSERT_TRUE(createExaminee(*db, p, &error)) << error.toStdString();
+            // Some examinees have no answers yet; some have a later, stray answer row, which
+            // scoring leaves to the first.
+            if (n % 10 == 5)
+                continue;
             ASSERT_TRUE(storeAnswers(*db, p.code, answers, &error)) << error.toStdString();
+            if (n % 10 == 3) {
+                ASSERT_TRUE(db->exec("INSERT INTO \"Answer\" (\"Code\", \"1\", \"2\") VALUES (?, ?, ?)",
+                                     {p.code, answers[0] == "2" ? "1" : "2", "2"}));
+                ASSERT_TRUE(db->exec("INSERT INTO \"B2\" (\"Code\", \"175\") VALUES (?, ?)",
+                                     {p.code, answers[174] == "2" ? "1" : "2"}));
+            }
             // Some examinees were scored before, with other texts.
             if (n % 4 == 0)
                 ASSERT_TRUE(saveFinalScores(*db, p.code, {{"Code", p.code}, {"x", "1"}}, &error))
