@@ -132,12 +132,15 @@ private:
 class ServerResult {
 public:
     ServerResult(Database& server, const QString& sql);
+    // With text values for $1, $2 ...: prepared, bound and run in one round trip.
+    ServerResult(Database& server, const QString& sql, const QStringList& values);
     ~ServerResult();
     ServerResult(const ServerResult&) = delete;
     ServerResult& operator=(const ServerResult&) = delete;
 
     bool ok() const { return m_ok; }
     int rows() const;
+    int columns() const;
     bool isNull(int row, int column) const;
     // The value's bytes as the server sent them (UTF-8 text).
     QByteArrayView bytes(int row, int column) const;

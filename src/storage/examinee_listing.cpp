@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 namespace velor {
@@ -83,15 +84,70 @@ void ExamineeListing::setFilter(Column column, const QString& value)
     m_filter = Filter{column, name ? spellings(value) : QStringList{value}};
 }
 
+QString ExamineeListing::mark(int number) const
+{
+    return m_db.isServer() ? QStringLiteral("$%1").arg(number) : QStringLiteral("?");
+}
+
 QString ExamineeListing::filterClause() const
 {
     if (!m_filter)
         return QString();
     const QString name = quoteIdentifier(columnName(m_filter->column));
     if (m_filter->values.size() == 1)
-        return QStringLiteral(" WHERE %1 = ?").arg(name);
-    const QStringList marks(m_filter->values.size(), QStringLiteral("?"));
+        return QStringLiteral(" WHERE %1 = %2").arg(name, mark(1));
+    QStringList marks;
+    for (int i = 1; i <= m_filter->values.size(); ++i)
+        marks << mark(i);
     return QStringLiteral(" WHERE %1 IN (%2)").arg(name, marks.join(u','));
+}
+
+bool ExamineeListing::select(const QString& sql, const QVariantList& values, QList<QStringList>& rows)
+{
+    QVariantList bound;
+    if (m_filter) {
+        for (const QString& value : m_filter->values)
+            bound << value;
+    }
+    bound += values;
+    if (m_db.isServer()) {
+        // One round trip through the client library; Qt's driver spends three on each statement
+        // (prepare, run, deallocate), which is most of a page's time on a near server.
+        QStringList texts;
+        for (const QVariant& v : std::as_const(bound))
+            texts << v.toString();
+        const ServerResult result(m_db, sql, texts);
+        if (!result.ok()) {
+            m_lastError = m_db.lastError();
+            return false;
+        }
+        for (int row = 0; row < result.rows(); ++row) {
+            QStringList fields;
+            for (int column = 0; column < result.columns(); ++column)
+                fields << (result.isNull(row, column) ? QString() : QString::fromUtf8(result.bytes(row, column)));
+            rows << fields;
+        }
+        return true;
+    }
+    QSqlQuery query(m_db.handle());
+    query.setForwardOnly(true);
+    query.prepare(sql);
+    for (const QVariant& v : std::as_const(bound))
+        query.addBindValue(v);
+    if (!query.exec()) {
+        m_lastError = query.lastError().text();
+        return false;
+    }
+    const int columns = query.record().count();
+    while (query.next()) {
+        QStringList fields;
+        for (int column = 0; column < columns; ++column) {
+            const QVariant v = query.value(column);
+            fields << (v.isNull() ? QString() : v.toString());
+        }
+        rows << fields;
+    }
+    return true;
 }
 
 void ExamineeListing::setSort(std::optional<Column> column, bool ascending)
@@ -102,20 +158,10 @@ void ExamineeListing::setSort(std::optional<Column> column, bool ascending)
 
 qint64 ExamineeListing::count()
 {
-    QSqlQuery query(m_db.handle());
-    query.setForwardOnly(true);
-    QString sql = QStringLiteral("SELECT COUNT(*) FROM \"IDE\"");
-    sql += filterClause();
-    query.prepare(sql);
-    if (m_filter) {
-        for (const QString& value : m_filter->values)
-            query.addBindValue(value);
-    }
-    if (!query.exec() || !query.next()) {
-        m_lastError = query.lastError().text();
+    QList<QStringList> rows;
+    if (!select(QStringLiteral("SELECT COUNT(*) FROM \"IDE\"") + filterClause(), {}, rows) || rows.isEmpty())
         return -1;
-    }
-    return query.value(0).toLongLong();
+    return rows.first().value(0).toLongLong();
 }
 
 QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 total)
@@ -140,29 +186,16 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
         order = quoteIdentifier(columnName(*m_sort)) + u' ' + direction + QStringLiteral(", ");
     order += m_db.rowKey() + u' ' + direction;
 
+    const int bound = m_filter ? int(m_filter->values.size()) : 0;
     QString sql = QStringLiteral("SELECT \"Code\", \"FName\", \"LName\", \"Group\" FROM \"IDE\"");
     sql += filterClause();
-    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ? OFFSET ?");
+    sql += QStringLiteral(" ORDER BY %1 LIMIT %2 OFFSET %3").arg(order, mark(bound + 1), mark(bound + 2));
 
-    QSqlQuery query(m_db.handle());
-    query.setForwardOnly(true);
-    query.prepare(sql);
-    if (m_filter) {
-        for (const QString& value : m_filter->values)
-            query.addBindValue(value);
-    }
-    query.addBindValue(limit);
-    query.addBindValue(skip);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
+    QList<QStringList> read;
+    if (!select(sql, {limit, skip}, read))
         return result;
-    }
-    const auto text = [&query](int i) {
-        const QVariant v = query.value(i);
-        return v.isNull() ? QString() : v.toString();
-    };
-    while (query.next())
-        result.append({text(0), text(1), text(2), text(3)});
+    for (const QStringList& row : std::as_const(read))
+        result.append({row.value(0), row.value(1), row.value(2), row.value(3)});
     if (backwards)
         std::reverse(result.begin(), result.end());
     return result;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 
 namespace velor {
@@ -55,7 +56,12 @@ private:
         Column column;
         QStringList values; // any of these, exactly
     };
+    // A placeholder for the number-th bound value (from 1): "?" on a file, "$n" on the server.
+    QString mark(int number) const;
     QString filterClause() const;
+    // Runs a SELECT with the filter's values and then `values` bound, its fields as texts (NULL as
+    // empty); false with lastError() set on failure.
+    bool select(const QString& sql, const QVariantList& values, QList<QStringList>& rows);
 
     Database& m_db;
     std::optional<Filter> m_filter;

@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 #include <type_traits>
+#include <vector>
 
 namespace velor {
 
@@ -24,6 +25,8 @@ struct LibPq {
     ConnStatusType (*status)(const PGconn*) = nullptr;
     char* (*errorMessage)(const PGconn*) = nullptr;
     PGresult* (*exec)(PGconn*, const char*) = nullptr;
+    PGresult* (*execParams)(PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*,
+                            int) = nullptr;
     ExecStatusType (*resultStatus)(const PGresult*) = nullptr;
     char* (*resultErrorField)(const PGresult*, int) = nullptr;
     void (*clear)(PGresult*) = nullptr;
@@ -31,6 +34,7 @@ struct LibPq {
     int (*putCopyEnd)(PGconn*, const char*) = nullptr;
     PGresult* (*getResult)(PGconn*) = nullptr;
     int (*ntuples)(const PGresult*) = nullptr;
+    int (*nfields)(const PGresult*) = nullptr;
     int (*getisnull)(const PGresult*, int, int) = nullptr;
     char* (*getvalue)(const PGresult*, int, int) = nullptr;
     int (*getlength)(const PGresult*, int, int) = nullptr;
@@ -50,10 +54,11 @@ const LibPq& libpq()
             return function != nullptr;
         };
         l.loaded = find(l.status, "PQstatus") && find(l.errorMessage, "PQerrorMessage") && find(l.exec, "PQexec") &&
-                   find(l.resultStatus, "PQresultStatus") && find(l.resultErrorField, "PQresultErrorField") &&
-                   find(l.clear, "PQclear") && find(l.putCopyData, "PQputCopyData") &&
-                   find(l.putCopyEnd, "PQputCopyEnd") && find(l.getResult, "PQgetResult") &&
-                   find(l.ntuples, "PQntuples") && find(l.getisnull, "PQgetisnull") && find(l.getvalue, "PQgetvalue") &&
+                   find(l.execParams, "PQexecParams") && find(l.resultStatus, "PQresultStatus") &&
+                   find(l.resultErrorField, "PQresultErrorField") && find(l.clear, "PQclear") &&
+                   find(l.putCopyData, "PQputCopyData") && find(l.putCopyEnd, "PQputCopyEnd") &&
+                   find(l.getResult, "PQgetResult") && find(l.ntuples, "PQntuples") && find(l.nfields, "PQnfields") &&
+                   find(l.getisnull, "PQgetisnull") && find(l.getvalue, "PQgetvalue") &&
                    find(l.getlength, "PQgetlength") && find(l.transactionStatus, "PQtransactionStatus");
         return l;
     }();
@@ -308,7 +313,9 @@ bool Database::copyIn(const QString& table, const QStringList& columns,
     return true;
 }
 
-ServerResult::ServerResult(Database& server, const QString& sql)
+ServerResult::ServerResult(Database& server, const QString& sql) : ServerResult(server, sql, QStringList()) {}
+
+ServerResult::ServerResult(Database& server, const QString& sql, const QStringList& values)
 {
     PGconn* conn = serverHandle(server.handle());
     if (!conn) {
@@ -320,7 +327,19 @@ ServerResult::ServerResult(Database& server, const QString& sql)
         server.setLastError(QStringLiteral("the PostgreSQL client library (libpq.so.5) could not be loaded"));
         return;
     }
-    m_result = pq.exec(conn, sql.toUtf8().constData());
+    if (values.isEmpty()) {
+        m_result = pq.exec(conn, sql.toUtf8().constData());
+    } else {
+        std::vector<QByteArray> utf8;
+        utf8.reserve(values.size());
+        std::vector<const char*> texts;
+        for (const QString& v : values) {
+            utf8.push_back(v.toUtf8());
+            texts.push_back(utf8.back().constData());
+        }
+        m_result = pq.execParams(conn, sql.toUtf8().constData(), int(texts.size()), nullptr, texts.data(), nullptr,
+                                 nullptr, 0);
+    }
     m_ok = pq.resultStatus(m_result) == PGRES_TUPLES_OK;
     if (!m_ok)
         server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
@@ -335,6 +354,11 @@ ServerResult::~ServerResult()
 int ServerResult::rows() const
 {
     return m_ok ? libpq().ntuples(m_result) : 0;
+}
+
+int ServerResult::columns() const
+{
+    return m_ok ? libpq().nfields(m_result) : 0;
 }
 
 bool ServerResult::isNull(int row, int column) const
