@@ -105,26 +105,23 @@ QStringList itemNames(int first, int last)
 // Names are quoted: the server keeps the tables' mixed-case names only when quoted.
 QString examineeSelect(Database& db, const QString& where)
 {
-    const QString key = db.rowKey();
+    const QString columns = quotedList("i.", ideColumns()) + QStringLiteral(", ") +
+                            quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)) + QStringLiteral(", ") +
+                            quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount));
     // On the server each first row is one descent of the (Code, ID) index, walked in IDE's order:
     // no hash of the wide answer tables and no sort of the whole result.
-    if (db.isServer())
-        return QStringLiteral("SELECT %1, %2, %3 FROM \"IDE\" i "
-                              "LEFT JOIN LATERAL (SELECT * FROM \"Answer\" x WHERE x.\"Code\" = i.\"Code\" "
-                              "ORDER BY x.%5 LIMIT 1) a ON true "
-                              "LEFT JOIN LATERAL (SELECT * FROM \"B2\" x WHERE x.\"Code\" = i.\"Code\" "
-                              "ORDER BY x.%5 LIMIT 1) b ON true"
-                              "%4 ORDER BY i.%5")
-            .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
-                 quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where, key);
-    return QStringLiteral("SELECT %1, %2, %3 FROM \"IDE\" i "
-                          "LEFT JOIN \"Answer\" a ON a.%5 = (SELECT %5 FROM \"Answer\" WHERE \"Code\" = i.\"Code\" "
-                          "ORDER BY %5 LIMIT 1) "
-                          "LEFT JOIN \"B2\" b ON b.%5 = (SELECT %5 FROM \"B2\" WHERE \"Code\" = i.\"Code\" "
-                          "ORDER BY %5 LIMIT 1)"
-                          "%4 ORDER BY i.%5")
-        .arg(quotedList("i.", ideColumns()), quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)),
-             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount)), where, key);
+    const QString firstRows =
+        db.isServer()
+            ? QStringLiteral("LEFT JOIN LATERAL (SELECT * FROM \"Answer\" x WHERE x.\"Code\" = i.\"Code\" "
+                             "ORDER BY x.%3 LIMIT 1) a ON true "
+                             "LEFT JOIN LATERAL (SELECT * FROM \"B2\" x WHERE x.\"Code\" = i.\"Code\" "
+                             "ORDER BY x.%3 LIMIT 1) b ON true")
+            : QStringLiteral("LEFT JOIN \"Answer\" a ON a.%3 = (SELECT %3 FROM \"Answer\" WHERE \"Code\" = "
+                             "i.\"Code\" ORDER BY %3 LIMIT 1) "
+                             "LEFT JOIN \"B2\" b ON b.%3 = (SELECT %3 FROM \"B2\" WHERE \"Code\" = i.\"Code\" "
+                             "ORDER BY %3 LIMIT 1)");
+    return (QStringLiteral("SELECT %1 FROM \"IDE\" i ") + firstRows + QStringLiteral("%2 ORDER BY i.%3"))
+        .arg(columns, where, db.rowKey());
 }
 
 // The scan of every examinee; with final-score columns, the code's stored nahaee row (its rowid and
