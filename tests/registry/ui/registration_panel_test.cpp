@@ -3,6 +3,8 @@
 #include "registry/ui/registration_panel.h"
 #include "storage/examinee.h"
 #include "storage/examinee_store.h"
+#include "storage/server_install.h"
+#include "support/pg_server.h"
 #include "support/program_folder.h"
 
 #include <QComboBox>
@@ -10,7 +12,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace velor;
 using velor::testing::ProgramFolder;
@@ -173,6 +178,81 @@ TEST(RegistrationPanel, AFailedSaveIsReportedAndStoresNothing)
     EXPECT_EQ(f.child<QLineEdit>("Text11")->text(), "50");
 }
 
+// Two workstations on one server suggest the same free code; reception saves first. The room's save
+// says the code was just taken, moves the code box on to the next free code and keeps every other
+// field as typed; saving again registers the examinee under that code.
+TEST(RegistrationPanel, ACodeJustTakenOnAnotherWorkstationMovesOnAndKeepsTheRest)
+{
+    velor::testing::ServerDatabase server;
+    ASSERT_TRUE(server.ok());
+    QString error;
+    std::unique_ptr<Database> reception = Database::openServer(server.settings(), &error);
+    ASSERT_TRUE(reception) << error.toStdString();
+    ASSERT_TRUE(installServerSchema(*reception, nullptr, &error)) << error.toStdString();
+    std::unique_ptr<Database> room = Database::openServer(server.settings(), &error);
+    ASSERT_TRUE(room) << error.toStdString();
+
+    RecordingSink messages;
+    registry::RegistrationPanel panel{messages};
+    QSignalSpy saved(&panel, &registry::RegistrationPanel::saved);
+    panel.show();
+    ASSERT_TRUE(saveRegistration(*reception,
+                                 {"100", "علي", "كريمي", vocab::kMale, "40", vocab::maritalStatuses().at(0), "0", "B",
+                                  vocab::educations().at(3), "1401/03/07", "09:00:00"},
+                                 &error))
+        << error.toStdString();
+    panel.start(*room);
+    auto* code = panel.findChild<QLineEdit*>("Text11");
+    ASSERT_EQ(code->text(), "101");
+    panel.findChild<QLineEdit*>("Text6")->setText(QStringLiteral("زهرا"));
+    panel.findChild<QLineEdit*>("Text4")->setText(QStringLiteral("محمدي"));
+    panel.findChild<QLineEdit*>("Text5")->setText("30");
+    panel.findChild<QComboBox*>("Combo2")->setCurrentIndex(1);
+    panel.findChild<QComboBox*>("Combo1")->setCurrentIndex(1);
+    panel.findChild<QComboBox*>("Combo4")->setCurrentIndex(0);
+    panel.findChild<QComboBox*>("Combo3")->setCurrentIndex(2);
+    panel.findChild<QComboBox*>("Combo5")->setCurrentIndex(3);
+
+    // Reception's save of the same code is under way: the room's check cannot see it yet, so the
+    // room's save reaches the server and waits on the code until reception commits.
+    enum { Running, Inserted, Failed };
+    std::atomic_int receptionState = Running;
+    std::thread receptionSave([&] {
+        QString openError;
+        auto db = Database::openServer(server.settings(), &openError); // a connection belongs to its thread
+        if (!db || !db->exec("BEGIN") ||
+            !db->exec(QStringLiteral("INSERT INTO \"IDE\" (\"Code\", \"FName\") VALUES ('101', 'مريم')"))) {
+            receptionState = Failed;
+            return;
+        }
+        receptionState = Inserted;
+        QThread::msleep(300);
+        db->exec("COMMIT");
+    });
+    while (receptionState == Running)
+        QThread::msleep(5);
+    if (receptionState == Failed) {
+        receptionSave.join();
+        FAIL() << "reception could not start its save";
+    }
+    QTest::mouseClick(panel.findChild<QPushButton*>("Command8"), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 0);
+    ASSERT_EQ(messages.messages.size(), 1);
+    EXPECT_EQ(messages.messages[0].text, codeJustTakenMessage("101"));
+    EXPECT_FALSE(messages.messages[0].isSelfClosing());
+    EXPECT_EQ(code->text(), "102");
+    EXPECT_EQ(panel.focusWidget(), code);
+    EXPECT_EQ(panel.findChild<QLineEdit*>("Text6")->text(), "زهرا");
+    EXPECT_EQ(panel.findChild<QLineEdit*>("Text5")->text(), "30");
+    EXPECT_EQ(panel.findChild<QComboBox*>("Combo5")->currentIndex(), 3);
+    receptionSave.join();
+    EXPECT_EQ(loadExaminee(*room, "101")->person.firstName, "مريم");
+
+    QTest::mouseClick(panel.findChild<QPushButton*>("Command8"), Qt::LeftButton);
+    EXPECT_EQ(saved.count(), 1);
+    ASSERT_TRUE(loadExaminee(*reception, "102"));
+    EXPECT_EQ(loadExaminee(*reception, "102")->person.firstName, "زهرا");
+}
 } // namespace
 
 TEST(RegistrationPanel, TabFollowsTheRowsAndEveryFieldIsNamedByItsCaption)
