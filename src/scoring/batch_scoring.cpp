@@ -43,8 +43,10 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
     if (!m_transaction->isOpen())
         return fail(m_main.lastError());
 
-    ExamineeScan scan(m_main, scoring::finalScoreColumns());
+    // The writer outlives the scan: on the server the scan may have a page on the way, which it
+    // takes when it goes, before the writer's clean-up uses the connection.
     FinalScoreWriter writer(m_main, scoring::finalScoreColumns());
+    ExamineeScan scan(m_main, scoring::finalScoreColumns());
     ScoreSheet sheet;
     RecordingSink sink;
     Utf8Row row;

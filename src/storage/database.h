@@ -134,6 +134,12 @@ public:
     ServerResult(Database& server, const QString& sql);
     // With text values for $1, $2 ...: prepared, bound and run in one round trip.
     ServerResult(Database& server, const QString& sql, const QStringList& values);
+    // Starts a statement without waiting for it, so the server works while the program does; until
+    // its result is taken with ServerResult(server, ServerResult::Sent) nothing else may use the
+    // connection. False, with the database's lastError(), when it could not be sent.
+    static bool send(Database& server, const QString& sql);
+    enum SentTag { Sent };
+    ServerResult(Database& server, SentTag);
     ~ServerResult();
     ServerResult(const ServerResult&) = delete;
     ServerResult& operator=(const ServerResult&) = delete;

@@ -247,10 +247,15 @@ struct ExamineeScan::State {
     sqlite3* db = nullptr;
     std::optional<Statement> select;
     // On the server: a cursor read a page at a time, so the connection is free between pages for
-    // the final-score writes of the same transaction.
+    // the final-score writes of the same transaction. With read-ahead the next page is asked for as
+    // soon as one arrives, and the server reads it while this one is scored; a write first takes it
+    // (settle) so the connection is free.
     Database* server = nullptr;
     QString cursor;
-    std::optional<ServerResult> serverPage;
+    std::unique_ptr<ServerResult> serverPage;
+    std::unique_ptr<ServerResult> nextPage;
+    bool readAhead = false;
+    bool pageAsked = false;
     int serverRow = 0;
     std::vector<ScanField> fields;
     QStringList finalColumns;
@@ -272,6 +277,7 @@ ExamineeScan::ExamineeScan(Database& main, const QStringList& finalColumns) : d(
     if (main.isServer()) {
         static QAtomicInt counter;
         d->server = &main;
+        d->readAhead = !finalColumns.isEmpty();
         d->cursor = QStringLiteral("velor_scan_%1").arg(counter.fetchAndAddRelaxed(1));
         // The plan's cost estimate for all examinees would switch on JIT compilation, which costs
         // more than it saves on these index lookups; only this transaction goes without it.
@@ -301,7 +307,9 @@ ExamineeScan::ExamineeScan(Database& main, const QStringList& finalColumns) : d(
 ExamineeScan::~ExamineeScan()
 {
     if (!d->cursor.isEmpty() && !d->server->connectionLost()) {
+        settle();
         d->serverPage.reset();
+        d->nextPage.reset();
         d->server->exec(QStringLiteral("CLOSE %1").arg(d->cursor));
     }
 }
@@ -332,12 +340,24 @@ bool ExamineeScan::next(Demographics& person, AnswerSet& answers)
     return true;
 }
 
+void ExamineeScan::settle() const
+{
+    if (!d->pageAsked)
+        return;
+    d->pageAsked = false;
+    d->nextPage = std::make_unique<ServerResult>(*d->server, ServerResult::Sent);
+}
+
 bool ExamineeScan::nextFromServer(Demographics& person, AnswerSet& answers)
 {
     if (!d->serverPage || ++d->serverRow >= d->serverPage->rows()) {
-        // The next page, read whole: no statement stays open on the connection between pages.
+        // The next page, read whole: no statement stays open on the connection between pages
+        // unless it is the read-ahead of the page after.
+        constexpr int kPageRows = 2000;
+        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kPageRows).arg(d->cursor);
         d->serverPage.reset();
-        d->serverPage.emplace(*d->server, QStringLiteral("FETCH FORWARD 2000 FROM %1").arg(d->cursor));
+        settle();
+        d->serverPage = d->nextPage ? std::move(d->nextPage) : std::make_unique<ServerResult>(*d->server, fetch);
         d->serverRow = 0;
         if (!d->serverPage->ok()) {
             d->error = d->server->connectionLost() ? d->server->failureText() : d->server->lastError();
@@ -348,6 +368,10 @@ bool ExamineeScan::nextFromServer(Demographics& person, AnswerSet& answers)
             d->done = true;
             return false;
         }
+        // A short page was the last one. A page that cannot be asked for ahead is asked for when
+        // it is needed, and then says why it failed.
+        if (d->readAhead && d->serverPage->rows() == kPageRows)
+            d->pageAsked = ServerResult::send(*d->server, fetch);
     }
     const ServerResult& page = *d->serverPage;
     const int row = d->serverRow;
@@ -553,7 +577,7 @@ bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QSt
 {
     Statements& s = *m_statements;
     if (s.server) {
-        Q_UNUSED(scan); // the server's rows are compared there, in one statement per stream
+        // The server's rows are compared there, in one statement per stream.
         if (m_codeColumn < 0) {
             if (error)
                 *error = QStringLiteral("no Code column");
@@ -561,13 +585,19 @@ bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QSt
         }
         // A code saved twice in one stream: the earlier rows go first, so the later one updates.
         const QByteArray code(values.at(m_codeColumn).data(), values.at(m_codeColumn).size());
-        if (s.pendingCodes.contains(code) && !flush(error))
+        // The scan's read-ahead has the connection until its page is taken.
+        const auto flushNow = [&] {
+            if (scan)
+                scan->settle();
+            return flush(error);
+        };
+        if (s.pendingCodes.contains(code) && !flushNow())
             return false;
         for (int i = 0; i < values.size(); ++i)
             Database::appendCopyField(s.copy, i == 0, values.at(i));
         s.copy += '\n';
         s.pendingCodes.insert(code);
-        return ++s.pendingRows < kRowsPerFlush || flush(error);
+        return ++s.pendingRows < kRowsPerFlush || flushNow();
     }
     const auto failure = [&] {
         if (error)

@@ -97,7 +97,8 @@ bool hasFinalScores(Database& main, const QString& code);
 class ExamineeScan {
 public:
     // With the final-score columns, each examinee's stored nahaee row comes with the examinee, for
-    // FinalScoreWriter to compare against without a lookup of its own.
+    // FinalScoreWriter to compare against without a lookup of its own. On the server such a scan
+    // reads ahead: between rows the connection is used only by a FinalScoreWriter given this scan.
     explicit ExamineeScan(Database& main, const QStringList& finalScoreColumns = {});
     ~ExamineeScan();
     ExamineeScan(const ExamineeScan&) = delete;
@@ -113,6 +114,8 @@ public:
 private:
     friend class FinalScoreWriter;
     bool nextFromServer(Demographics& person, AnswerSet& answers);
+    // Takes the page read ahead, if one was asked for, so the connection is free for a write.
+    void settle() const;
     struct State;
     std::unique_ptr<State> d;
 };

@@ -33,6 +33,7 @@ struct LibPq {
     int (*putCopyData)(PGconn*, const char*, int) = nullptr;
     int (*putCopyEnd)(PGconn*, const char*) = nullptr;
     PGresult* (*getResult)(PGconn*) = nullptr;
+    int (*sendQuery)(PGconn*, const char*) = nullptr;
     int (*ntuples)(const PGresult*) = nullptr;
     int (*nfields)(const PGresult*) = nullptr;
     int (*getisnull)(const PGresult*, int, int) = nullptr;
@@ -57,9 +58,10 @@ const LibPq& libpq()
                    find(l.execParams, "PQexecParams") && find(l.resultStatus, "PQresultStatus") &&
                    find(l.resultErrorField, "PQresultErrorField") && find(l.clear, "PQclear") &&
                    find(l.putCopyData, "PQputCopyData") && find(l.putCopyEnd, "PQputCopyEnd") &&
-                   find(l.getResult, "PQgetResult") && find(l.ntuples, "PQntuples") && find(l.nfields, "PQnfields") &&
-                   find(l.getisnull, "PQgetisnull") && find(l.getvalue, "PQgetvalue") &&
-                   find(l.getlength, "PQgetlength") && find(l.transactionStatus, "PQtransactionStatus");
+                   find(l.getResult, "PQgetResult") && find(l.sendQuery, "PQsendQuery") &&
+                   find(l.ntuples, "PQntuples") && find(l.nfields, "PQnfields") && find(l.getisnull, "PQgetisnull") &&
+                   find(l.getvalue, "PQgetvalue") && find(l.getlength, "PQgetlength") &&
+                   find(l.transactionStatus, "PQtransactionStatus");
         return l;
     }();
     return lib;
@@ -341,6 +343,38 @@ ServerResult::ServerResult(Database& server, const QString& sql, const QStringLi
                                  nullptr, 0);
     }
     m_ok = pq.resultStatus(m_result) == PGRES_TUPLES_OK;
+    if (!m_ok)
+        server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
+}
+
+bool ServerResult::send(Database& server, const QString& sql)
+{
+    PGconn* conn = serverHandle(server.handle());
+    const LibPq& pq = libpq();
+    if (!conn || !pq.loaded || pq.sendQuery(conn, sql.toUtf8().constData()) != 1) {
+        server.setLastError(conn && pq.loaded ? QString::fromUtf8(pq.errorMessage(conn)).trimmed()
+                                              : QStringLiteral("no server connection"));
+        return false;
+    }
+    return true;
+}
+
+ServerResult::ServerResult(Database& server, SentTag)
+{
+    PGconn* conn = serverHandle(server.handle());
+    if (!conn) {
+        server.setLastError(QStringLiteral("no server connection"));
+        return;
+    }
+    const LibPq& pq = libpq();
+    // The statement's result, then the end of its results; the connection is free again after.
+    while (PGresult* result = pq.getResult(conn)) {
+        if (m_result)
+            pq.clear(result);
+        else
+            m_result = result;
+    }
+    m_ok = m_result && pq.resultStatus(m_result) == PGRES_TUPLES_OK;
     if (!m_ok)
         server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
 }

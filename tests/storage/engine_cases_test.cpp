@@ -374,6 +374,40 @@ TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
                     << error.toStdString();
         }
     }
+    // And enough further examinees, added in bulk by the same statements on both engines, that the
+    // server's scan reads several full pages ahead while the scores of earlier pages are written.
+    const QString series = QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1000 UNION ALL SELECT n + 1 FROM g WHERE "
+                                          "n < 5199) ");
+    QStringList answerTable, b2Table, answerValues, b2Values;
+    for (int i = 1; i <= answers::kItemCount; ++i) {
+        const QString value = QStringLiteral("CASE WHEN (n * 7 + %1) %% 17 = 0 THEN NULL WHEN (n + %2) %% 5 < 2 + n "
+                                             "%% 2 THEN '2' ELSE '1' END")
+                                  .arg(i * 13)
+                                  .arg(i * i)
+                                  .replace(QStringLiteral("%%"), QStringLiteral("%"));
+        (i <= answers::kLastAnswerTableItem ? answerTable : b2Table) << quoteIdentifier(QString::number(i));
+        (i <= answers::kLastAnswerTableItem ? answerValues : b2Values) << value;
+    }
+    for (Database* db : {file.get(), shared.get()}) {
+        ASSERT_TRUE(db->exec(series + QStringLiteral("INSERT INTO \"IDE\" (\"Code\", \"FName\", \"LName\", "
+                                                     "\"Jens\", \"Sen\", \"Taahol\", \"Tahsil\", \"admition\", "
+                                                     "\"Group\") SELECT CAST(n AS TEXT), 'نام', 'کريمي', CASE n %% 2 "
+                                                     "WHEN 0 THEN ? ELSE ? END, CAST(18 + n %% 50 AS TEXT), ?, ?, "
+                                                     "CAST(n %% 4 AS TEXT), 'A' FROM g")
+                                          .replace(QStringLiteral("%%"), QStringLiteral("%")),
+                             {vocab::kFemale, vocab::kMale, maritals.at(1), educations.at(3)}))
+            << db->lastError().toStdString();
+        ASSERT_TRUE(db->exec(series + QStringLiteral("INSERT INTO \"Answer\" (\"Code\", %1) SELECT CAST(n AS TEXT), "
+                                                     "%2 FROM g")
+                                          .arg(answerTable.join(u','), answerValues.join(u','))))
+            << db->lastError().toStdString();
+        ASSERT_TRUE(db->exec(series + QStringLiteral("INSERT INTO \"B2\" (\"Code\", %1) SELECT CAST(n AS TEXT), "
+                                                     "%2 FROM g")
+                                          .arg(b2Table.join(u','), b2Values.join(u','))))
+            << db->lastError().toStdString();
+    }
+    constexpr int kExaminees = 150 + 4200;
+
     const auto finalRows = [](Database& db) {
         QStringList columns;
         for (const TableSchema& t : schema::examineeTables()) {
@@ -401,7 +435,7 @@ TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
         ASSERT_EQ(runCli(clinic.path(), {"batch-score"}, &output), 0) << output.toStdString();
         EXPECT_EQ(output, localOutput);
         const QStringList rows = finalRows(*file);
-        ASSERT_EQ(rows.size(), 150);
+        ASSERT_EQ(rows.size(), kExaminees);
         EXPECT_EQ(finalRows(*shared), rows) << run;
     }
 }
