@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The examinees on a local PostgreSQL server against the same examinees in the program folder's
 # file, both sides timed in the same run, turn about, so a busy machine slows both alike:
-# batch-score (first scoring and re-scoring) and the lookup list (open, name filter).
+# batch-score (first scoring and re-scoring) and the lookup window's reads (open, name filter), made
+# through the window's own models by bench/listing_times.
 #
 #   bench/server.sh [BUILD] [COUNT] [ROUNDS]
 #
@@ -43,7 +44,8 @@ value() { sed -n "s/^$1=//p" "$state" | head -n 1; }
 host=$(value host) && bindir=$(value bindir)
 export PGPASSFILE=$(value passfile)
 unset PGPASSWORD
-admin() { "$bindir/psql" -X -q -h "$host" -U postgres -d postgres -v ON_ERROR_STOP=1 -c "$1" > /dev/null; }
+# admin STATEMENT [DATABASE]: as the superuser, in the "postgres" database unless another is named.
+admin() { "$bindir/psql" -X -q -h "$host" -U postgres -d "${2:-postgres}" -v ON_ERROR_STOP=1 -c "$1" > /dev/null; }
 
 measure() {
     local report
@@ -65,14 +67,15 @@ for ((round = 1; round <= rounds; ++round)); do
     printf 'host = %s\nport = 5432\ndatabase = velor_bench\nuser = velor\n' "$host" > "$work/server/server.ini"
     "$cli" --program-folder "$work/server" install --server > /dev/null
     "$cli" --program-folder "$work/server" migrate-to-server > /dev/null
-    admin "VACUUM ANALYZE" || true
+    # The benchmark's own database: its visibility map lets the scans read the indexes alone.
+    admin "VACUUM ANALYZE" velor_bench
     sync
     measure "$cli" --program-folder "$work/file" batch-score >> "$work/file.first"
     measure "$cli" --program-folder "$work/server" batch-score >> "$work/server.first"
     measure "$cli" --program-folder "$work/file" batch-score >> "$work/file.again"
     measure "$cli" --program-folder "$work/server" batch-score >> "$work/server.again"
-    "$listing" "$work/file" 9 >> "$work/file.listing"
-    "$listing" "$work/server" 9 >> "$work/server.listing"
+    "$listing" "$work/file" 21 >> "$work/file.listing"
+    "$listing" "$work/server" 21 >> "$work/server.listing"
 done
 echo "load after:  $(uptime)"
 for kind in first again; do
@@ -81,8 +84,11 @@ for kind in first again; do
     awk -v n="$count" -v name="$name" -v f="$f" -v s="$s" 'BEGIN {
         printf "batch-score %d, %s: server %.2f s against the file %.2f s = %.2fx (target 3x)\n", n, name, s, f, s / f }'
 done
-fo=$(awk '{ print $1 }' "$work/file.listing" | median) && so=$(awk '{ print $1 }' "$work/server.listing" | median)
-ff=$(awk '{ print $2 }' "$work/file.listing" | median) && sf=$(awk '{ print $2 }' "$work/server.listing" | median)
-awk -v n="$count" -v fo="$fo" -v so="$so" -v ff="$ff" -v sf="$sf" 'BEGIN {
-    printf "lookup list %d, open:   server %.1f ms against the file %.1f ms = %.2fx (target 2x)\n", n, so, fo, so / fo
-    printf "lookup list %d, filter: server %.1f ms against the file %.1f ms = %.2fx (target 2x)\n", n, sf, ff, sf / ff }'
+median_of() { awk -v c="$1" '{ print $c }' "$2" | median; }
+fo=$(median_of 1 "$work/file.listing") && so=$(median_of 1 "$work/server.listing")
+ff=$(median_of 2 "$work/file.listing") && sf=$(median_of 2 "$work/server.listing")
+fg=$(median_of 3 "$work/file.listing") && sg=$(median_of 3 "$work/server.listing")
+awk -v n="$count" -v fo="$fo" -v so="$so" -v ff="$ff" -v sf="$sf" -v fg="$fg" -v sg="$sg" 'BEGIN {
+    printf "lookup window %d, open:   server %.2f ms against the file %.2f ms = %.2fx (target 2x)\n", n, so, fo, so / fo
+    printf "lookup window %d, filter: server %.2f ms against the file %.2f ms = %.2fx (target 2x)\n", n, sf, ff, sf / ff
+    printf "  of the opening, the grid alone: server %.2f ms against the file %.2f ms\n", sg, fg }'

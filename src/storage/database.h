@@ -88,16 +88,21 @@ public:
     bool rollback();
 
     QString lastError() const { return m_lastError; }
-    void setLastError(const QString& error)
+    void setLastError(const QString& error, const QString& code = QString())
     {
         m_lastError = error;
-        m_lastErrorCode.clear();
+        m_lastErrorCode = code;
     }
     // The server's SQLSTATE of the last failed statement (empty on SQLite or when there was none).
     QString lastErrorCode() const { return m_lastErrorCode; }
     // True when the last failure was a second row for a value the server keeps unique (an examinee
     // code another workstation has just registered).
     bool lastErrorWasDuplicate() const { return m_lastErrorCode == QLatin1String("23505"); }
+    // True when the last failure named a table the server does not have.
+    bool lastErrorWasMissingTable() const { return m_lastErrorCode == QLatin1String("42P01"); }
+    // True between transaction() and commit() or rollback(): a failed statement would end the
+    // transaction on the server, so nothing that may fail on purpose runs then.
+    bool inTransaction() const { return m_inTransaction; }
     // True when the server's connection is gone (dropped line, server stopped, backend killed).
     bool connectionLost() const;
     // The failure for the user: on a lost server connection a Persian message naming the server,

@@ -1,6 +1,7 @@
 #include "storage/examinee_listing.h"
 
 #include "storage/database.h"
+#include "storage/schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -109,12 +110,16 @@ bool ExamineeListing::select(const QString& sql, const QVariantList& values, QLi
         for (const QString& value : m_filter->values)
             bound << value;
     }
-    bound += values;
+    return run(sql, bound + values, rows);
+}
+
+bool ExamineeListing::run(const QString& sql, const QVariantList& bound, QList<QStringList>& rows)
+{
     if (m_db.isServer()) {
         // One round trip through the client library; Qt's driver spends three on each statement
         // (prepare, run, deallocate), which is most of a page's time on a near server.
         QStringList texts;
-        for (const QVariant& v : std::as_const(bound))
+        for (const QVariant& v : bound)
             texts << v.toString();
         const ServerResult result(m_db, sql, texts);
         if (!result.ok()) {
@@ -132,7 +137,7 @@ bool ExamineeListing::select(const QString& sql, const QVariantList& values, QLi
     QSqlQuery query(m_db.handle());
     query.setForwardOnly(true);
     query.prepare(sql);
-    for (const QVariant& v : std::as_const(bound))
+    for (const QVariant& v : bound)
         query.addBindValue(v);
     if (!query.exec()) {
         m_lastError = query.lastError().text();
@@ -158,9 +163,39 @@ void ExamineeListing::setSort(std::optional<Column> column, bool ascending)
 
 qint64 ExamineeListing::count()
 {
+    m_lastError.clear();
+    // The whole list on the server: the count the server keeps, instead of reading IDE's whole index.
+    if (!m_filter && m_db.isServer() && m_keptCount) {
+        bool failed = false;
+        if (const std::optional<qint64> kept = keptCount(&failed))
+            return *kept;
+        if (failed)
+            return -1;
+        m_keptCount = false;
+    }
     QList<QStringList> rows;
     if (!select(QStringLiteral("SELECT COUNT(*) FROM \"IDE\"") + filterClause(), {}, rows) || rows.isEmpty())
         return -1;
+    return rows.first().value(0).toLongLong();
+}
+
+std::optional<qint64> ExamineeListing::keptCount(bool* failed)
+{
+    const QString table = QLatin1String(schema::kKeptCountTable);
+    // Inside a transaction a failed statement would end the transaction: the table is looked up first.
+    if (m_db.inTransaction() && !m_db.hasTable(table))
+        return std::nullopt;
+    QList<QStringList> rows;
+    if (!run(QStringLiteral("SELECT \"Rows\" FROM %1").arg(quoteIdentifier(table)), {}, rows)) {
+        // A server installed before the count was kept: counted, until `install --server` adds it.
+        if (m_db.lastErrorWasMissingTable())
+            m_lastError.clear();
+        else
+            *failed = true;
+        return std::nullopt;
+    }
+    if (rows.size() != 1) // its one row deleted by hand: counted
+        return std::nullopt;
     return rows.first().value(0).toLongLong();
 }
 
@@ -204,46 +239,42 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
 QStringList ExamineeListing::distinctValues(Column column, const QString& prefix, int limit, const QString& after)
 {
     QStringList values;
+    m_lastError.clear();
     if (limit <= 0)
         return values;
     const QString name = quoteIdentifier(columnName(column));
     // Each next value is one seek on the column's index, the smallest value above the one before:
     // a name shared by a hundred thousand examinees costs no more than a name of one. DISTINCT
     // would step over every row of every name. Ranges instead of LIKE, which no index answers here.
-    QString upper;
-    if (!prefix.isEmpty())
-        upper = QStringLiteral(" AND %1 < ?").arg(name);
-    QString first = QStringLiteral("%1 > ?").arg(name); // neither NULL nor empty
-    if (!prefix.isEmpty())
-        first += QStringLiteral(" AND %1 >= ?").arg(name);
-    if (!after.isEmpty())
-        first += QStringLiteral(" AND %1 > ?").arg(name);
+    int bound = 0;
+    QVariantList texts{QString("")};
+    QString first = QStringLiteral("%1 > %2").arg(name, mark(++bound)); // neither NULL nor empty
+    if (!prefix.isEmpty()) {
+        texts << prefix;
+        first += QStringLiteral(" AND %1 >= %2").arg(name, mark(++bound));
+    }
+    if (!after.isEmpty()) {
+        texts << after;
+        first += QStringLiteral(" AND %1 > %2").arg(name, mark(++bound));
+    }
+    QString upper, nextUpper;
+    if (!prefix.isEmpty()) {
+        texts << prefix + QChar(0xFFFF) << prefix + QChar(0xFFFF);
+        upper = QStringLiteral(" AND %1 < %2").arg(name, mark(++bound));
+        nextUpper = QStringLiteral(" AND %1 < %2").arg(name, mark(++bound));
+    }
+    texts << limit;
     const QString sql = QStringLiteral("WITH RECURSIVE next_value(v) AS ("
                                        "SELECT MIN(%1) FROM \"IDE\" WHERE %2%3 "
-                                       "UNION ALL SELECT (SELECT MIN(%1) FROM \"IDE\" WHERE %1 > next_value.v%3) "
+                                       "UNION ALL SELECT (SELECT MIN(%1) FROM \"IDE\" WHERE %1 > next_value.v%4) "
                                        "FROM next_value WHERE next_value.v IS NOT NULL) "
-                                       "SELECT v FROM next_value WHERE v IS NOT NULL LIMIT ?")
-                            .arg(name, first, upper);
-
-    QSqlQuery query(m_db.handle());
-    query.setForwardOnly(true);
-    query.prepare(sql);
-    query.addBindValue(QString(""));
-    if (!prefix.isEmpty())
-        query.addBindValue(prefix);
-    if (!after.isEmpty())
-        query.addBindValue(after);
-    if (!prefix.isEmpty()) {
-        query.addBindValue(prefix + QChar(0xFFFF));
-        query.addBindValue(prefix + QChar(0xFFFF));
-    }
-    query.addBindValue(limit);
-    if (!query.exec()) {
-        m_lastError = query.lastError().text();
+                                       "SELECT v FROM next_value WHERE v IS NOT NULL LIMIT %5")
+                            .arg(name, first, upper, nextUpper, mark(++bound));
+    QList<QStringList> rows;
+    if (!run(sql, texts, rows))
         return values;
-    }
-    while (query.next())
-        values << query.value(0).toString();
+    for (const QStringList& row : std::as_const(rows))
+        values << row.value(0);
     return values;
 }
 

@@ -36,7 +36,8 @@ public:
     // Sorts by a column (ties in table order); no column means table order.
     void setSort(std::optional<Column> column, bool ascending = true);
 
-    // Rows after the filter; -1 when the database cannot be read (see lastError()).
+    // Rows after the filter; -1 when the database cannot be read (see lastError()). The whole list on
+    // the server is the count the server keeps of IDE's rows; a server without it is counted.
     qint64 count();
     // Up to `limit` rows starting at row `offset` of the filtered, sorted list. Pages near the end
     // are read backwards, so the newest rows cost as little as the oldest; that needs `total`, and
@@ -59,14 +60,20 @@ private:
     // A placeholder for the number-th bound value (from 1): "?" on a file, "$n" on the server.
     QString mark(int number) const;
     QString filterClause() const;
+    // The count of IDE's rows the server keeps; nothing when it keeps none (*failed stays false) or
+    // the server cannot be read (*failed set, lastError() says why).
+    std::optional<qint64> keptCount(bool* failed);
     // Runs a SELECT with the filter's values and then `values` bound, its fields as texts (NULL as
     // empty); false with lastError() set on failure.
     bool select(const QString& sql, const QVariantList& values, QList<QStringList>& rows);
+    // The same with exactly the values given.
+    bool run(const QString& sql, const QVariantList& bound, QList<QStringList>& rows);
 
     Database& m_db;
     std::optional<Filter> m_filter;
     std::optional<Column> m_sort;
     bool m_ascending = true;
+    bool m_keptCount = true; // false once the server was found without its kept count
     QString m_lastError;
 };
 

@@ -4,6 +4,7 @@
 
 #include "common/blanks.h"
 #include "storage/answer_encoding.h"
+#include "storage/examinee_listing.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -806,8 +808,7 @@ bool examineeExists(Database& main, const QString& code)
 
 qint64 examineeCount(Database& main)
 {
-    QSqlQuery q(main.handle());
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM \"IDE\"")) && q.next() ? q.value(0).toLongLong() : 0;
+    return std::max<qint64>(ExamineeListing(main).count(), 0);
 }
 
 bool hasAnswerRows(Database& main)

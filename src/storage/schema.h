@@ -36,6 +36,10 @@ QStringList createIndexSql(const TableSchema& table, Engine engine = Engine::SQL
 // on the server when there is one. Item texts and the clinic's name stay in the folder's file.
 QList<TableSchema> examineeTables();
 
+// On the server only: a one-row table ("Rows") holding the number of rows of IDE, kept by IDE's
+// triggers, because PostgreSQL has to read a whole index to count them (see installServerSchema).
+inline constexpr char kKeptCountTable[] = "IDE_Count";
+
 // Field names of the answer items of one table ("1".."100" or "101".."175").
 QStringList itemColumns(int first, int last);
 

@@ -343,8 +343,11 @@ ServerResult::ServerResult(Database& server, const QString& sql, const QStringLi
                                  nullptr, 0);
     }
     m_ok = pq.resultStatus(m_result) == PGRES_TUPLES_OK;
-    if (!m_ok)
-        server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
+    if (!m_ok) {
+        const char* code = m_result ? pq.resultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
+        server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed(),
+                            code ? QString::fromLatin1(code) : QString());
+    }
 }
 
 bool ServerResult::send(Database& server, const QString& sql)

@@ -1,6 +1,7 @@
 #include "storage/server_migration.h"
 
 #include "storage/database.h"
+#include "storage/examinee_listing.h"
 #include "storage/schema.h"
 
 #include <QCryptographicHash>
@@ -183,6 +184,15 @@ bool migrateToServer(Database& local, Database& server, MigrationReport* report,
                             .arg(table.name)
                             .arg(there)
                             .arg(rowCount(local, table.name)));
+        // The copy went through IDE's triggers: the count the server keeps must agree.
+        if (table.name == u"IDE") {
+            const qint64 kept = ExamineeListing(server).count();
+            if (kept != copied)
+                return fail(QStringLiteral("شمار آزمودني ها که سرور نگه مي دارد (%1) با سطرهاي جدول IDE (%2) يکي "
+                                           "نيست.")
+                                .arg(kept)
+                                .arg(copied));
+        }
         QString digestError;
         const QList<QByteArray> mine = rowDigests(local, table.name, columns, &digestError);
         const QList<QByteArray> theirs = rowDigests(server, table.name, columns, &digestError);

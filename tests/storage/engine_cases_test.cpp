@@ -179,6 +179,50 @@ Demographics person(const QString& code, const QString& first, const QString& gr
     return p;
 }
 
+// The whole list's count (the grid's length) after every kind of change to IDE. On the server it is
+// the count the server keeps, which must be exact: read back from its table as well.
+TEST_P(BothEngines, TheWholeListsCountStaysExactWhateverChangesIDE)
+{
+    ExamineeListing kept(*m_db); // one listing over every step, as an open window keeps it
+    const auto expectCount = [&](qint64 expected, const char* step) {
+        QSqlQuery q(m_db->handle());
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM \"IDE\"") && q.next()) << step;
+        EXPECT_EQ(q.value(0).toLongLong(), expected) << step;
+        EXPECT_EQ(ExamineeListing(*m_db).count(), expected) << step;
+        EXPECT_EQ(kept.count(), expected) << step;
+        EXPECT_EQ(examineeCount(*m_db), expected) << step;
+        if (m_db->isServer()) {
+            ASSERT_TRUE(q.exec("SELECT \"Rows\" FROM \"IDE_Count\"") && q.next()) << step;
+            EXPECT_EQ(q.value(0).toLongLong(), expected) << step;
+        }
+    };
+    expectCount(0, "a new database");
+    QString error;
+    for (const char* code : {"1", "2", "3"})
+        ASSERT_TRUE(createExaminee(*m_db, person(code, "مريم"), &error)) << error.toStdString();
+    expectCount(3, "three registrations");
+    {
+        Transaction rolledBack(*m_db);
+        ASSERT_TRUE(rolledBack.isOpen());
+        ASSERT_TRUE(m_db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"4"}));
+        EXPECT_EQ(ExamineeListing(*m_db).count(), 4); // seen inside its own transaction
+    }
+    expectCount(3, "a registration rolled back");
+    ASSERT_TRUE(
+        m_db->exec("INSERT INTO \"IDE\" (\"Code\", \"Group\") VALUES (?, 'B'), (?, 'B'), (?, 'B')", {"5", "6", "7"}));
+    expectCount(6, "three rows in one statement");
+    ASSERT_TRUE(deleteExaminee(*m_db, "2", &error)) << error.toStdString();
+    expectCount(5, "one examinee deleted");
+    ASSERT_TRUE(m_db->exec("UPDATE \"IDE\" SET \"Group\" = 'B' WHERE \"Code\" = ?", {"1"}));
+    expectCount(5, "a row changed");
+    ASSERT_TRUE(m_db->exec("DELETE FROM \"IDE\" WHERE \"Group\" = ?", {"B"}));
+    expectCount(1, "four rows deleted in one statement");
+    ASSERT_TRUE(m_db->exec(m_db->isServer() ? "TRUNCATE \"IDE\"" : "DELETE FROM \"IDE\""));
+    expectCount(0, "the table emptied");
+    ASSERT_TRUE(createExaminee(*m_db, person("8", "علي"), &error)) << error.toStdString();
+    expectCount(1, "a registration after emptying");
+}
+
 // The typed stores give the same answers on both engines: registration, answers one by one and all
 // at once, corrections, the saved interpretation, final scores, the walk over every examinee and
 // deletion.
@@ -311,6 +355,65 @@ TEST(InstallServer, CreatesOnlyWhatIsMissingAndTheServerKeepsCodesUnique)
     QSqlQuery q(db->handle());
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM \"IDE\"") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
+}
+
+// A server installed before the count of IDE was kept still works: the list is counted, inside a
+// transaction too, without an error. install --server then adds the count, exact, and mends a count
+// that went stale behind the program's back.
+TEST(InstallServer, AServerWithoutTheKeptCountIsCountedAndGainsIt)
+{
+    ServerDatabase server;
+    ASSERT_TRUE(server.ok());
+    ProgramFolder folder;
+    QString error, output;
+    ASSERT_TRUE(writeServerSettings(folder.path(), server.settings(), &error));
+    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
+    auto db = openExamineeDatabase(folder.path(), &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    for (const char* code : {"1", "2", "3"})
+        ASSERT_TRUE(createExaminee(*db, person(code, "سارا"), &error)) << error.toStdString();
+    ASSERT_TRUE(server.adminExec({"DROP TRIGGER \"IDE_Count_Insert\" ON \"IDE\"",
+                                  "DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\"",
+                                  "DROP TRIGGER \"IDE_Count_Truncate\" ON \"IDE\"",
+                                  "DROP FUNCTION \"IDE_Count_Change\"()", "DROP TABLE \"IDE_Count\""},
+                                 &error))
+        << error.toStdString();
+    const auto keptRows = [&] {
+        QSqlQuery q(db->handle());
+        return q.exec("SELECT \"Rows\" FROM \"IDE_Count\"") && q.next() ? q.value(0).toLongLong() : -1;
+    };
+
+    EXPECT_TRUE(serverSchemaProblems(*db).isEmpty());
+    ExamineeListing listing(*db);
+    EXPECT_EQ(listing.count(), 3);
+    EXPECT_EQ(listing.lastError(), QString());
+    ASSERT_TRUE(createExaminee(*db, person("4", "سارا"), &error)) << error.toStdString();
+    EXPECT_EQ(listing.count(), 4);
+    {
+        Transaction transaction(*db);
+        EXPECT_EQ(ExamineeListing(*db).count(), 4);
+        ASSERT_TRUE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"5"})) << db->lastError().toStdString();
+        EXPECT_TRUE(transaction.commit()) << db->lastError().toStdString();
+    }
+    EXPECT_EQ(examineeCount(*db), 5);
+
+    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
+    for (const char* made : {"table IDE_Count", "function IDE_Count_Change", "trigger IDE_Count_Insert",
+                             "trigger IDE_Count_Delete", "trigger IDE_Count_Truncate"})
+        EXPECT_TRUE(output.contains(QStringLiteral("created on the server: ") + made)) << output.toStdString();
+    EXPECT_EQ(keptRows(), 5);
+    ASSERT_TRUE(deleteExaminee(*db, "1", &error)) << error.toStdString();
+    EXPECT_EQ(ExamineeListing(*db).count(), 4);
+    EXPECT_EQ(keptRows(), 4);
+
+    ASSERT_TRUE(server.adminExec({"DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\""}, &error)) << error.toStdString();
+    ASSERT_TRUE(deleteExaminee(*db, "2", &error)) << error.toStdString();
+    EXPECT_EQ(keptRows(), 4); // stale
+    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("created on the server: trigger IDE_Count_Delete")) << output.toStdString();
+    EXPECT_FALSE(output.contains("table IDE_Count")) << output.toStdString();
+    EXPECT_EQ(keptRows(), 3);
+    EXPECT_EQ(ExamineeListing(*db).count(), 3);
 }
 
 TEST(InstallServer, AnUninstalledServerIsNamedWithTheCommandThatMendsIt)

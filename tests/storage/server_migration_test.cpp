@@ -120,6 +120,13 @@ QStringList finalScores(Database& db)
     return rows;
 }
 
+// The number of IDE's rows as the server keeps it.
+qint64 keptCount(Database& server)
+{
+    QSqlQuery q(server.handle());
+    return q.exec("SELECT \"Rows\" FROM \"IDE_Count\"") && q.next() ? q.value(0).toLongLong() : -1;
+}
+
 class Migration : public ::testing::Test {
 protected:
     void SetUp() override
@@ -159,11 +166,15 @@ TEST_F(Migration, TenThousandExamineesArriveWholeAndTheLocalFileStays)
     EXPECT_EQ(loadExaminee(*server, "0010")->person.code, "0010");
     EXPECT_EQ(savedInterpretation(*server, "5"), savedInterpretation(*local, "5"));
 
+    // The copy counted itself: the count the server keeps is exact and goes on from there.
+    EXPECT_EQ(keptCount(*server), 10000);
     // Registration goes on after the copied rows: the next examinee is the one added last.
     Demographics next;
     next.code = "20000";
     ASSERT_TRUE(createExaminee(*server, next, &error)) << error.toStdString();
     EXPECT_EQ(lastAddedCode(*server), QString("20000"));
+    EXPECT_EQ(keptCount(*server), 10001);
+    EXPECT_EQ(examineeCount(*server), 10001);
 }
 
 struct RefusalCase {
@@ -172,6 +183,7 @@ struct RefusalCase {
     QStringList serverSql; // as the server's superuser before the move
     const char* messagePart;
     int serverRows = 0; // rows the server held before the move
+    int keptRows = -1;  // the count the server keeps afterwards, when it is not IDE's rows
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os)
@@ -209,6 +221,8 @@ TEST_P(MigrationRefusal, LeavesTheServerEmpty)
         rowsLeft += q.value(0).toInt();
     }
     EXPECT_EQ(rowsLeft, c.serverRows);
+    if (server->hasTable("IDE"))
+        EXPECT_EQ(keptCount(*server), c.keptRows >= 0 ? c.keptRows : c.serverRows); // the copy's count rolled back
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "$$ BEGIN RAISE EXCEPTION 'disk full'; END $$",
                      "CREATE TRIGGER refuse BEFORE INSERT ON \"nahaee\" FOR EACH ROW EXECUTE FUNCTION refuse()"},
                     "disk full"},
-        RefusalCase{"noServerTables", {}, {"DROP TABLE \"B2\""}, "install --server"}),
+        RefusalCase{"noServerTables", {}, {"DROP TABLE \"B2\""}, "install --server"},
+        // A count changed behind the program's back does not agree with the rows copied.
+        RefusalCase{"keptCountWrong", {}, {"UPDATE \"IDE_Count\" SET \"Rows\" = 5"}, "سرور نگه مي دارد", 0, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

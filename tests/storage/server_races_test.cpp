@@ -6,6 +6,7 @@
 #include "shell/startup.h"
 #include "storage/database.h"
 #include "storage/examinee_database.h"
+#include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
@@ -173,6 +174,62 @@ TEST_F(TwoWorkstations, AConnectionKilledMidSaveRollsBackAndIsToldInPersian)
     ASSERT_TRUE(m_server.adminExec({"DROP TRIGGER drop_line ON \"B2\""}, &error)) << error.toStdString();
     ASSERT_TRUE(storeAnswers(*m_room, "70", answers, &error)) << error.toStdString();
     EXPECT_EQ(loadExaminee(*m_reception, "70")->answers, answers);
+}
+
+// Both workstations register and delete at the same moment, each on its own connection, and race
+// for the same codes as they go: every shared code goes to exactly one of them, no save fails for
+// any other reason (the two wait for each other on the count's row, they never deadlock), and the
+// count the lookup list shows stays exact.
+TEST_F(TwoWorkstations, RegistrationsAndDeletesAtOnceKeepTheCountExact)
+{
+    constexpr int kOwn = 30, kShared = 10, kDeleted = 8;
+    struct Outcome {
+        int saved = 0, taken = 0;
+        QStringList failures;
+    };
+    Outcome outcomes[2];
+    const auto workstation = [&](int n) {
+        QString error;
+        auto db = Database::openServer(m_server.settings(), &error);
+        Outcome& out = outcomes[n];
+        if (!db) {
+            out.failures << error;
+            return;
+        }
+        for (int i = 0; i < kOwn; ++i) {
+            QStringList codes{QString::number((n + 1) * 1000 + i)};
+            if (i < kShared)
+                codes << QString::number(9000 + i);
+            for (const QString& code : codes) {
+                bool taken = false;
+                if (saveRegistration(*db, form(code, "مريم"), &error, &taken))
+                    ++out.saved;
+                else if (taken)
+                    ++out.taken;
+                else
+                    out.failures << code + u' ' + error;
+            }
+            if (i >= kOwn - kDeleted && !deleteExaminee(*db, QString::number((n + 1) * 1000 + i - 10), &error))
+                out.failures << error;
+        }
+    };
+    std::thread room(workstation, 1);
+    workstation(0);
+    room.join();
+    for (const Outcome& out : outcomes)
+        EXPECT_TRUE(out.failures.isEmpty()) << out.failures.join(u'\n').toStdString();
+    EXPECT_EQ(outcomes[0].saved + outcomes[1].saved, 2 * kOwn + kShared);
+    EXPECT_EQ(outcomes[0].taken + outcomes[1].taken, kShared);
+    for (int i = 0; i < kShared; ++i)
+        EXPECT_EQ(rows("IDE", QString::number(9000 + i)), 1) << i;
+
+    const qint64 expected = 2 * kOwn + kShared - 2 * kDeleted;
+    QSqlQuery q(m_reception->handle());
+    ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM \"IDE\"") && q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), expected);
+    EXPECT_EQ(ExamineeListing(*m_reception).count(), expected);
+    ASSERT_TRUE(q.exec("SELECT \"Rows\" FROM \"IDE_Count\"") && q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), expected);
 }
 
 // With server.ini naming a server that is not there, the start-up stops at once with a message
