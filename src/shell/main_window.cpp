@@ -90,7 +90,8 @@ QLineEdit* box(const char* name, QWidget* parent)
 } // namespace
 
 MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_versionTimer(this)
+    : QWidget(parent), m_services(services), m_versionTimer(this),
+      m_codeLabel(registry::RegistrationPanel::defaultCodeLabel())
 {
     // Fixed single border, no maximise button.
     widgetkit::startWindow(*this,
@@ -162,13 +163,25 @@ void MainWindow::buildWindow()
     m_txtmosh = new QLabel(this);
     m_txtmosh->setObjectName(QStringLiteral("Txtmosh"));
     m_txtmosh->hide();
+}
 
+registry::RegistrationPanel* MainWindow::registrationPanel()
+{
+    if (m_frame10)
+        return m_frame10;
     m_frame10 = new registry::RegistrationPanel(*m_services.messages, this);
+    m_frame10->setCodeLabel(m_codeLabel);
     connect(m_frame10, &registry::RegistrationPanel::saved, this, &MainWindow::registrationClosed);
     connect(m_frame10, &registry::RegistrationPanel::cancelled, this, &MainWindow::registrationClosed);
     placePanel(m_frame10, 1200, 780, 6975, 2895);
     m_frame10->hide();
+    return m_frame10;
+}
 
+QGroupBox* MainWindow::updatePanel()
+{
+    if (m_frame3)
+        return m_frame3;
     m_frame3 = new QGroupBox(QStringLiteral("آپديت جديد نرم افزار"), this);
     m_frame3->setObjectName(QStringLiteral("Frame3"));
     auto* updateLayout = new QVBoxLayout(m_frame3);
@@ -180,11 +193,7 @@ void MainWindow::buildWindow()
     updateLayout->addWidget(command18, 0, Qt::AlignLeft);
     placePanel(m_frame3, 240, 6000, 4500, 1500);
     m_frame3->hide();
-
-    buildSettingsMenu();
-    buildThemePanel();
-    buildClinicPanel();
-    buildItemEditor();
+    return m_frame3;
 }
 
 void MainWindow::buildLinks()
@@ -385,8 +394,10 @@ void MainWindow::showPanel(QWidget* panel)
     panel->raise();
 }
 
-void MainWindow::buildSettingsMenu()
+QGroupBox* MainWindow::settingsMenu()
 {
+    if (m_frame8)
+        return m_frame8;
     m_frame8 = new QGroupBox(QStringLiteral("تنظيمات"), this);
     m_frame8->setObjectName(QStringLiteral("Frame8"));
     auto* layout = new QHBoxLayout(m_frame8);
@@ -416,6 +427,8 @@ void MainWindow::buildSettingsMenu()
     auto* flagCaption = new QLabel(QStringLiteral("وضعيت نمايش آرم را مشخص نمائيد"), m_frame8);
     m_check1 = new QCheckBox(QStringLiteral("آرم را نمايش ندهد"), m_frame8);
     m_check1->setObjectName(QStringLiteral("Check1"));
+    m_picture2->setPixmap(m_shownLogo);
+    fillShowLogo(m_showLogo);
     logoColumn->addWidget(m_picture2, 0, Qt::AlignHCenter);
     logoColumn->addWidget(flagCaption);
     logoColumn->addWidget(m_check1);
@@ -433,10 +446,13 @@ void MainWindow::buildSettingsMenu()
     connect(wordPath, &QPushButton::clicked, this, &MainWindow::chooseWordDocumentPath);
     connect(command69, &QPushButton::clicked, this, &MainWindow::panelReset);
     connect(m_check1, &QCheckBox::toggled, this, &MainWindow::showLogoToggled);
+    return m_frame8;
 }
 
-void MainWindow::buildThemePanel()
+QGroupBox* MainWindow::themePanel()
 {
+    if (m_frame6)
+        return m_frame6;
     m_frame6 = new QGroupBox(QStringLiteral("تغيير تم برنامه"), this);
     m_frame6->setObjectName(QStringLiteral("Frame6"));
     auto* layout = new QGridLayout(m_frame6);
@@ -466,10 +482,13 @@ void MainWindow::buildThemePanel()
     connect(back, &QPushButton::clicked, this, [this] { stepTheme(-1); });
     connect(next, &QPushButton::clicked, this, [this] { stepTheme(+1); });
     connect(command46, &QPushButton::clicked, m_frame6, &QWidget::hide);
+    return m_frame6;
 }
 
-void MainWindow::buildClinicPanel()
+QGroupBox* MainWindow::clinicPanel()
 {
+    if (m_frame9)
+        return m_frame9;
     m_frame9 = new QGroupBox(QStringLiteral(" مشخصات کلينيک"), this);
     m_frame9->setObjectName(QStringLiteral("Frame9"));
     auto* layout = new QGridLayout(m_frame9);
@@ -486,6 +505,7 @@ void MainWindow::buildClinicPanel()
     for (const auto& [name, member, caption] : rows) {
         QLineEdit* e = box(name, m_frame9);
         e->setMinimumWidth(280);
+        e->setText(m_clinic.*member);
         QLabel* label = widgetkit::fieldLabel(caption, m_frame9);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name));
         widgetkit::captionFor(label, e);
@@ -495,7 +515,6 @@ void MainWindow::buildClinicPanel()
         ++row;
     }
     m_text31 = m_clinicBoxes[0].second;
-    m_text30 = m_clinicBoxes[1].second;
     m_text2 = m_clinicBoxes[8].second;
     auto* buttons = new QHBoxLayout;
     auto* save = widgetkit::namedButton("Command64", QStringLiteral("ذخيره "), m_frame9);
@@ -510,17 +529,16 @@ void MainWindow::buildClinicPanel()
     m_frame9->hide();
 
     connect(m_text31, &QLineEdit::textChanged, this, &MainWindow::showClinicTitle);
-    connect(m_text2, &QLineEdit::textChanged, this, [this](const QString& word) {
-        m_command4->setText(QStringLiteral("نمايش ") + word);
-        m_frame10->setCodeLabel(QStringLiteral(":") + word);
-        emit codeWordChanged(word);
-    });
+    connect(m_text2, &QLineEdit::textChanged, this, &MainWindow::showCodeWord);
     connect(save, &QPushButton::clicked, this, &MainWindow::saveClinicDetails);
     connect(cancel, &QPushButton::clicked, this, &MainWindow::cancelClinicDetails);
+    return m_frame9;
 }
 
-void MainWindow::buildItemEditor()
+QGroupBox* MainWindow::itemEditor()
 {
+    if (m_frame1)
+        return m_frame1;
     m_frame1 = new QGroupBox(QStringLiteral("ويرايش سوالات"), this);
     m_frame1->setObjectName(QStringLiteral("Frame1"));
     auto* layout = new QGridLayout(m_frame1);
@@ -563,6 +581,7 @@ void MainWindow::buildItemEditor()
     connect(next, &QPushButton::clicked, this, [this] { stepItem(+1); });
     connect(save, &QPushButton::clicked, this, &MainWindow::saveItemText);
     connect(close, &QPushButton::clicked, this, &MainWindow::closeItemEditor);
+    return m_frame1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -601,19 +620,51 @@ void MainWindow::unload()
 void MainWindow::showClinicDetails(const ClinicDetails& details)
 {
     m_clinic = details;
+    // The title and the code-word captions follow the boxes, or the stored details while the
+    // clinic panel has not been opened.
     for (const auto& [member, e] : m_clinicBoxes)
         e->setText(details.*member);
-    // The title and the code-word captions follow the boxes.
-    showClinicTitle(m_text31->text());
+    showClinicTitle(details.name);
+    showCodeWord(details.codeWord);
     m_contactBlock = velor::shell::contactBlock(details.contacts());
     m_txtmosh->setText(m_contactBlock);
 }
 
+ClinicDetails MainWindow::shownClinicDetails() const
+{
+    ClinicDetails shown = m_clinic;
+    for (const auto& [member, e] : m_clinicBoxes)
+        shown.*member = e->text();
+    return shown;
+}
+
+void MainWindow::showCodeWord(const QString& word)
+{
+    if (word == m_codeWord)
+        return;
+    m_codeWord = word;
+    m_command4->setText(QStringLiteral("نمايش ") + word);
+    m_codeLabel = QStringLiteral(":") + word;
+    if (m_frame10)
+        m_frame10->setCodeLabel(m_codeLabel);
+    emit codeWordChanged(word);
+}
+
 void MainWindow::fillShowLogo(bool set)
 {
+    m_showLogo = set;
+    if (!m_check1)
+        return;
     const QSignalBlocker block(m_check1);
     m_check1->setChecked(set);
     m_check1->setText(set ? QStringLiteral("آرم را نمايش دهد") : QStringLiteral("آرم را نمايش ندهد"));
+}
+
+void MainWindow::showLogoPicture(const QPixmap& picture)
+{
+    m_shownLogo = picture;
+    if (m_picture2)
+        m_picture2->setPixmap(picture);
 }
 
 void MainWindow::loadLogo()
@@ -622,7 +673,7 @@ void MainWindow::loadLogo()
     const QString path = programPath(m_services.folder, schema::kLogoPicture);
     if (QFileInfo::exists(path))
         m_image1.load(path);
-    m_picture2->setPixmap(m_image1);
+    showLogoPicture(m_image1);
 }
 
 void MainWindow::reapplySkin()
@@ -638,12 +689,12 @@ void MainWindow::reapplySkin()
 
 QString MainWindow::clinicName() const
 {
-    return m_text31->text();
+    return shownClinicDetails().name;
 }
 
 QString MainWindow::clinicAddress() const
 {
-    return m_text30->text();
+    return shownClinicDetails().address;
 }
 
 report::ClinicDetails MainWindow::clinicDetails() const
@@ -658,22 +709,22 @@ QString MainWindow::contactBlock() const
 
 QString MainWindow::codeWord() const
 {
-    return m_text2->text();
+    return m_codeWord;
 }
 
 QString MainWindow::codeLabelText() const
 {
-    return m_frame10->codeLabel();
+    return m_codeLabel;
 }
 
 QPixmap MainWindow::logo() const
 {
-    return m_picture2->pixmap();
+    return m_shownLogo;
 }
 
 bool MainWindow::showLogo() const
 {
-    return m_check1->isChecked();
+    return m_showLogo;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -684,8 +735,10 @@ void MainWindow::panelReset()
     m_menuCovered = false;
     for (QWidget* panel :
          {static_cast<QWidget*>(m_frame1), static_cast<QWidget*>(m_frame6), static_cast<QWidget*>(m_frame10),
-          static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)})
-        panel->hide();
+          static_cast<QWidget*>(m_frame8), static_cast<QWidget*>(m_frame9)}) {
+        if (panel)
+            panel->hide();
+    }
     m_command1->setEnabled(true);
 }
 
@@ -699,7 +752,7 @@ void MainWindow::openRegistration()
     panelReset();
     if (!examinees())
         return;
-    showPanel(m_frame10);
+    showPanel(registrationPanel());
     m_frame10->start(*examinees());
     m_command1->setEnabled(false);
 }
@@ -793,7 +846,7 @@ void MainWindow::openLookup()
 void MainWindow::openSettingsMenu()
 {
     panelReset();
-    showPanel(m_frame8);
+    showPanel(settingsMenu());
 }
 
 void MainWindow::openAbout()
@@ -842,7 +895,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::HideToParent && panels().contains(static_cast<QWidget*>(watched))) {
         if (m_menuCovered && (watched == m_frame9 || watched == m_frame1)) {
             m_menuCovered = false;
-            showPanel(m_frame8);
+            showPanel(settingsMenu());
         }
         showHomeUnlessPanels();
     }
@@ -907,7 +960,7 @@ void MainWindow::runVersionCheck()
         m_versionCheck = new update::VersionCheck(this);
         connect(m_versionCheck, &update::VersionCheck::finished, this, [this](bool newer) {
             if (newer)
-                showPanel(m_frame3);
+                showPanel(updatePanel());
             emit versionCheckFinished(newer);
         });
     }

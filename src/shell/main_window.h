@@ -85,10 +85,14 @@ private:
     void buildWindow();
     void buildMenu();
     void buildLinks();
-    void buildSettingsMenu();
-    void buildThemePanel();
-    void buildClinicPanel();
-    void buildItemEditor();
+    // The panels are built when they first open: the first screen shows none of them. Every use
+    // of a panel goes through its accessor.
+    registry::RegistrationPanel* registrationPanel();
+    QGroupBox* updatePanel();
+    QGroupBox* settingsMenu();
+    QGroupBox* themePanel();
+    QGroupBox* clinicPanel();
+    QGroupBox* itemEditor();
     void placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips);
     void fitPanel(QWidget* panel);
     void showPanel(QWidget* panel);
@@ -101,6 +105,11 @@ private:
     void showClinicTitle(const QString& clinicName);
 
     void showClinicDetails(const ClinicDetails& details);
+    // The details as the clinic panel shows them (typed, not yet saved), or as stored while it has
+    // not been opened.
+    ClinicDetails shownClinicDetails() const;
+    void showCodeWord(const QString& word);
+    void showLogoPicture(const QPixmap& picture);
     void fillShowLogo(bool set);
     void loadLogo();
     void reapplySkin();
@@ -152,6 +161,10 @@ private:
     QImage m_image2;  // the last picture chosen in this run
     QTimer m_versionTimer;
     QTimer* m_themeSettle = nullptr; // the skin number applies once typing has settled
+    QString m_codeWord;              // as the clinic panel's box holds it
+    QString m_codeLabel;             // ":" + code word, beside code boxes
+    bool m_showLogo = false;         // Check1
+    QPixmap m_shownLogo;             // Picture2
     QString m_appliedThemeText;
     update::VersionCheck* m_versionCheck = nullptr;
     QPointer<QWidget> m_progress; // the download window, while it is open
@@ -179,7 +192,6 @@ private:
     QGroupBox* m_frame9 = nullptr;
     QList<QPair<QString ClinicDetails::*, QLineEdit*>> m_clinicBoxes; // detail, box
     QLineEdit* m_text31 = nullptr;
-    QLineEdit* m_text30 = nullptr;
     QLineEdit* m_text2 = nullptr;
 
     QGroupBox* m_frame1 = nullptr;

@@ -53,9 +53,10 @@ QImage opaque(const QImage& picture)
 void MainWindow::openThemePanel()
 {
     openSettingsMenu();
+    QGroupBox* panel = themePanel();
     m_txtthema->setText(m_skinNumber);
     m_appliedThemeText = m_skinNumber;
-    showPanel(m_frame6);
+    showPanel(panel);
     m_txtthema->setFocus();
 }
 
@@ -97,7 +98,7 @@ void MainWindow::stepTheme(int delta)
 void MainWindow::openClinicPanel()
 {
     openSettingsMenu();
-    showPanel(m_frame9);
+    showPanel(clinicPanel());
     m_text31->setFocus();
 }
 
@@ -132,7 +133,7 @@ void MainWindow::cancelClinicDetails()
 void MainWindow::openItemEditor()
 {
     openSettingsMenu();
-    showPanel(m_frame1);
+    showPanel(itemEditor());
     m_text22->setText(QStringLiteral("1"));
     // The box may already have held "1"; the item is shown afresh either way.
     itemNumberChanged(m_text22->text());
@@ -194,7 +195,7 @@ void MainWindow::chooseLogo()
             return;
         }
         m_image2 = picture;
-        m_picture2->setPixmap(QPixmap::fromImage(m_image2));
+        showLogoPicture(QPixmap::fromImage(m_image2));
     }
     // Nothing chosen in this run: nothing to store.
     if (m_image2.isNull())
@@ -212,7 +213,7 @@ void MainWindow::chooseLogo()
         return;
     }
     m_image1 = QPixmap(path);
-    m_picture2->setPixmap(m_image1);
+    showLogoPicture(m_image1);
     m_services.messages->show(
         Message::waiting(QStringLiteral("توجه"), QStringLiteral(" لوگو ذخيره شد"), MessageIcon::Information));
 }
@@ -244,6 +245,7 @@ void MainWindow::chooseWordDocumentPath()
 
 void MainWindow::showLogoToggled(bool checked)
 {
+    m_showLogo = checked;
     QString error;
     if (!m_norms || !saveShowLogo(*m_norms, checked, &error)) {
         // The box keeps showing what is stored, so the profile and the box never disagree.

@@ -110,13 +110,17 @@ TEST(VersionCheck, MainWindowShowsTheUpdatePanelOnlyForANewerRelease)
         QString error;
         ASSERT_TRUE(frm1.load(&error)) << error.toStdString();
         frm1.show();
-        auto* frame3 = frm1.findChild<QGroupBox*>("Frame3");
-        EXPECT_FALSE(frame3->isVisible());
+        // The panel is built when it first opens.
+        const auto updatePanelShown = [&frm1] {
+            auto* frame3 = frm1.findChild<QGroupBox*>("Frame3");
+            return frame3 && frame3->isVisible();
+        };
+        EXPECT_FALSE(updatePanelShown());
         QSignalSpy done(&frm1, &shell::MainWindow::versionCheckFinished);
         frm1.runVersionCheck(); // what the ten-second timer runs
         EXPECT_FALSE(frm1.versionTimer().isActive()) << "the check runs once";
         ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-        EXPECT_EQ(frame3->isVisible(), shown);
+        EXPECT_EQ(updatePanelShown(), shown);
         EXPECT_TRUE(f.messages.messages.isEmpty());
     }
 }

@@ -108,8 +108,8 @@ TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
                                                                 : "Command15");
             EXPECT_EQ(visiblePanels(frm1.get()), QStringList{"Frame8"});
         }
-        click(frm1.get(), "Command69"); // the settings menu's exit resets every panel
-        frm1->findChild<QWidget*>("Frame10")->hide();
+        // The registration panel's cancel closes it; the settings menu's exit resets every panel.
+        click(frm1.get(), c.opened == "Frame10" ? "Command10" : "Command69");
         EXPECT_EQ(visiblePanels(frm1.get()), QStringList());
         EXPECT_TRUE(banner->isVisible());
         EXPECT_TRUE(links->isVisible());

@@ -184,13 +184,55 @@ TEST(ClinicPanel, LiveCaptionsAndTheContactBlock)
     EXPECT_EQ(theme.text("T7"), QStringLiteral("شماره"));
 }
 
+// The panels are built when they first open: what the start loaded is what other windows read
+// before then, and what each panel shows when it opens.
+TEST(ClinicPanel, PanelsOpenedLaterShowWhatTheStartLoaded)
+{
+    ShellFixture f;
+    {
+        auto settings = f.folder.open(DbFile::Settings);
+        ASSERT_TRUE(settings->exec(
+            QStringLiteral("UPDATE Theme SET Name = ?, Adress = ?, T7 = ?"),
+            {QStringLiteral("کلينيک آرامش"), QStringLiteral("تهران، خيابان آزادي"), QStringLiteral("شماره پرونده")}));
+    }
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(f.folder.file(QStringLiteral("VELOR-Logo.jpg")), "JPG"));
+
+    auto frm1 = loadedWindow(f);
+    for (const char* panel : {"Frame1", "Frame3", "Frame6", "Frame8", "Frame9", "Frame10"})
+        EXPECT_FALSE(frm1->findChild<QWidget*>(QLatin1String(panel))) << panel << " built before it opened";
+    EXPECT_EQ(frm1->clinicName(), QStringLiteral("کلينيک آرامش"));
+    EXPECT_EQ(frm1->clinicAddress(), QStringLiteral("تهران، خيابان آزادي"));
+    EXPECT_EQ(frm1->codeWord(), QStringLiteral("شماره پرونده"));
+    EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره پرونده"));
+    EXPECT_TRUE(frm1->showLogo()); // installed as set
+    EXPECT_EQ(frm1->logo().size(), QSize(40, 20));
+
+    click(frm1.get(), "Command1");
+    EXPECT_EQ(child<QLabel>(frm1.get(), "lblCodeWord")->text(), QStringLiteral(":شماره پرونده"));
+    click(frm1.get(), "Command9");
+    auto* check1 = child<QCheckBox>(frm1.get(), "Check1");
+    EXPECT_TRUE(check1->isChecked());
+    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش دهد"));
+    EXPECT_EQ(child<QLabel>(frm1.get(), "Picture2")->pixmap().size(), QSize(40, 20));
+    click(frm1.get(), "Command67");
+    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QStringLiteral("کلينيک آرامش"));
+    EXPECT_EQ(child(frm1.get(), "Text30")->text(), QStringLiteral("تهران، خيابان آزادي"));
+    EXPECT_EQ(child(frm1.get(), "Text2")->text(), QStringLiteral("شماره پرونده"));
+    // Once typed, the boxes are what other windows read, saved or not.
+    child(frm1.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
+    EXPECT_EQ(frm1->clinicName(), QStringLiteral("کلينيک نو"));
+    EXPECT_TRUE(f.messages.messages.isEmpty());
+}
+
 TEST(ClinicPanel, CancelDropsTheEdits)
 {
     ShellFixture f;
     auto frm1 = loadedWindow(f);
-    const QString before = child(frm1.get(), "Text2")->text();
     click(frm1.get(), "Command9");
     click(frm1.get(), "Command67");
+    const QString before = child(frm1.get(), "Text2")->text();
     child(frm1.get(), "Text31")->setText(QStringLiteral("نام موقت"));
     child(frm1.get(), "Text2")->setText(QStringLiteral("پرونده"));
     click(frm1.get(), "Command7");
@@ -378,6 +420,7 @@ TEST(ShowLogoFlag, StoredOnEveryChange)
 {
     ShellFixture f;
     auto frm1 = loadedWindow(f);
+    click(frm1.get(), "Command9");
     auto* check1 = child<QCheckBox>(frm1.get(), "Check1");
     EXPECT_TRUE(check1->isChecked()); // installed as set
     EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش دهد"));

@@ -69,7 +69,7 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     m_combo5 = list("Combo5", vocab::educations(), QStringLiteral("ميزان تحصيلات آزمودني را انتخاب كنيد"), this);
     m_combo4 = list("Combo4", vocab::inpatientStatuses(), QStringLiteral("وضعيت بستري آزمودني را انتخاب كنيد"), this);
 
-    m_codeLabel = new QLabel(QStringLiteral(":کد"), this);
+    m_codeLabel = new QLabel(defaultCodeLabel(), this);
     m_codeLabel->setObjectName(QStringLiteral("lblCodeWord"));
 
     // Two columns of label and field pairs, read from the right.
@@ -116,6 +116,11 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+}
+
+QString RegistrationPanel::defaultCodeLabel()
+{
+    return QStringLiteral(":کد");
 }
 
 void RegistrationPanel::setCodeLabel(const QString& text)

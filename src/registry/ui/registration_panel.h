@@ -26,7 +26,8 @@ public:
     // Empties the boxes, puts today's Persian date and the time, suggests the next code and puts
     // the focus on the code box.
     void start(Database& main);
-    // ":" + code word beside the code box.
+    // ":" + code word beside the code box; this caption until a code word is set.
+    static QString defaultCodeLabel();
     void setCodeLabel(const QString& text);
     QString codeLabel() const;
 
