@@ -204,7 +204,14 @@ void MainWindow::buildLinks()
     auto* picture1 = new QLabel(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
     picture1->setGeometry(24, stage.top(), kContentRight - 48, bannerHeight);
-    picture1->setPixmap(bannerPicture(picture1->size()));
+    m_picture1 = picture1;
+    // Its first text loads the fonts: on a thread of its own, that overlaps building the rest of
+    // the window, opening the database files and applying the skin.
+    m_bannerPainting =
+        std::async(std::launch::async, [canvas = bannerCanvas(picture1->size()), size = picture1->size()]() mutable {
+            paintBanner(canvas, size);
+            return canvas;
+        });
     picture1->setCursor(Qt::PointingHandCursor);
     picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
     picture1->setAccessibleName(picture1->toolTip());
@@ -238,6 +245,12 @@ void MainWindow::buildLinks()
     connect(list, &QPushButton::clicked, this,
             [this] { widgetkit::followLink(m_services, m_services.web.programList); });
     connect(help, &QPushButton::clicked, this, &MainWindow::openGuide);
+}
+
+void MainWindow::placeBanner()
+{
+    if (m_bannerPainting.valid())
+        m_picture1->setPixmap(QPixmap::fromImage(m_bannerPainting.get()));
 }
 
 void MainWindow::showClinicTitle(const QString& clinicName)
@@ -930,6 +943,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    placeBanner();
+    QWidget::showEvent(event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

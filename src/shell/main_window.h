@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <future>
 #include <memory>
 
 class QCheckBox;
@@ -77,6 +78,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,6 +95,9 @@ private:
     QGroupBox* themePanel();
     QGroupBox* clinicPanel();
     QGroupBox* itemEditor();
+    // The banner is painted on a thread while the window is built and loaded; it is in place
+    // before the window is first shown.
+    void placeBanner();
     void placePanel(QWidget* panel, int leftTwips, int topTwips, int widthTwips, int heightTwips);
     void fitPanel(QWidget* panel);
     void showPanel(QWidget* panel);
@@ -170,6 +175,8 @@ private:
     QPointer<QWidget> m_progress; // the download window, while it is open
 
     QLabel* m_title = nullptr;
+    QLabel* m_picture1 = nullptr;
+    std::future<QImage> m_bannerPainting;
     QList<QWidget*> m_home;     // the banner, the invitation and the links
     bool m_menuCovered = false; // the settings menu gave its place to a tall settings panel
     QLabel* m_hint = nullptr;

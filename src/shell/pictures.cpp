@@ -63,12 +63,18 @@ QPixmap cancelPicture(const QSize& size, bool highlighted)
     });
 }
 
-QPixmap bannerPicture(const QSize& size)
+QImage bannerCanvas(const QSize& size)
 {
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    QPainter p(&pixmap);
+    // The pixel format a pixmap has on this screen, so the banner is drawn exactly as on a pixmap.
+    QImage canvas = QPixmap(size * ratio).toImage();
+    canvas.setDevicePixelRatio(ratio);
+    return canvas;
+}
+
+void paintBanner(QImage& canvas, const QSize& size)
+{
+    QPainter p(&canvas);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r(QPointF(0, 0), QSizeF(size));
@@ -98,7 +104,13 @@ QPixmap bannerPicture(const QSize& size)
     QRectF lower = r.adjusted(16, r.height() * 0.6, -16, -8);
     p.drawText(lower, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
                QStringLiteral("اجرا، نمره گذاري و تفسير پرسشنامه باليني شخصيت"));
-    return pixmap;
+}
+
+QPixmap bannerPicture(const QSize& size)
+{
+    QImage canvas = bannerCanvas(size);
+    paintBanner(canvas, size);
+    return QPixmap::fromImage(canvas);
 }
 
 } // namespace velor::shell

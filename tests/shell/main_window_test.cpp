@@ -5,6 +5,7 @@
 #include "profile/ui/profile_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
+#include "shell/pictures.h"
 #include "shell/shell.h"
 #include "shell/shell_rules.h"
 #include "storage/skin_files.h"
@@ -114,6 +115,20 @@ TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
         EXPECT_TRUE(banner->isVisible());
         EXPECT_TRUE(links->isVisible());
     }
+}
+
+// The banner is painted on a thread while the window loads: once the window shows, it is in place
+// and is the very picture the banner routine paints.
+TEST(MainWindowLayout, TheBannerIsInPlaceWhenTheWindowShows)
+{
+    ShellFixture f;
+    auto frm1 = loadedWindow(f);
+    auto* banner = frm1->findChild<QLabel*>("Picture1");
+    ASSERT_TRUE(banner);
+    const QImage shown = banner->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), banner->size());
+    EXPECT_EQ(shown, shell::bannerPicture(banner->size()).toImage());
 }
 
 // Every menu button closes whatever panel is open before it does its own work.
