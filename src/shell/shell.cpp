@@ -3,6 +3,7 @@
 #include "maintenance/ui/backup_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
+#include "storage/database.h"
 #include "storage/durable_file.h"
 
 #include <future>
@@ -23,8 +24,16 @@ Shell::~Shell()
 bool Shell::start()
 {
     // Taking the lock waits on the disk (the lock file is synced); the window's widgets are built
-    // meanwhile. Nothing of the program folder is touched before the lock is known to be ours.
-    std::future<bool> locked = std::async(std::launch::async, [this] { return m_lock.acquire(); });
+    // meanwhile, and the database driver is loaded before. Nothing of the program folder is
+    // touched before the lock is known to be ours.
+    std::future<bool> locked = std::async(std::launch::async, [this] {
+        Database::loadDriver();
+        if (!m_lock.acquire())
+            return false;
+        // This copy holds the folder now: what killed copies left behind is nobody's any more.
+        removeLeftovers(m_services.folder);
+        return true;
+    });
     auto* window = new MainWindow(m_services);
     // One copy per program folder: a second one says so and leaves the first alone.
     if (!locked.get()) {
@@ -33,8 +42,6 @@ bool Shell::start()
                                                    MessageIcon::Information));
         return false;
     }
-    // This copy holds the folder now: what killed copies left behind is nobody's any more.
-    removeLeftovers(m_services.folder);
     if (!loadMainWindow(window)) {
         m_lock.release();
         return false;

@@ -64,6 +64,14 @@ Database::~Database()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
+void Database::loadDriver()
+{
+    const QString name = nextConnectionName();
+    // The driver stays loaded when its connection goes.
+    QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase::removeDatabase(name);
+}
+
 std::unique_ptr<Database> Database::open(const QString& path, QString* error)
 {
     const QFileInfo info(path);

@@ -28,6 +28,9 @@ public:
     // Opens an existing file. Fails, with a Persian message naming the file, when it is missing
     // or is not a database.
     static std::unique_ptr<Database> open(const QString& path, QString* error);
+    // Loads Qt's SQLite driver, so that the first file opened need not wait for it. Touches no file;
+    // safe on any thread.
+    static void loadDriver();
     // Opens a file from outside for reading only, as immutable: nothing is written beside it and
     // no journal is played back. Vet its schema first (file_vetting.h).
     static std::unique_ptr<Database> openReadOnly(const QString& path, QString* error);

@@ -145,6 +145,11 @@ TEST(Startup, SecondCopyIsTurnedAway)
     ShellFixture f;
     Shell first(f.services());
     ASSERT_TRUE(first.start());
+    // A copy the running program is writing: the second copy must leave it alone.
+    const QString working = f.folder.file(QStringLiteral(".Logo.skn-a1B2c3"));
+    QFile copy(working);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
 
     RecordingSink secondMessages;
     widgetkit::Services services = f.services();
@@ -158,6 +163,7 @@ TEST(Startup, SecondCopyIsTurnedAway)
     EXPECT_EQ(secondMessages.messages[0].icon, MessageIcon::Information);
     ASSERT_TRUE(first.mainWindow());
     EXPECT_TRUE(first.mainWindow()->isVisible());
+    EXPECT_TRUE(QFile::exists(working));
 }
 
 TEST(Startup, LockOfACrashedCopyIsTakenOver)
@@ -183,6 +189,12 @@ TEST(Startup, LockOfACrashedCopyIsTakenOver)
         file.write(lines.join('\n'));
     }
     ASSERT_TRUE(QFile::exists(shell::SingleInstanceLock::lockPath(f.folder.path())));
+    // What the crashed copy was writing is nobody's any more once the lock is taken over.
+    const QString leftover = f.folder.file(QStringLiteral(".Logo.skn-a1B2c3"));
+    QFile copy(leftover);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.close();
     Shell run(f.services());
     EXPECT_TRUE(run.start()) << f.texts().join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(leftover));
 }
