@@ -164,6 +164,23 @@ bool Database::hasTable(const QString& table)
     return !columns(table).isEmpty();
 }
 
+QStringList Database::tableNames()
+{
+    QStringList names;
+    QSqlQuery query(handle());
+    if (isServer()) {
+        query.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                     "WHERE table_schema = current_schema()"));
+    } else {
+        query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
+    }
+    if (query.exec()) {
+        while (query.next())
+            names << query.value(0).toString().toLower();
+    }
+    return names;
+}
+
 QStringList Database::columns(const QString& table)
 {
     const QString key = table.toLower();

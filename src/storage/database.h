@@ -61,6 +61,9 @@ public:
     QString rowKey() const;
 
     bool hasTable(const QString& table);
+    // The names of the tables and views, in lower case: one question for the whole schema, where
+    // hasTable() reads each table's columns.
+    QStringList tableNames();
     // Column names of a table as declared, in order; empty for an unknown table.
     QStringList columns(const QString& table);
     // The declared spelling of a column, matched without regard to case; empty when unknown.

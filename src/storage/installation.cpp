@@ -29,8 +29,9 @@ CheckedInstallation checkInstallation(const QString& folder)
             continue;
         }
         bool complete = true;
+        const QStringList present = db->tableNames();
         for (const TableSchema& table : schema::tablesOf(file)) {
-            if (!db->hasTable(table.name)) {
+            if (!present.contains(table.name.toLower())) {
                 complete = false;
                 checked.problems
                     << QStringLiteral("جدول %1 در فايل %2 وجود ندارد").arg(table.name, QDir::toNativeSeparators(path));
