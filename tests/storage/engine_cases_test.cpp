@@ -34,18 +34,8 @@ class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
-        QString error;
-        if (GetParam() == Engine::PostgreSQL) {
-            m_server = std::make_unique<ServerDatabase>();
-            ASSERT_TRUE(m_server->ok());
-            ASSERT_TRUE(writeServerSettings(m_folder.path(), m_server->settings(), &error)) << error.toStdString();
-            auto server = Database::openServer(m_server->settings(), &error);
-            ASSERT_TRUE(server) << error.toStdString();
-            ASSERT_TRUE(installServerSchema(*server, nullptr, &error)) << error.toStdString();
-        }
-        m_db = openExamineeDatabase(m_folder.path(), &error);
-        ASSERT_TRUE(m_db) << error.toStdString();
-        ASSERT_EQ(m_db->engine(), GetParam());
+        m_db = openOnEngine(GetParam(), m_folder.path(), m_server);
+        ASSERT_TRUE(m_db);
     }
 
     // Registers an IDE row through a view, as the registration writes it.

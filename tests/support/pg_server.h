@@ -1,5 +1,8 @@
 #pragma once
 
+#include "storage/database.h"
+#include "storage/examinee_database.h"
+#include "storage/server_install.h"
 #include "storage/server_settings.h"
 
 #include <QAtomicInt>
@@ -168,5 +171,32 @@ private:
     QString m_name;
     bool m_created = false;
 };
+
+// The examinee database of a program folder on either engine: the folder's own file, or a fresh
+// server database (kept in `server`, dropped with it) that the folder's server.ini names, with the
+// examinee tables installed. Null, with a test failure, when it cannot be had.
+inline std::unique_ptr<Database> openOnEngine(Engine engine, const QString& folder,
+                                              std::unique_ptr<ServerDatabase>& server)
+{
+    QString error;
+    if (engine == Engine::PostgreSQL) {
+        server = std::make_unique<ServerDatabase>();
+        if (!server->ok())
+            return nullptr;
+        auto installer = Database::openServer(server->settings(), &error);
+        const bool ready = writeServerSettings(folder, server->settings(), &error) && installer &&
+                           installServerSchema(*installer, nullptr, &error);
+        EXPECT_TRUE(ready) << error.toStdString();
+        if (!ready)
+            return nullptr;
+    }
+    auto db = openExamineeDatabase(folder, &error);
+    EXPECT_TRUE(db) << error.toStdString();
+    if (db && db->engine() != engine) {
+        ADD_FAILURE() << "opened on the other engine";
+        return nullptr;
+    }
+    return db;
+}
 
 } // namespace velor::testing

@@ -23,18 +23,8 @@ class LookupOnBothEngines : public ::testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
-        QString error;
-        if (GetParam() == Engine::PostgreSQL) {
-            m_server = std::make_unique<ServerDatabase>();
-            ASSERT_TRUE(m_server->ok());
-            ASSERT_TRUE(writeServerSettings(f.folder.path(), m_server->settings(), &error)) << error.toStdString();
-        }
-        m_db = openExamineeDatabase(f.folder.path(), &error);
-        ASSERT_TRUE(m_db) << error.toStdString();
-        ASSERT_EQ(m_db->engine(), GetParam());
-        if (m_db->isServer()) {
-            ASSERT_TRUE(installServerSchema(*m_db, nullptr, &error)) << error.toStdString();
-        }
+        m_db = openOnEngine(GetParam(), f.folder.path(), m_server);
+        ASSERT_TRUE(m_db);
     }
 
     QStringList shownCodes(QTableView* grid)
