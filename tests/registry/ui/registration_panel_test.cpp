@@ -8,9 +8,11 @@
 #include "support/program_folder.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 #include <atomic>
@@ -226,7 +228,16 @@ TEST(RegistrationPanel, ACodeJustTakenOnAnotherWorkstationMovesOnAndKeepsTheRest
             return;
         }
         receptionState = Inserted;
-        QThread::msleep(300);
+        // Reception commits once the room's insert is waiting on the code (or after a guard).
+        QDeadlineTimer guard(10000);
+        while (!guard.hasExpired()) {
+            QSqlQuery q(db->handle());
+            if (q.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                       "wait_event_type = 'Lock'") &&
+                q.next() && q.value(0).toInt() > 0)
+                break;
+            QThread::msleep(5);
+        }
         db->exec("COMMIT");
     });
     while (receptionState == Running)
