@@ -11,6 +11,7 @@
 #include <vector>
 
 class QSqlError;
+struct pg_conn;
 struct pg_result;
 
 namespace velor {
@@ -163,6 +164,9 @@ public:
     QByteArrayView bytes(int row, int column) const;
 
 private:
+    // ok() from the result, and the server's words and SQLSTATE as the database's last error if not.
+    void takeOutcome(Database& server, ::pg_conn* conn);
+
     ::pg_result* m_result = nullptr;
     bool m_ok = false;
 };

@@ -342,7 +342,13 @@ ServerResult::ServerResult(Database& server, const QString& sql, const QStringLi
         m_result = pq.execParams(conn, sql.toUtf8().constData(), int(texts.size()), nullptr, texts.data(), nullptr,
                                  nullptr, 0);
     }
-    m_ok = pq.resultStatus(m_result) == PGRES_TUPLES_OK;
+    takeOutcome(server, conn);
+}
+
+void ServerResult::takeOutcome(Database& server, ::pg_conn* conn)
+{
+    const LibPq& pq = libpq();
+    m_ok = m_result && pq.resultStatus(m_result) == PGRES_TUPLES_OK;
     if (!m_ok) {
         const char* code = m_result ? pq.resultErrorField(m_result, PG_DIAG_SQLSTATE) : nullptr;
         server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed(),
@@ -377,9 +383,7 @@ ServerResult::ServerResult(Database& server, SentTag)
         else
             m_result = result;
     }
-    m_ok = m_result && pq.resultStatus(m_result) == PGRES_TUPLES_OK;
-    if (!m_ok)
-        server.setLastError(QString::fromUtf8(pq.errorMessage(conn)).trimmed());
+    takeOutcome(server, conn);
 }
 
 ServerResult::~ServerResult()

@@ -316,33 +316,48 @@ INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values(Engine::SQLite,
                              return std::string(info.param == Engine::SQLite ? "SQLite" : "PostgreSQL");
                          });
 
+// A program folder whose server.ini names a fresh server database, installed by `install --server`
+// (its output in m_output) and opened as the windows open it.
+class InstalledServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.ok());
+        QString error;
+        ASSERT_TRUE(writeServerSettings(m_folder.path(), m_server.settings(), &error)) << error.toStdString();
+        ASSERT_EQ(install(), 0) << m_output.toStdString();
+        m_db = openExamineeDatabase(m_folder.path(), &error);
+        ASSERT_TRUE(m_db) << error.toStdString();
+    }
+
+    int install() { return runCli(m_folder.path(), {"install", "--server"}, &m_output); }
+
+    ServerDatabase m_server;
+    ProgramFolder m_folder;
+    QString m_output;
+    std::unique_ptr<Database> m_db;
+};
+
 // install --server makes the examinee tables once, keeps them (and their rows) on every later run,
 // and lets the server refuse a second examinee with the same code.
-TEST(InstallServer, CreatesOnlyWhatIsMissingAndTheServerKeepsCodesUnique)
+TEST_F(InstalledServer, CreatesOnlyWhatIsMissingAndTheServerKeepsCodesUnique)
 {
-    ServerDatabase server;
-    ASSERT_TRUE(server.ok());
-    ProgramFolder folder;
-    QString error, output;
-    ASSERT_TRUE(writeServerSettings(folder.path(), server.settings(), &error));
-    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("created on the server: table IDE")) << output.toStdString();
-    EXPECT_TRUE(output.contains("created on the server: index IDE_Code")) << output.toStdString();
+    EXPECT_TRUE(m_output.contains("created on the server: table IDE")) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("created on the server: index IDE_Code")) << m_output.toStdString();
 
-    auto db = openExamineeDatabase(folder.path(), &error);
-    ASSERT_TRUE(db) << error.toStdString();
-    EXPECT_TRUE(serverSchemaProblems(*db).isEmpty());
-    ASSERT_TRUE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"007"}));
-    EXPECT_FALSE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"007"}));
-    EXPECT_TRUE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"7"}));
+    EXPECT_TRUE(serverSchemaProblems(*m_db).isEmpty());
+    ASSERT_TRUE(m_db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"007"}));
+    EXPECT_FALSE(m_db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"007"}));
+    EXPECT_TRUE(m_db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"7"}));
 
     // An older server table without Taf gains it; rows stay.
-    ASSERT_TRUE(db->exec("ALTER TABLE \"IDE\" DROP COLUMN \"Taf\""));
-    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("server " + server.settings().describe() + ": 1 created")) << output.toStdString();
-    db->forgetSchema();
-    EXPECT_TRUE(db->columns("IDE").contains("Taf"));
-    QSqlQuery q(db->handle());
+    ASSERT_TRUE(m_db->exec("ALTER TABLE \"IDE\" DROP COLUMN \"Taf\""));
+    ASSERT_EQ(install(), 0) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("server " + m_server.settings().describe() + ": 1 created"))
+        << m_output.toStdString();
+    m_db->forgetSchema();
+    EXPECT_TRUE(m_db->columns("IDE").contains("Taf"));
+    QSqlQuery q(m_db->handle());
     ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM \"IDE\"") && q.next());
     EXPECT_EQ(q.value(0).toInt(), 2);
 }
@@ -350,60 +365,53 @@ TEST(InstallServer, CreatesOnlyWhatIsMissingAndTheServerKeepsCodesUnique)
 // A server installed before the count of IDE was kept still works: the list is counted, inside a
 // transaction too, without an error. install --server then adds the count, exact, and mends a count
 // that went stale behind the program's back.
-TEST(InstallServer, AServerWithoutTheKeptCountIsCountedAndGainsIt)
+TEST_F(InstalledServer, AServerWithoutTheKeptCountIsCountedAndGainsIt)
 {
-    ServerDatabase server;
-    ASSERT_TRUE(server.ok());
-    ProgramFolder folder;
-    QString error, output;
-    ASSERT_TRUE(writeServerSettings(folder.path(), server.settings(), &error));
-    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
-    auto db = openExamineeDatabase(folder.path(), &error);
-    ASSERT_TRUE(db) << error.toStdString();
+    QString error;
     for (const char* code : {"1", "2", "3"})
-        ASSERT_TRUE(createExaminee(*db, person(code, "سارا"), &error)) << error.toStdString();
-    ASSERT_TRUE(server.adminExec({"DROP TRIGGER \"IDE_Count_Insert\" ON \"IDE\"",
-                                  "DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\"",
-                                  "DROP TRIGGER \"IDE_Count_Truncate\" ON \"IDE\"",
-                                  "DROP FUNCTION \"IDE_Count_Change\"()", "DROP TABLE \"IDE_Count\""},
-                                 &error))
+        ASSERT_TRUE(createExaminee(*m_db, person(code, "سارا"), &error)) << error.toStdString();
+    ASSERT_TRUE(m_server.adminExec({"DROP TRIGGER \"IDE_Count_Insert\" ON \"IDE\"",
+                                    "DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\"",
+                                    "DROP TRIGGER \"IDE_Count_Truncate\" ON \"IDE\"",
+                                    "DROP FUNCTION \"IDE_Count_Change\"()", "DROP TABLE \"IDE_Count\""},
+                                   &error))
         << error.toStdString();
     const auto keptRows = [&] {
-        QSqlQuery q(db->handle());
+        QSqlQuery q(m_db->handle());
         return q.exec("SELECT \"Rows\" FROM \"IDE_Count\"") && q.next() ? q.value(0).toLongLong() : -1;
     };
 
-    EXPECT_TRUE(serverSchemaProblems(*db).isEmpty());
-    ExamineeListing listing(*db);
+    EXPECT_TRUE(serverSchemaProblems(*m_db).isEmpty());
+    ExamineeListing listing(*m_db);
     EXPECT_EQ(listing.count(), 3);
     EXPECT_EQ(listing.lastError(), QString());
-    ASSERT_TRUE(createExaminee(*db, person("4", "سارا"), &error)) << error.toStdString();
+    ASSERT_TRUE(createExaminee(*m_db, person("4", "سارا"), &error)) << error.toStdString();
     EXPECT_EQ(listing.count(), 4);
     {
-        Transaction transaction(*db);
-        EXPECT_EQ(ExamineeListing(*db).count(), 4);
-        ASSERT_TRUE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"5"})) << db->lastError().toStdString();
-        EXPECT_TRUE(transaction.commit()) << db->lastError().toStdString();
+        Transaction transaction(*m_db);
+        EXPECT_EQ(ExamineeListing(*m_db).count(), 4);
+        ASSERT_TRUE(m_db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"5"})) << m_db->lastError().toStdString();
+        EXPECT_TRUE(transaction.commit()) << m_db->lastError().toStdString();
     }
-    EXPECT_EQ(examineeCount(*db), 5);
+    EXPECT_EQ(examineeCount(*m_db), 5);
 
-    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
+    ASSERT_EQ(install(), 0) << m_output.toStdString();
     for (const char* made : {"table IDE_Count", "function IDE_Count_Change", "trigger IDE_Count_Insert",
                              "trigger IDE_Count_Delete", "trigger IDE_Count_Truncate"})
-        EXPECT_TRUE(output.contains(QStringLiteral("created on the server: ") + made)) << output.toStdString();
+        EXPECT_TRUE(m_output.contains(QStringLiteral("created on the server: ") + made)) << m_output.toStdString();
     EXPECT_EQ(keptRows(), 5);
-    ASSERT_TRUE(deleteExaminee(*db, "1", &error)) << error.toStdString();
-    EXPECT_EQ(ExamineeListing(*db).count(), 4);
+    ASSERT_TRUE(deleteExaminee(*m_db, "1", &error)) << error.toStdString();
+    EXPECT_EQ(ExamineeListing(*m_db).count(), 4);
     EXPECT_EQ(keptRows(), 4);
 
-    ASSERT_TRUE(server.adminExec({"DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\""}, &error)) << error.toStdString();
-    ASSERT_TRUE(deleteExaminee(*db, "2", &error)) << error.toStdString();
+    ASSERT_TRUE(m_server.adminExec({"DROP TRIGGER \"IDE_Count_Delete\" ON \"IDE\""}, &error)) << error.toStdString();
+    ASSERT_TRUE(deleteExaminee(*m_db, "2", &error)) << error.toStdString();
     EXPECT_EQ(keptRows(), 4); // stale
-    ASSERT_EQ(runCli(folder.path(), {"install", "--server"}, &output), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("created on the server: trigger IDE_Count_Delete")) << output.toStdString();
-    EXPECT_FALSE(output.contains("table IDE_Count")) << output.toStdString();
+    ASSERT_EQ(install(), 0) << m_output.toStdString();
+    EXPECT_TRUE(m_output.contains("created on the server: trigger IDE_Count_Delete")) << m_output.toStdString();
+    EXPECT_FALSE(m_output.contains("table IDE_Count")) << m_output.toStdString();
     EXPECT_EQ(keptRows(), 3);
-    EXPECT_EQ(ExamineeListing(*db).count(), 3);
+    EXPECT_EQ(ExamineeListing(*m_db).count(), 3);
 }
 
 TEST(InstallServer, AnUninstalledServerIsNamedWithTheCommandThatMendsIt)

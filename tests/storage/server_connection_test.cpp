@@ -167,6 +167,15 @@ TEST(ServerConnection, AServerThatNeverAnswersTimesOut)
 
 namespace {
 
+// The server process behind a connection, as pg_terminate_backend names it.
+QString backendOf(Database& db)
+{
+    QSqlQuery pid(db.handle());
+    if (!pid.exec("SELECT pg_backend_pid()") || !pid.next())
+        return QString();
+    return pid.value(0).toString();
+}
+
 // A workstation's connection killed in the middle of a save (pg_terminate_backend, as a dropped line
 // or a server restart would): the transaction is lost as a whole, nothing of it is stored, and the
 // next save connects again by itself.
@@ -182,9 +191,8 @@ TEST(ServerConnection, AKilledConnectionLosesTheWholeTransactionAndTheNextSaveRe
 
     auto db = Database::openServer(server.settings(), &error);
     ASSERT_TRUE(db) << error.toStdString();
-    QSqlQuery pid(db->handle());
-    ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
-    const QString backend = pid.value(0).toString();
+    const QString backend = backendOf(*db);
+    ASSERT_FALSE(backend.isEmpty());
 
     ASSERT_TRUE(db->transaction());
     ASSERT_TRUE(db->exec("INSERT INTO \"IDE\" (\"Code\") VALUES (?)", {"101"}));
@@ -207,14 +215,6 @@ TEST(ServerConnection, AKilledConnectionLosesTheWholeTransactionAndTheNextSaveRe
 } // namespace
 
 namespace {
-
-QString backendOf(Database& db)
-{
-    QSqlQuery pid(db.handle());
-    if (!pid.exec("SELECT pg_backend_pid()") || !pid.next())
-        return QString();
-    return pid.value(0).toString();
-}
 
 // A connection let go is kept for the next opening (no new password exchange per window), but never
 // shared by two holders at once, never kept in the middle of a transaction, and found again when
