@@ -62,6 +62,12 @@ QRect stageRect()
     return QRect(8, kStageTop, kContentRight - 8, twipsToPixels(kWindowHeight) - kStageTop - 8);
 }
 
+// The banner fills the stage above the invitation, the links and the hint bar's place.
+QSize bannerSize()
+{
+    return QSize(kContentRight - 48, stageRect().height() - 30 - 36 - kHintHeight - 3 * 12);
+}
+
 // The hints of the hint bar, by menu button.
 const QList<QPair<const char*, QString>>& hints()
 {
@@ -93,6 +99,12 @@ MainWindow::MainWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_versionTimer(this),
       m_codeLabel(registry::RegistrationPanel::defaultCodeLabel())
 {
+    // The banner's text is the first to load the fonts: painted on a thread of its own from the
+    // start, that overlaps building the window, opening the database files and applying the skin.
+    m_bannerPainting = std::async(std::launch::async, [canvas = bannerCanvas(bannerSize())]() mutable {
+        paintBanner(canvas, bannerSize());
+        return canvas;
+    });
     // Fixed single border, no maximise button.
     widgetkit::startWindow(*this,
                            {"Frm1", QStringLiteral("VELOR"),
@@ -198,20 +210,10 @@ QGroupBox* MainWindow::updatePanel()
 
 void MainWindow::buildLinks()
 {
-    // The banner fills the stage above the invitation, the links and the hint bar's place.
-    const QRect stage = stageRect();
-    const int bannerHeight = stage.height() - 30 - 36 - kHintHeight - 3 * 12;
     auto* picture1 = new QLabel(this);
     picture1->setObjectName(QStringLiteral("Picture1"));
-    picture1->setGeometry(24, stage.top(), kContentRight - 48, bannerHeight);
+    picture1->setGeometry(QRect(QPoint(24, stageRect().top()), bannerSize()));
     m_picture1 = picture1;
-    // Its first text loads the fonts: on a thread of its own, that overlaps building the rest of
-    // the window, opening the database files and applying the skin.
-    m_bannerPainting =
-        std::async(std::launch::async, [canvas = bannerCanvas(picture1->size()), size = picture1->size()]() mutable {
-            paintBanner(canvas, size);
-            return canvas;
-        });
     picture1->setCursor(Qt::PointingHandCursor);
     picture1->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
     picture1->setAccessibleName(picture1->toolTip());

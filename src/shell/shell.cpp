@@ -1,5 +1,6 @@
 #include "shell/shell.h"
 
+#include "content/inventory_content.h"
 #include "maintenance/ui/backup_window.h"
 #include "shell/exit_window.h"
 #include "shell/main_window.h"
@@ -32,6 +33,8 @@ bool Shell::start()
             return false;
         // This copy holds the folder now: what killed copies left behind is nobody's any more.
         removeLeftovers(m_services.folder);
+        // The start-up check compares two stored item texts with the built-in ones: read those here.
+        InventoryContent::builtInItemText(1);
         return true;
     });
     auto* window = new MainWindow(m_services);
