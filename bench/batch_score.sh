@@ -25,29 +25,7 @@ for tool in sqlite3 python3 /usr/bin/time; do
     command -v "$tool" > /dev/null || { echo "batch_score.sh needs $tool" >&2; exit 2; }
 done
 
-# A program folder with n generated examinees and no final scores yet.
-folder() {
-    local n=$1 dir="$data/examinees-$1"
-    if [[ ! -f $dir/.complete ]]; then
-        rm -rf "$dir"
-        mkdir -p "$dir"
-        "$cli" --program-folder "$dir" install > /dev/null
-        python3 "$here/make_examinees.py" "$dir" "$n"
-        touch "$dir/.complete"
-    fi
-    echo "$dir"
-}
-
-# Seconds, user+system seconds and peak kilobytes of one command, as "wall cpu kb".
-measure() {
-    local report
-    report=$(mktemp)
-    /usr/bin/time -f "%e %U %S %M" -o "$report" "$@" > /dev/null
-    awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$report"
-    rm -f "$report"
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+source "$here/common.sh"
 
 work=$(mktemp -d "$data/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 if ((memory)); then
     echo "load before: $(uptime)"
     for n in 100000 1000000; do
-        source=$(folder "$n")
+        source=$(generated_folder "$n")
         rm -rf "$work/f"
         cp -r "$source" "$work/f"
         read -r wall cpu kb < <(measure "$cli" --program-folder "$work/f" batch-score)
@@ -68,7 +46,7 @@ if ((memory)); then
     exit 0
 fi
 
-source=$(folder "$count")
+source=$(generated_folder "$count")
 echo "load before: $(uptime)"
 : > "$work/read" && : > "$work/first" && : > "$work/again"
 : > "$work/read.cpu" && : > "$work/first.cpu" && : > "$work/again.cpu"

@@ -23,14 +23,8 @@ for tool in python3 /usr/bin/time; do
     command -v "$tool" > /dev/null || { echo "server.sh needs $tool" >&2; exit 2; }
 done
 
-source_dir="$data/examinees-$count"
-if [[ ! -f $source_dir/.complete ]]; then
-    rm -rf "$source_dir"
-    mkdir -p "$source_dir"
-    "$cli" --program-folder "$source_dir" install > /dev/null
-    python3 "$here/make_examinees.py" "$source_dir" "$count"
-    touch "$source_dir/.complete"
-fi
+source "$here/common.sh"
+source_dir=$(generated_folder "$count")
 
 work=$(mktemp -d "$data/server.XXXXXX")
 state="$work/pg.state"
@@ -46,15 +40,6 @@ export PGPASSFILE=$(value passfile)
 unset PGPASSWORD
 # admin STATEMENT [DATABASE]: as the superuser, in the "postgres" database unless another is named.
 admin() { "$bindir/psql" -X -q -h "$host" -U postgres -d "${2:-postgres}" -v ON_ERROR_STOP=1 -c "$1" > /dev/null; }
-
-measure() {
-    local report
-    report=$(mktemp)
-    /usr/bin/time -f "%e" -o "$report" "$@" > /dev/null
-    cat "$report"
-    rm -f "$report"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "load before: $(uptime)"
 : > "$work/file.first" && : > "$work/file.again" && : > "$work/server.first" && : > "$work/server.again"
