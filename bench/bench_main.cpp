@@ -2,7 +2,7 @@
 // same file in the same run. Batch scoring against the sqlite3 shell's read of the same rows is
 // timed process against process by batch_score.sh.
 #include "content/inventory_content.h"
-#include "maintenance/backup.h"
+#include "backup/backup.h"
 #include "scoring/scoring_session.h"
 #include "scoring/stages.h"
 

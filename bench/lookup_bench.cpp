@@ -7,7 +7,7 @@
 #include "content/inventory_content.h"
 #include "registry/ui/examinee_models.h"
 #include "registry/ui/lookup_window.h"
-#include "shell/shell.h"
+#include "shell/ui/shell.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/program_folder.h"

@@ -1,5 +1,5 @@
 // The examinee answer-file reader on arbitrary bytes: schema vetting, quick check, first rows.
-#include "capture/answer_file.h"
+#include "reader/answer_file_reader.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    velor::capture::readAnswerFile(velor::fuzz::inputFile(data, size, ".VELOR"));
+    velor::reader::readAnswerFile(velor::fuzz::inputFile(data, size, ".VELOR"));
     return 0;
 }

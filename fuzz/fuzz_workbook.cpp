@@ -1,6 +1,6 @@
 // The answer-workbook reader on arbitrary bytes: the .xlsx reader (zip container, XML parts and
 // their caps), or with VELOR_FUZZ_XLS the .xls reader (compound file container and BIFF8 records).
-#include "capture/answer_workbook.h"
+#include "reader/workbook_reader.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -22,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* suffix = ".xlsx";
 #endif
     static const velor::capture::WorkbookLayout layout = velor::capture::WorkbookLayout::installed();
-    velor::capture::readAnswerWorkbook(velor::fuzz::inputFile(data, size, suffix), layout);
+    velor::reader::readAnswerWorkbook(velor::fuzz::inputFile(data, size, suffix), layout);
     return 0;
 }

@@ -86,24 +86,6 @@ bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QStrin
     return staging && readFirstAnswerRows(*staging, answers, error);
 }
 
-AnswerFileRead readAnswerFile(const QString& path)
-{
-    AnswerFileRead result;
-    const QString problem = vetting::sqliteFileProblem(path, vetting::Expected::AnswerFile);
-    if (!problem.isEmpty()) {
-        result.reason = QStringLiteral("فايل انتخاب شده فايل پاسخ آزمودني نيست: ") + problem;
-        return result;
-    }
-    QString error;
-    auto file = Database::openReadOnly(path, &error);
-    if (!file || !readFirstAnswerRows(*file, &result.answers, &error)) {
-        result.reason = QStringLiteral("پاسخ هاي فايل انتخاب شده خوانده نمي شود.");
-        return result;
-    }
-    result.ok = true;
-    return result;
-}
-
 AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen, const AnswerFileReader& read)
 {
     const QFileInfo source(chosen);

@@ -22,11 +22,6 @@ struct AnswerFileRead {
     AnswerSet answers; // the first rows, when ok
 };
 
-// Reads an answer file from outside: its schema is vetted (exactly Answer and B2 with their item
-// fields, nothing that computes or runs), then its quick check, then the first rows. The file is
-// opened read-only. This is what the isolated reader process runs.
-AnswerFileRead readAnswerFile(const QString& path);
-
 using AnswerFileReader = std::function<AnswerFileRead(const QString& path)>;
 
 struct AnswerFileLoad {
@@ -37,11 +32,11 @@ struct AnswerFileLoad {
 };
 
 // Checks that `chosen` is an answer file and puts a copy of it in place of Logo.skn. The copy is
-// made in the program folder and read there by `read` (the windows pass the isolated reader), then
+// made in the program folder and read there by `read` (the isolated reader; tests may pass the
+// reader library's function), then
 // renamed over Logo.skn, so a refused or failed load leaves Logo.skn exactly as it was. No
 // connection to Logo.skn may be open meanwhile.
-AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen,
-                              const AnswerFileReader& read = readAnswerFile);
+AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen, const AnswerFileReader& read);
 
 // The same for the staging file Logo.skn of the program folder; the file is closed again.
 bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QString* error);

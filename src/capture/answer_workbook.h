@@ -1,7 +1,6 @@
 #pragma once
 
 #include "capture/answer_set.h"
-#include "capture/sheet_reader.h"
 #include "common/messages.h"
 
 #include <QString>
@@ -41,12 +40,6 @@ struct WorkbookImport {
     // The message the file window shows for this outcome.
     Message message() const;
 };
-
-// Reads an answer workbook (.xlsx or .xls). An empty path means the user chose no file. The cell
-// values are recoded into the stored encoding: 1 gives "2" (yes), 2 gives "1" (no), anything else
-// unanswered. Nothing is stored anywhere.
-WorkbookImport readAnswerWorkbook(const QString& path, const WorkbookLayout& layout = WorkbookLayout::installed(),
-                                  const SheetReadLimits& limits = SheetReadLimits::defaults());
 
 // Writes the blank answer workbook that clinics hand to examinees: the named worksheet, right to
 // left, item numbers and texts beside an empty answer column C, the marker in Z3 and instructions.

@@ -15,6 +15,7 @@
 #include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee_database.h"
+#include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"

@@ -1,7 +1,7 @@
 #include "cli/release_commands.h"
 
 #include "common/web_addresses.h"
-#include "maintenance/release_signature.h"
+#include "update/release_signature.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "cli/report_command.h"
 
 #include "content/inventory_content.h"
-#include "profile/profile_page.h"
-#include "profile/profile_painter.h"
-#include "profile/profile_report.h"
+#include "report/profile_page.h"
+#include "report/profile_painter.h"
+#include "report/profile_report.h"
 #include "profile/profile_sources.h"
-#include "profile/word_document.h"
+#include "report/word_document.h"
 #include "report/report_page.h"
 #include "scoring/scoring_data.h"
 #include "scoring/scoring_session.h"
@@ -75,7 +75,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
     loadIntoSheet(sheet, *examinee);
     showUnanswered(sheet, sink);
     runAllCommands(sheet, *data, sink);
-    profile::ProfilePage page;
+    report::ProfilePage page;
     page.setRecord(scoring::profileRecord(sheet));
 
     profile::ProfileSources::ClinicHeader header = sources.clinicHeader();
@@ -91,7 +91,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
     if (!pdfPath.isEmpty()) {
         const report::ClinicDetails reportClinic{clinic->name, clinic->address, shell::contactBlock(clinic->contacts),
                                                  logo, clinic->showLogo};
-        if (report::writeDr2Pdf(pdfPath, profile::FillProfileReport(page, reportClinic, saved), &error)) {
+        if (report::writeDr2Pdf(pdfPath, report::FillProfileReport(page, reportClinic, saved), &error)) {
             out(QStringLiteral("written ") + pdfPath);
         } else {
             err(QStringLiteral("گزارش PDF نوشته نشد: ") + isolated(pdfPath) + u' ' + error);
@@ -99,13 +99,13 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
         }
     }
     if (!docxPath.isEmpty()) {
-        page.setLook(profile::Look::Print);
-        profile::WordDocumentContent content;
+        page.setLook(report::Look::Print);
+        report::WordDocumentContent content;
         content.pictureDpi = 300;
-        content.picture = profile::renderProfilePage(page, content.pictureDpi);
-        content.headerLine = profile::wordHeaderLine(page.record());
+        content.picture = report::renderProfilePage(page, content.pictureDpi);
+        content.headerLine = report::wordHeaderLine(page.record());
         content.interpretation = saved;
-        if (profile::saveWordDocument(docxPath, content, &error)) {
+        if (report::saveWordDocument(docxPath, content, &error)) {
             out(QStringLiteral("written ") + docxPath);
         } else {
             err(QStringLiteral("فايل Word نوشته نشد: ") + isolated(docxPath) + u' ' + error);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/messages.h"
-#include "profile/code_types.h"
+#include "scoring/code_types.h"
 #include "scoring/profile_step.h"
 #include "scoring/score_sheet.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profile/code_types.h"
+#include "scoring/code_types.h"
 
 #include <QString>
 #include <array>

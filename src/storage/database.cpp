@@ -1,6 +1,5 @@
 #include "storage/database.h"
 
-#include "storage/file_vetting.h"
 #include "storage/server_settings.h"
 
 #include <QAtomicInt>
@@ -9,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUrl>
 
 namespace velor {
 
@@ -39,7 +39,7 @@ Database::Database(QString path, QString connection, bool readOnly)
 {
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     if (m_readOnly) {
-        m_db.setDatabaseName(vetting::readOnlyUri(m_path));
+        m_db.setDatabaseName(readOnlyUri(m_path));
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     } else {
         m_db.setDatabaseName(m_path);
@@ -152,6 +152,11 @@ QString Database::failureText() const
                               "پس از برقراري ارتباط دوباره ذخيره کنيد.")
             .arg(m_path);
     return m_lastError;
+}
+
+QString Database::readOnlyUri(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
 }
 
 QString Database::rowKey() const

@@ -35,6 +35,8 @@ public:
     // Opens a file from outside for reading only, as immutable: nothing is written beside it and
     // no journal is played back. Vet its schema first (file_vetting.h).
     static std::unique_ptr<Database> openReadOnly(const QString& path, QString* error);
+    // The connection URI that opens a file read-only and immutable, as openReadOnly() does.
+    static QString readOnlyUri(const QString& path);
     // Creates a new, empty database file at path; used by the installer only.
     static std::unique_ptr<Database> create(const QString& path, QString* error);
     // Connects to a PostgreSQL server. Gives up after the settings' time limit instead of hanging,

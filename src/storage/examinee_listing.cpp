@@ -278,4 +278,9 @@ QStringList ExamineeListing::distinctValues(Column column, const QString& prefix
     return values;
 }
 
+qint64 examineeCount(Database& main)
+{
+    return std::max<qint64>(ExamineeListing(main).count(), 0);
+}
+
 } // namespace velor

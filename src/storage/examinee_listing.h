@@ -77,4 +77,7 @@ private:
     QString m_lastError;
 };
 
+// The number of IDE rows (0 when they cannot be read); on the server, the count it keeps.
+qint64 examineeCount(Database& main);
+
 } // namespace velor

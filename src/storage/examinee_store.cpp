@@ -4,7 +4,6 @@
 
 #include "common/blanks.h"
 #include "storage/answer_encoding.h"
-#include "storage/examinee_listing.h"
 
 #include <QAtomicInt>
 #include <QHash>
@@ -804,11 +803,6 @@ bool examineeExists(Database& main, const QString& code)
 {
     qint64 rowid = 0;
     return findFirstRow(main, QStringLiteral("IDE"), code, &rowid, nullptr) && rowid != 0;
-}
-
-qint64 examineeCount(Database& main)
-{
-    return std::max<qint64>(ExamineeListing(main).count(), 0);
 }
 
 bool hasAnswerRows(Database& main)

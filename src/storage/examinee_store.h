@@ -50,8 +50,6 @@ QString examineeMissingMessage(const QString& code);
 
 // True when an IDE row has exactly this code.
 bool examineeExists(Database& main, const QString& code);
-// The number of IDE rows (0 when they cannot be read); on the server, the count it keeps.
-qint64 examineeCount(Database& main);
 // True when the Answer table holds any row.
 bool hasAnswerRows(Database& main);
 // The code of the IDE row added last (empty when that row has none); nullopt when IDE is empty.

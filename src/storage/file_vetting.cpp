@@ -296,7 +296,7 @@ QString problem(const QString& path, Expected expected, bool quickCheck)
     const QString connection = nextConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(readOnlyUri(path));
+        db.setDatabaseName(Database::readOnlyUri(path));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         if (!db.open())
             reason = QStringLiteral("فايل پايگاه داده باز نمي شود");
@@ -309,11 +309,6 @@ QString problem(const QString& path, Expected expected, bool quickCheck)
 }
 
 } // namespace
-
-QString readOnlyUri(const QString& path)
-{
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
-}
 
 QString sqliteFileProblem(const QString& path, Expected expected)
 {

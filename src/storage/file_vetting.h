@@ -22,7 +22,4 @@ QString sqliteFileProblem(const QString& path, Expected expected);
 // The vetting alone, without the quick check (for fuzzing and for callers that check later).
 QString schemaProblem(const QString& path, Expected expected);
 
-// A connection URI that opens the file read-only and immutable (see above).
-QString readOnlyUri(const QString& path);
-
 } // namespace velor::vetting

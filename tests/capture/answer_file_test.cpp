@@ -1,5 +1,6 @@
 #include "capture/answer_file.h"
-#include "capture_fixtures.h"
+#include "reader/answer_file_reader.h"
+#include "support/capture_fixtures.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -41,7 +42,7 @@ TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows)
     // A stale journal beside the staging file must not be played back into the new one.
     ASSERT_TRUE(writeBytes(staging() + "-journal", junk(512)));
 
-    const AnswerFileLoad load = loadAnswerFile(m_folder.path(), chosen);
+    const AnswerFileLoad load = loadAnswerFile(m_folder.path(), chosen, reader::readAnswerFile);
     ASSERT_TRUE(load.ok) << load.reason.toStdString();
     const Message m = load.message();
     EXPECT_EQ(m.caption, "انتخاب فايل");
@@ -61,7 +62,7 @@ TEST_F(AnswerFileTest, LoadsAnAnswerFileAndReadsOnlyItsFirstRows)
 
 TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered)
 {
-    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("empty.VELOR", {})).ok);
+    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("empty.VELOR", {}), reader::readAnswerFile).ok);
     AnswerSet read;
     read.fill("x");
     QString error;
@@ -73,7 +74,7 @@ TEST_F(AnswerFileTest, EmptyTablesReadAsUnanswered)
 // Anything that is not an answer file is refused, and Logo.skn keeps every byte.
 TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
 {
-    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("previous.VELOR", {{{7, "2"}}})).ok);
+    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("previous.VELOR", {{{7, "2"}}}), reader::readAnswerFile).ok);
     const QByteArray before = readBytes(staging());
     ASSERT_FALSE(before.isEmpty());
 
@@ -108,7 +109,7 @@ TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
 
     for (const char* name : {"random.VELOR", "text.VELOR", "empty.VELOR", "truncated.VELOR", "damaged.VELOR",
                              "no-b2.VELOR", "no-answer.VELOR", "short-b2.VELOR", "view.VELOR", "missing.VELOR"}) {
-        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), file(QString::fromLatin1(name)));
+        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), file(QString::fromLatin1(name)), reader::readAnswerFile);
         EXPECT_FALSE(load.ok) << name;
         EXPECT_FALSE(load.reason.isEmpty()) << name;
         const Message m = load.message();
@@ -118,7 +119,7 @@ TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
         EXPECT_EQ(readBytes(staging()), before) << name;
         EXPECT_TRUE(leftovers().isEmpty()) << name << ": " << leftovers().join(' ').toStdString();
     }
-    EXPECT_EQ(loadAnswerFile(m_folder.path(), QString()).ok, false); // no file chosen: nothing to load
+    EXPECT_EQ(loadAnswerFile(m_folder.path(), QString(), reader::readAnswerFile).ok, false); // no file chosen: nothing to load
 
     AnswerSet read;
     QString error;

@@ -1,6 +1,7 @@
 #include "capture/answer_workbook.h"
+#include "reader/workbook_reader.h"
 #include "capture/capture_settings.h"
-#include "capture_fixtures.h"
+#include "support/capture_fixtures.h"
 #include "common/web_addresses.h"
 #include "content/inventory_content.h"
 #include "storage/examinee_store.h"
@@ -12,6 +13,7 @@
 
 using namespace velor;
 using namespace velor::capture;
+using namespace velor::reader;
 using namespace velor::testing;
 
 namespace {

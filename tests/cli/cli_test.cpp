@@ -1,5 +1,5 @@
 #include "content/inventory_content.h"
-#include "maintenance/release_signature.h"
+#include "update/release_signature.h"
 #include "storage/database.h"
 
 #include <QFile>

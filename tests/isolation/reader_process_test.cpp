@@ -1,7 +1,7 @@
 // The reader process: real velor-reader runs on real files, and stand-in programs that hang, crash
 // or talk nonsense, to show that each costs a refusal and never this process.
-#include "capture/capture_fixtures.h"
-#include "isolation/outside_reading.h"
+#include "support/capture_fixtures.h"
+#include "reader/outside_reading.h"
 #include "isolation/reader_process.h"
 #include "support/program_folder.h"
 
@@ -15,6 +15,7 @@
 
 using namespace velor;
 using namespace velor::isolation;
+using namespace velor::reader;
 using namespace velor::testing;
 using Outcome = ReadResult::Outcome;
 

@@ -1,7 +1,7 @@
 #include "support/shell_fixture.h"
 
-#include "profile/word_document_setting.h"
-#include "shell/main_window.h"
+#include "report/word_document_setting.h"
+#include "shell/ui/main_window.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -402,13 +402,13 @@ TEST(WordDocumentPath, ChosenInTheSettingsMenu)
     auto frm1 = loadedWindow(f);
     click(frm1.get(), "Command9");
     click(frm1.get(), "CmdWordPath"); // cancelled: nothing changes
-    EXPECT_EQ(profile::wordDocumentPath(f.folder.path()), profile::defaultWordDocumentPath());
+    EXPECT_EQ(report::wordDocumentPath(f.folder.path()), report::defaultWordDocumentPath());
     ASSERT_EQ(f.dialogs.calls.size(), 1);
-    EXPECT_EQ(f.dialogs.calls[0].path, profile::defaultWordDocumentPath());
+    EXPECT_EQ(f.dialogs.calls[0].path, report::defaultWordDocumentPath());
 
     f.dialogs.fileNames.enqueue(f.folder.file("گزارش"));
     click(frm1.get(), "CmdWordPath");
-    EXPECT_EQ(profile::wordDocumentPath(f.folder.path()), f.folder.file("گزارش.docx"));
+    EXPECT_EQ(report::wordDocumentPath(f.folder.path()), f.folder.file("گزارش.docx"));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
     EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());

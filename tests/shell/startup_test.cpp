@@ -1,8 +1,8 @@
 #include "support/shell_fixture.h"
 
 #include "common/version.h"
-#include "shell/main_window.h"
-#include "shell/shell.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/shell.h"
 #include "shell/single_instance.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The examinee list behind the lookup grid: exact filters, sorting and paging from either end.
 #include "storage/examinee_listing.h"
-#include "support/window_fixture.h"
+#include "support/examinee_rows.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ QStringList codesOf(const QList<ListedExaminee>& rows)
 }
 
 struct ListingTest : ::testing::Test {
-    WindowFixture f;
+    ExamineeFolder f;
     void SetUp() override
     {
         f.addExaminee({"5", "علي", "رضايي", "A"});

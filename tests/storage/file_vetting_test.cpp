@@ -1,5 +1,6 @@
 #include "capture/answer_file.h"
-#include "maintenance/backup.h"
+#include "reader/answer_file_reader.h"
+#include "backup/backup.h"
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
 #include "support/program_folder.h"
@@ -141,7 +142,7 @@ TEST(FileVetting, AnAnswerFileWithAComputedColumnIsRefusedBeforeAnyRead)
     QTemporaryDir dir;
     const QByteArray staging = bytesOf(folder.file(DbFile::Staging));
     const QString path = databaseWith(dir.filePath("big.VELOR"), DbFile::Staging, {kHugeColumn});
-    const capture::AnswerFileLoad load = capture::loadAnswerFile(folder.path(), path);
+    const capture::AnswerFileLoad load = capture::loadAnswerFile(folder.path(), path, reader::readAnswerFile);
     EXPECT_FALSE(load.ok);
     EXPECT_TRUE(load.reason.contains("ستون محاسبه شده")) << load.reason.toStdString();
     EXPECT_EQ(bytesOf(folder.file(DbFile::Staging)), staging);

@@ -2,6 +2,7 @@
 // server, checked row by row, with the local file left as it was.
 #include "storage/database.h"
 #include "storage/examinee_database.h"
+#include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"

@@ -1,5 +1,6 @@
 #include "storage/content_store.h"
 #include "storage/database.h"
+#include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
 #include "storage/settings_store.h"
 #include "support/program_folder.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/messages.h"
-#include "shell/main_window.h"
+#include "shell/ui/main_window.h"
 #include "storage/database.h"
 #include "support/services_fixture.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/database.h"
+#include "support/examinee_rows.h"
 #include "support/services_fixture.h"
 
 #include <QKeyEvent>
@@ -15,55 +16,18 @@ namespace velor::testing {
 struct WindowFixture : ServicesFixture {
     std::unique_ptr<Database> main = folder.open(DbFile::Main);
 
-    struct Person {
-        QString code;
-        QString firstName;
-        QString lastName;
-        QString group;
-    };
+    using Person = ExamineeRows::Person;
 
     // An examinee as registration leaves one: the IDE row and, unless told otherwise, the empty
     // Answer row and the B2 row with the group.
-    void addExaminee(const Person& p, bool withAnswerRows = true)
-    {
-        ASSERT_TRUE(main->insertRow(
-            QStringLiteral("IDE"),
-            {"Code", "FName", "LName", "Group", "Jens", "Sen", "Taahol", "Tahsil", "admition", "Date", "Time"},
-            {p.code, p.firstName, p.lastName, p.group, QStringLiteral("زن"), QStringLiteral("34"),
-             QStringLiteral("مجرد"), QStringLiteral("ليسانس"), QStringLiteral("غير بستري"),
-             QStringLiteral("1403/02/11"), QStringLiteral("10:15:00")}))
-            << main->lastError().toStdString();
-        if (!withAnswerRows)
-            return;
-        ASSERT_TRUE(main->insertRow(QStringLiteral("Answer"), {QStringLiteral("Code")}, {p.code}));
-        ASSERT_TRUE(main->insertRow(QStringLiteral("B2"), {QStringLiteral("Code"), QStringLiteral("Group")},
-                                    {p.code, p.group}));
-    }
-
-    int rowsOf(const QString& table, const QString& code)
-    {
-        QSqlQuery q(main->handle());
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM \"%1\" WHERE Code = ?").arg(table));
-        q.addBindValue(code);
-        EXPECT_TRUE(q.exec() && q.next());
-        return q.value(0).toInt();
-    }
-
+    void addExaminee(const Person& p, bool withAnswerRows = true) { ExamineeRows::add(*main, p, withAnswerRows); }
+    int rowsOf(const QString& table, const QString& code) { return ExamineeRows::count(*main, table, code); }
     // The field of the code's first row in the table, as stored.
     QString fieldOf(const QString& table, const QString& code, const QString& field)
     {
-        QSqlQuery q(main->handle());
-        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE Code = ? ORDER BY rowid LIMIT 1").arg(field, table));
-        q.addBindValue(code);
-        EXPECT_TRUE(q.exec() && q.next()) << table.toStdString() << " " << code.toStdString();
-        return q.value(0).toString();
+        return ExamineeRows::field(*main, table, code, field);
     }
-
-    void sql(const QString& statement)
-    {
-        QSqlQuery q(main->handle());
-        ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-    }
+    void sql(const QString& statement) { ExamineeRows::run(*main, statement); }
 };
 
 // The control of a window by its objectName; a missing one fails the test that asked.

@@ -2,16 +2,16 @@
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
-#include "maintenance/ui/backup_window.h"
-#include "maintenance/ui/progress_window.h"
-#include "maintenance/ui/update_window.h"
+#include "backup/ui/backup_window.h"
+#include "update/ui/progress_window.h"
+#include "update/ui/update_window.h"
 #include "profile/ui/profile_window.h"
 #include "registry/ui/lookup_window.h"
 #include "report/ui/report_preview.h"
 #include "scoring/ui/scoring_window.h"
-#include "shell/about_window.h"
-#include "shell/exit_window.h"
-#include "shell/main_window.h"
+#include "shell/ui/about_window.h"
+#include "shell/ui/exit_window.h"
+#include "shell/ui/main_window.h"
 #include "support/window_fixture.h"
 #include "widgetkit/window_frame.h"
 
@@ -86,9 +86,9 @@ const std::vector<WindowCase>& everyWindow()
                  s, [] { return report::ClinicDetails(); }, p);
          }},
         {"DR2", [](S s, QWidget* p) { return make<report::ReportPreviewWindow>(s, report::Dr2Record(), p); }},
-        {"Frmbackup", [](S s, QWidget* p) { return make<maintenance::BackupWindow>(s, p); }},
-        {"FrmUpdate", [](S s, QWidget* p) { return make<maintenance::UpdateWindow>(s, p); }},
-        {"Progress", [](S s, QWidget* p) { return make<maintenance::ProgressWindow>(s, p); }},
+        {"Frmbackup", [](S s, QWidget* p) { return make<backup::BackupWindow>(s, p); }},
+        {"FrmUpdate", [](S s, QWidget* p) { return make<update::UpdateWindow>(s, p); }},
+        {"Progress", [](S s, QWidget* p) { return make<update::ProgressWindow>(s, p); }},
         {"FrmAbout", [](S, QWidget* p) { return make<shell::AboutWindow>(p); }},
         {"exitpro", [](S, QWidget* p) { return make<shell::ExitWindow>(p); }},
     };

@@ -16,7 +16,7 @@
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
-#include "widgetkit/outside_reading_ui.h"
+#include "isolation/ui/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -233,7 +233,7 @@ void FileExchangeWindow::importAnswerFile()
         return;
     // The copy is read in the reader process: whatever the file holds cannot touch this one.
     const AnswerFileLoad load = loadAnswerFile(m_services.folder, chosen, [this](const QString& copy) {
-        return isolation::toAnswerFileRead(widgetkit::readOutsideFile(this, isolation::FileKind::AnswerFile, copy));
+        return isolation::toAnswerFileRead(isolation::readOutsideFile(this, isolation::FileKind::AnswerFile, copy));
     });
     if (!load.ok) {
         // What was read before is not what the user now chose: it is not offered for saving.
@@ -256,7 +256,7 @@ void FileExchangeWindow::importWorkbook()
     if (chosen.isEmpty()) {
         workbook.outcome = WorkbookImport::Outcome::NoFile;
     } else {
-        workbook = isolation::toWorkbookImport(widgetkit::readOutsideFile(this, isolation::FileKind::Workbook, chosen));
+        workbook = isolation::toWorkbookImport(isolation::readOutsideFile(this, isolation::FileKind::Workbook, chosen));
     }
     if (workbook.ok())
         m_imported = workbook.answers;

@@ -1,6 +1,6 @@
 #include "profile/ui/interpretation_panel.h"
 
-#include "profile/page_fonts.h"
+#include "report/page_fonts.h"
 #include "profile/profile_sources.h"
 #include "widgetkit/widgets.h"
 
@@ -79,7 +79,7 @@ bool InterpretationPanel::hasUnsavedEdits() const
 
 void InterpretationPanel::setTextPixelSize(int pixels)
 {
-    QFont font = pageFont(Script::Persian, 14.25, true);
+    QFont font = report::pageFont(report::Script::Persian, 14.25, true);
     font.setPixelSize(pixels);
     font.setHintingPreference(QFont::PreferDefaultHinting);
     m_txttaf1->setFont(font);

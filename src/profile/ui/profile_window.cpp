@@ -1,11 +1,11 @@
 #include "profile/ui/profile_window.h"
 
-#include "profile/page_fonts.h"
-#include "profile/profile_painter.h"
-#include "profile/profile_report.h"
+#include "report/page_fonts.h"
+#include "report/profile_painter.h"
+#include "report/profile_report.h"
 #include "profile/ui/interpretation_panel.h"
-#include "profile/word_document.h"
-#include "profile/word_document_setting.h"
+#include "report/word_document.h"
+#include "report/word_document_setting.h"
 #include "report/ui/report_preview.h"
 #include "storage/program_folder.h"
 #include "widgetkit/widgets.h"
@@ -69,8 +69,8 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
         m_commands.append(b);
     }
     connect(m_commands[0], &QPushButton::clicked, this, &QWidget::close);
-    connect(m_commands[3], &QPushButton::clicked, this, [this] { setLanguage(Language::Persian); });
-    connect(m_commands[4], &QPushButton::clicked, this, [this] { setLanguage(Language::English); });
+    connect(m_commands[3], &QPushButton::clicked, this, [this] { setLanguage(report::Language::Persian); });
+    connect(m_commands[4], &QPushButton::clicked, this, [this] { setLanguage(report::Language::English); });
 
     m_framTaf = new InterpretationPanel(*m_services.messages, this);
     m_framTaf->hide();
@@ -137,7 +137,7 @@ void ProfileWindow::activate()
     update();
 }
 
-void ProfileWindow::setLanguage(Language language)
+void ProfileWindow::setLanguage(report::Language language)
 {
     m_page.setLanguage(language);
     update();
@@ -151,7 +151,7 @@ void ProfileWindow::showInterpretationPanel()
 
 bool ProfileWindow::event(QEvent* event)
 {
-    if (event->type() == QEvent::WindowActivate && m_page.look() == Look::Screen)
+    if (event->type() == QEvent::WindowActivate && m_page.look() == report::Look::Screen)
         activate();
     return QWidget::event(event);
 }
@@ -160,7 +160,7 @@ void ProfileWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    paintProfilePage(painter, QRectF(rect()), m_page);
+    report::paintProfilePage(painter, QRectF(rect()), m_page);
 }
 
 void ProfileWindow::resizeEvent(QResizeEvent* event)
@@ -172,21 +172,21 @@ void ProfileWindow::resizeEvent(QResizeEvent* event)
 // The commands and the panel stand where the page puts them, through the page's own mapping.
 void ProfileWindow::placeChildren()
 {
-    const QTransform map = pageTransform(QRectF(rect()));
+    const QTransform map = report::pageTransform(QRectF(rect()));
     const double scale = map.m11();
-    QFont font = pageFont(Script::Persian, 9, true);
+    QFont font = report::pageFont(report::Script::Persian, 9, true);
     font.setPixelSize(qMax(9, qRound(9 * 20 * scale)));
     font.setHintingPreference(QFont::PreferDefaultHinting);
     for (qsizetype i = 0; i < m_commands.size(); ++i) {
         QPushButton* b = m_commands[i];
-        b->setGeometry(map.mapRect(layout::command(int(i))).toAlignedRect());
+        b->setGeometry(map.mapRect(report::layout::command(int(i))).toAlignedRect());
         // A skin's padding must not cut a caption: the type gets smaller instead.
         QFont fitted = font;
         while (fitted.pixelSize() > 8 && QFontMetrics(fitted).horizontalAdvance(b->text().trimmed()) > b->width() - 10)
             fitted.setPixelSize(fitted.pixelSize() - 1);
         b->setFont(fitted);
     }
-    m_framTaf->setGeometry(map.mapRect(layout::interpretationPanel()).toAlignedRect());
+    m_framTaf->setGeometry(map.mapRect(report::layout::interpretationPanel()).toAlignedRect());
     m_framTaf->setTextPixelSize(qMax(16, qRound(14.25 * 20 * scale)));
     QFont panelButtons = font;
     panelButtons.setPixelSize(qMax(12, font.pixelSize()));
@@ -226,7 +226,7 @@ void ProfileWindow::closeEvent(QCloseEvent* event)
 void ProfileWindow::setPrintLook()
 {
     m_framTaf->hide();
-    m_page.setLook(Look::Print);
+    m_page.setLook(report::Look::Print);
     for (QPushButton* b : m_commands)
         b->hide();
     update();
@@ -234,7 +234,7 @@ void ProfileWindow::setPrintLook()
 
 void ProfileWindow::RestoreScreenLook()
 {
-    m_page.setLook(Look::Screen);
+    m_page.setLook(report::Look::Screen);
     for (QPushButton* b : m_commands)
         b->show();
     // The logo control is shown again whatever the setting; without a logo it stays empty.
@@ -246,7 +246,7 @@ void ProfileWindow::RestoreScreenLook()
 
 QImage ProfileWindow::capturePage() const
 {
-    return renderProfilePage(m_page, kCaptureDpi);
+    return report::renderProfilePage(m_page, kCaptureDpi);
 }
 
 void ProfileWindow::print()
@@ -275,7 +275,7 @@ void ProfileWindow::printTick()
 void ProfileWindow::exportToWord()
 {
     m_framTaf->hide();
-    m_txtid = wordHeaderLine(m_page.record());
+    m_txtid = report::wordHeaderLine(m_page.record());
     setPrintLook();
     m_timer2.start();
 }
@@ -283,22 +283,22 @@ void ProfileWindow::exportToWord()
 void ProfileWindow::wordTick()
 {
     m_capture = capturePage();
-    const QImage screenPicture = renderProfilePage(m_page, kScreenDpi);
+    const QImage screenPicture = report::renderProfilePage(m_page, kScreenDpi);
     RestoreScreenLook();
     m_timer2.stop();
 
     // The bitmap beside the program, as the export has always left it.
     screenPicture.save(programPath(m_services.folder, kBitmapName), "BMP");
 
-    WordDocumentContent content;
+    report::WordDocumentContent content;
     content.picture = m_capture;
     content.pictureDpi = kCaptureDpi;
     content.headerLine = m_txtid;
     // The document carries what is saved, never edits still open in the panel.
     content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
-    const QString path = m_wordPath.isEmpty() ? profile::wordDocumentPath(m_services.folder) : m_wordPath;
+    const QString path = m_wordPath.isEmpty() ? report::wordDocumentPath(m_services.folder) : m_wordPath;
     QString error;
-    if (!saveWordDocument(path, content, &error)) {
+    if (!report::saveWordDocument(path, content, &error)) {
         m_services.messages->show(Message::waiting(QStringLiteral("خطا"),
                                                    QStringLiteral("فايل Word ساخته نشد.\n") + QChar(0x2066) + path +
                                                        QChar(0x2069) + u'\n' + error,

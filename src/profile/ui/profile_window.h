@@ -1,7 +1,7 @@
 #pragma once
 
 #include "interpretation/systemic.h"
-#include "profile/profile_page.h"
+#include "report/profile_page.h"
 #include "profile/profile_sources.h"
 #include "report/report_page.h"
 #include "widgetkit/services.h"
@@ -32,8 +32,8 @@ public:
     // The opener's step: the values of the scored protocol; then the window shows and activates.
     void open(const ProfileRecord& record, QWidget* opener = nullptr);
 
-    ProfilePage& page() { return m_page; }
-    const ProfilePage& page() const { return m_page; }
+    report::ProfilePage& page() { return m_page; }
+    const report::ProfilePage& page() const { return m_page; }
     InterpretationPanel* interpretationPanel() const { return m_framTaf; }
     // The saved interpretation as of the last activation or save (Txttaf2).
     QString savedInterpretation() const { return m_txttaf2; }
@@ -53,7 +53,7 @@ public:
 
     // The activation steps: reconnect, read the saved text, draw the bars, the logo, the codes.
     void activate();
-    void setLanguage(Language language);
+    void setLanguage(report::Language language);
     void showInterpretationPanel();
     // cmdprint: print look now, capture and report after the delay.
     void print();
@@ -82,7 +82,7 @@ private:
     widgetkit::Services m_services;
     std::function<report::ClinicDetails()> m_clinic;
     ProfileSources m_sources;
-    ProfilePage m_page;
+    report::ProfilePage m_page;
     QPointer<QWidget> m_opener;
     QString m_txttaf2;
     QString m_txtid;

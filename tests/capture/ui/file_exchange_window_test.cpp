@@ -1,6 +1,6 @@
 // FrmFaile: selecting an examinee, importing an answer file or an answer workbook, and saving.
 #include "capture/answer_workbook.h"
-#include "capture/capture_fixtures.h"
+#include "support/capture_fixtures.h"
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "capture/ui/capture_window_fixture.h"

@@ -1,6 +1,6 @@
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
-#include "profile_fixtures.h"
+#include "support/profile_fixtures.h"
 #include "report/ui/report_preview.h"
 #include "support/docx_reader.h"
 #include "support/window_fixture.h"
@@ -14,6 +14,7 @@
 
 using namespace velor;
 using namespace velor::profile;
+using namespace velor::report;
 
 namespace {
 

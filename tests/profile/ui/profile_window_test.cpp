@@ -1,7 +1,7 @@
-#include "profile/profile_painter.h"
+#include "report/profile_painter.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
-#include "profile_fixtures.h"
+#include "support/profile_fixtures.h"
 #include "report/ui/report_preview.h"
 #include "support/docx_reader.h"
 #include "support/pdf_tools.h"
@@ -16,6 +16,7 @@
 
 using namespace velor;
 using namespace velor::profile;
+using namespace velor::report;
 
 namespace {
 

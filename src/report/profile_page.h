@@ -1,0 +1,112 @@
+#pragma once
+
+#include "scoring/code_types.h"
+#include "scoring/profile_step.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace velor::report {
+
+// The profile page is laid out in twips (1/1440 inch) from the window's client area; every device
+// (window, PDF, picture) maps the whole page with one scale.
+inline constexpr double kPageWidth = 11880;
+inline constexpr double kPageHeight = 10560;
+inline constexpr double kBarLeft = 3465;
+inline constexpr double kBarHeight = 135;
+
+enum class Language { Persian, English };
+// The window's two appearances: the screen look, and the print look used while the page is captured.
+enum class Look { Screen, Print };
+
+// The bar width in twips that a final base-rate text gives, or nullopt when the value falls between
+// the bands (or below 0) and the bar keeps the width it has. Text without a leading number counts as 0.
+std::optional<double> barWidthFor(const QString& finalText);
+
+// The header line of the Word document (Txtid): the examinee strip without group and date.
+QString wordHeaderLine(const ProfileRecord& record);
+
+// What the profile page shows, the state of Frmp without its widgets: the values the scoring set,
+// the bars as last drawn, the code lines as last computed, the language and the look.
+class ProfilePage {
+public:
+    ProfilePage();
+
+    // The opener's values. The bars and codes are not touched until drawBars/computeCodes.
+    void setRecord(const ProfileRecord& record);
+    const ProfileRecord& record() const { return m_record; }
+    // brn(k): the final base-rate text of scale position k.
+    void setFinalText(int position, const QString& text) { m_record.finalBR[size_t(position)] = text; }
+
+    void setClinic(const QString& name, const QString& address);
+    QString clinicName() const { return m_clinicName; }
+    QString clinicAddress() const { return m_clinicAddress; }
+    // The logo picture and whether the logo control is visible.
+    void setLogo(const QImage& logo, bool visible);
+    const QImage& logo() const { return m_logo; }
+    bool logoVisible() const { return m_logoVisible; }
+
+    // cmdr: every bar from its brn text; a value outside every band keeps its bar.
+    void drawBars();
+    double barWidth(int position) const { return m_bars[size_t(position)]; }
+    void clearBars() { m_bars.fill(0); }
+
+    // CmdCode: both code lines and the work slots from brn(3..26).
+    void computeCodes();
+    const CodeTypes& codes() const { return m_codes; }
+
+    // Cmdper / Cmdeng.
+    void setLanguage(Language language);
+    Language language() const { return m_language; }
+
+    void setLook(Look look) { m_look = look; }
+    Look look() const { return m_look; }
+
+    // lblscale(0..26): scale names by name index j (see catalogue::profileNameIndex).
+    QString scaleName(int j) const { return m_scaleCaption[size_t(j)]; }
+    double scaleNameSize(int j) const { return m_scaleSize[size_t(j)]; }
+    double scaleNameTop(int j) const { return m_scaleTop[size_t(j)]; }
+    double scaleNameLeft(int j) const { return m_scaleLeft[size_t(j)]; }
+    // Label1(0..4): column heads (scale names, code, raw, BR, group).
+    QString columnHead(int i) const { return m_headCaption[size_t(i)]; }
+    double columnHeadSize(int i) const { return m_headSize[size_t(i)]; }
+    // Label3(0..4): group names.
+    QString groupName(int i) const { return m_groupCaption[size_t(i)]; }
+    double groupNameSize() const { return m_groupSize; }
+
+private:
+    ProfileRecord m_record;
+    QString m_clinicName;
+    QString m_clinicAddress;
+    QImage m_logo;
+    bool m_logoVisible = false;
+    std::array<double, 27> m_bars{};
+    CodeTypes m_codes;
+    Language m_language = Language::Persian;
+    Look m_look = Look::Screen;
+
+    std::array<QString, 27> m_scaleCaption;
+    std::array<double, 27> m_scaleSize{};
+    std::array<double, 27> m_scaleTop{};
+    std::array<double, 27> m_scaleLeft{};
+    std::array<QString, 5> m_headCaption;
+    std::array<double, 5> m_headSize{};
+    std::array<QString, 5> m_groupCaption;
+    double m_groupSize = 10;
+};
+
+// Twips rectangles of the parts the window lays widgets over.
+namespace layout {
+// The bottom bar frmr and its commands left to right: cmdexit, cmdprint, Cmdword, Cmdper, Cmdeng, CmdTaf.
+QRectF bottomBar();
+QRectF command(int index);
+// The interpretation panel FramTaf over the chart.
+QRectF interpretationPanel();
+// Bar top of scale position k.
+double barTop(int position);
+} // namespace layout
+
+} // namespace velor::report

@@ -1,0 +1,34 @@
+#include "report/profile_report.h"
+
+#include "report/profile_painter.h"
+
+namespace velor::report {
+
+report::Dr2Record FillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
+                                    const QString& savedInterpretation)
+{
+    ProfilePage printed = page;
+    printed.setLook(Look::Print);
+    const ProfileRecord& r = page.record();
+
+    report::Dr2Record record;
+    record.paintPicture = [printed](QPainter& painter, const QRectF& target) {
+        paintProfilePage(painter, target, printed);
+    };
+    record.paintedSize = QSizeF(kPageWidth, kPageHeight);
+    report::fillClinic(record, clinic);
+    record.testDate = r.details[9];
+    record.code = r.details[0];
+    record.group = r.details[6];
+    record.name = r.details[1];
+    record.gender = r.details[4];
+    record.age = r.details[2];
+    record.marital = r.details[3];
+    record.education = r.details[5];
+    record.inpatient = r.details[7];
+    record.unanswered = QString::number(r.unanswered);
+    record.interpretation = savedInterpretation;
+    return record;
+}
+
+} // namespace velor::report

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "report/profile_page.h"
+#include "report/report_page.h"
+
+#include <QImage>
+#include <QString>
+
+namespace velor::report {
+
+// FillProfileReport: the report page of a profile. The page is drawn in its print look into the
+// picture area; the examinee's particulars, the clinic and the saved interpretation fill the rest.
+report::Dr2Record FillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
+                                    const QString& savedInterpretation);
+
+} // namespace velor::report

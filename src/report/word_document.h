@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QIODevice;
+
+namespace velor::report {
+
+// What the Word document of a profile holds: the captured page, the header line and the saved
+// interpretation, right to left and justified.
+struct WordDocumentContent {
+    QImage picture;         // the page in its print look
+    double pictureDpi = 0;  // its resolution, so the document shows it at its printed size
+    QString headerLine;     // Txtid
+    QString interpretation; // the saved text; lines end in CR LF
+};
+
+// Writes the complete .docx (WordprocessingML in a zip package) to `out`. False, with a description
+// in `error`, when it could not be built or written.
+bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QString* error = nullptr);
+
+// Writes the document to `path` in one piece: the file is replaced only once it is complete.
+bool saveWordDocument(const QString& path, const WordDocumentContent& content, QString* error = nullptr);
+
+} // namespace velor::report

@@ -1,0 +1,50 @@
+// The VELOR program: the start-up routine, then the main window's run.
+#include "common/version.h"
+#include "shell/ui/shell.h"
+#include "storage/program_folder.h"
+#include "widgetkit/first_expose.h"
+#include "widgetkit/fonts.h"
+#include "widgetkit/plain_text.h"
+#include "widgetkit/screen_messages.h"
+#include "widgetkit/services.h"
+#include "widgetkit/translations.h"
+
+#include <QApplication>
+
+using namespace velor;
+
+int main(int argc, char** argv)
+{
+    widgetkit::FontConfigReader fontConfig;
+    QApplication app(argc, argv);
+    widgetkit::FirstExposeStamp::installIfAsked(app);
+    QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    // The program ends by its own exit path (exit window, backup window), never because a window
+    // happened to be the last one open.
+    QApplication::setQuitOnLastWindowClosed(false);
+    widgetkit::PlainTextLabels::install(app);
+    widgetkit::installQtTranslations();
+    fontConfig.wait();
+    widgetkit::installApplicationFont();
+
+    widgetkit::ScreenMessages messages;
+    widgetkit::ScreenDialogs dialogs;
+    widgetkit::Services services;
+    services.folder = resolveProgramFolder(QCoreApplication::arguments());
+    services.messages = &messages;
+    services.dialogs = &dialogs;
+    services.openUrl = widgetkit::browserOpener(messages);
+    // A publisher tries a release on a test server before it goes online; the installer must still
+    // carry the built-in key's signature.
+    const QString updateSite = qEnvironmentVariable("VELOR_UPDATE_SITE");
+    if (!updateSite.isEmpty())
+        services.web.setUpdateSite(updateSite);
+
+    shell::Shell run(services);
+    QObject::connect(
+        &run, &shell::Shell::ended, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    if (!run.start())
+        return 1;
+    return app.exec();
+}

@@ -1,0 +1,216 @@
+#include "update/ui/progress_window.h"
+
+#include "update/installer_name.h"
+#include "update/file_downloader.h"
+#include "widgetkit/skin.h"
+#include "widgetkit/widgets.h"
+#include "widgetkit/window_frame.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+
+using widgetkit::twipsToPixels;
+
+namespace {
+
+const QString kDownload = QStringLiteral("دانلود");
+const QString kCancel = QStringLiteral("انصراف");
+constexpr int kPic1WidthTwips = 6700;
+
+// The download control's picture: an arrow coming down onto a tray, on a blue disc.
+QPixmap downloadPicture(const QSize& size)
+{
+    QPixmap pixmap = widgetkit::clearPixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal side = std::min(size.width(), size.height()) - 6.0;
+    const QRectF c((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+    QRadialGradient fill(c.center() - QPointF(side / 5, side / 5), side * 0.75);
+    fill.setColorAt(0, QColor(0x1f, 0x6f, 0xb5).lighter(150));
+    fill.setColorAt(1, QColor(0x1f, 0x6f, 0xb5).darker(115));
+    p.setPen(QPen(QColor(0x1f, 0x6f, 0xb5).darker(140), 2));
+    p.setBrush(fill);
+    p.drawEllipse(c);
+    const qreal x = c.center().x();
+    QPainterPath mark;
+    mark.moveTo(x, c.top() + side * 0.22);
+    mark.lineTo(x, c.top() + side * 0.62);
+    mark.moveTo(x - side * 0.17, c.top() + side * 0.46);
+    mark.lineTo(x, c.top() + side * 0.63);
+    mark.lineTo(x + side * 0.17, c.top() + side * 0.46);
+    mark.moveTo(c.left() + side * 0.28, c.top() + side * 0.66);
+    mark.lineTo(c.left() + side * 0.28, c.top() + side * 0.76);
+    mark.lineTo(c.left() + side * 0.72, c.top() + side * 0.76);
+    mark.lineTo(c.left() + side * 0.72, c.top() + side * 0.66);
+    p.setPen(QPen(Qt::white, side * 0.09, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(mark);
+    return pixmap;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this))
+{
+    widgetkit::startWindow(*this, {"Progress", QStringLiteral("Downloading File ... "),
+                                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
+    m_downloader->setObjectName(QStringLiteral("FileDownloader1"));
+    m_downloader->setSignatureKey(m_services.web.releaseKey);
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setHorizontalSpacing(12);
+    layout->setVerticalSpacing(10);
+
+    // The installer's address, kept out of sight.
+    m_label1 = new QLabel(QStringLiteral("Address File :"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_text = new QLineEdit(m_services.web.installer.toString(), this);
+    m_text->setObjectName(QStringLiteral("Text"));
+    m_text->setLayoutDirection(Qt::LeftToRight);
+    m_label1->hide();
+    m_text->hide();
+
+    // The download control's picture keeps its size whatever the window does.
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("FileDownloaderPicture"));
+    const QSize pictureSize(twipsToPixels(1020), twipsToPixels(945));
+    picture->setFixedSize(pictureSize);
+    picture->setPixmap(downloadPicture(pictureSize));
+    layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
+
+    // The bar: I1 grows inside the white frame Pic1, which it fills at 100 %.
+    m_pic1 = new QFrame(this);
+    m_pic1->setObjectName(QStringLiteral("Pic1"));
+    m_pic1->setFixedSize(twipsToPixels(kPic1WidthTwips), 26);
+    m_i1 = new QWidget(m_pic1);
+    m_i1->setObjectName(QStringLiteral("I1"));
+    m_i1->setAttribute(Qt::WA_StyledBackground);
+    // Own colours, whatever the skin gives frames and widgets.
+    m_pic1->setStyleSheet(QStringLiteral("#Pic1 { background: white; border: 1px solid #6b7b8c; }"
+                                         "#I1 { background: #2e7d32; border: none; }"));
+    m_i1->setGeometry(0, 0, 0, m_pic1->height());
+
+    m_skinLabel4 = new QLabel(QStringLiteral("0%"), this);
+    m_skinLabel4->setObjectName(QStringLiteral("SkinLabel4"));
+    m_skinLabel4->setTextFormat(Qt::PlainText);
+    m_skinLabel4->setLayoutDirection(Qt::LeftToRight);
+    m_skinLabel4->setMinimumWidth(48);
+    QFont bold = m_skinLabel4->font();
+    bold.setBold(true);
+    m_skinLabel4->setFont(bold);
+
+    auto* barRow = new QHBoxLayout;
+    barRow->setDirection(QBoxLayout::LeftToRight);
+    barRow->addWidget(m_pic1);
+    barRow->addWidget(m_skinLabel4);
+    barRow->addStretch();
+    layout->addLayout(barRow, 0, 1);
+
+    m_cmdUpdate = widgetkit::namedButton("cmdUpdate", kDownload, this, QSize(110, 34));
+    auto* command1 = widgetkit::namedButton("Command1", QStringLiteral("بستن"), this, QSize(90, 34));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdUpdate);
+    buttons->addStretch();
+    buttons->addWidget(command1);
+    layout->addLayout(buttons, 1, 1);
+    layout->addWidget(m_label1, 2, 0);
+    layout->addWidget(m_text, 2, 1);
+    layout->setRowStretch(1, 1);
+
+    connect(m_cmdUpdate, &QPushButton::clicked, this, &ProgressWindow::toggleDownload);
+    connect(command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_downloader, &update::FileDownloader::DownloadProgress, this, &ProgressWindow::onProgress);
+    connect(m_downloader, &update::FileDownloader::DownloadErrors, this, &ProgressWindow::onErrors);
+    connect(m_downloader, &update::FileDownloader::DowloadComplete, this, &ProgressWindow::onComplete);
+
+    widgetkit::applyCurrentSkin(this, m_services.folder);
+    // The window's own size, or more where the skin's text and padding need it: never cut.
+    ensurePolished();
+    setFixedSize(QSize(twipsToPixels(8400), twipsToPixels(3090)).expandedTo(minimumSizeHint()));
+}
+
+QString ProgressWindow::destination() const
+{
+    return QDir(m_services.folder).filePath(update::fileNameFromAddress(m_text->text()));
+}
+
+void ProgressWindow::toggleDownload()
+{
+    if (m_cmdUpdate->text() == kDownload) {
+        m_cmdUpdate->setText(kCancel);
+        m_downloader->DownloadFile(m_text->text(), destination());
+    } else {
+        m_downloader->Cancel();
+        setIdle();
+    }
+}
+
+void ProgressWindow::onProgress(int percent)
+{
+    // The bar grows from the right edge, the way a right-to-left reader follows it.
+    const int width = twipsToPixels(percent * 67);
+    m_i1->setGeometry(m_pic1->width() - width, 0, width, m_pic1->height());
+    m_skinLabel4->setText(QString::number(percent) + u'%');
+}
+
+void ProgressWindow::onErrors(const QString& message)
+{
+    m_services.messages->show(Message::waiting(QStringLiteral("Error"), message, MessageIcon::Error));
+    setIdle();
+    m_downloader->Cancel();
+}
+
+void ProgressWindow::onComplete()
+{
+    m_services.messages->show(Message::waiting(
+        QStringLiteral("Success"), QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), MessageIcon::Information));
+    m_cmdUpdate->setText(kDownload);
+    // Only a file whose signature checked reaches this point.
+    const QString installer = destination();
+    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
+    if (!m_services.startProgram(installer, m_services.folder)) {
+        m_services.messages->show(
+            Message::waiting(QStringLiteral("Error"),
+                             QStringLiteral("فايل نصب اجرا نشد. مي توانيد آن را خودتان از اين مسير اجرا كنيد:\n") +
+                                 QDir::toNativeSeparators(installer),
+                             MessageIcon::Error));
+        return;
+    }
+    close();
+    emit installerStarted();
+}
+
+void ProgressWindow::setIdle()
+{
+    // Idle again after an error or a cancel: no file is there, so the bar does not claim one.
+    m_cmdUpdate->setText(kDownload);
+    onProgress(0);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing in the middle of a transfer cancels it; no partial file stays behind.
+    if (m_downloader->isBusy()) {
+        m_downloader->Cancel();
+        setIdle();
+    }
+    event->accept();
+}
+
+} // namespace velor::update
