@@ -16,13 +16,13 @@ namespace velor::reader {
 
 SheetReadLimits SheetReadLimits::defaults()
 {
-    return {settings::kMaxWorkbookBytes,
-            settings::kMaxWorkbookPartBytes,
-            settings::kMaxWorkbookPartElements,
-            settings::kMaxWorkbookEntries,
-            settings::kMaxWorkbookElementAttributes,
-            settings::kMaxWorkbookElementAttributeBytes,
-            settings::kMaxWorkbookPartAttributeBytes};
+    return {capture::settings::kMaxWorkbookBytes,
+            capture::settings::kMaxWorkbookPartBytes,
+            capture::settings::kMaxWorkbookPartElements,
+            capture::settings::kMaxWorkbookEntries,
+            capture::settings::kMaxWorkbookElementAttributes,
+            capture::settings::kMaxWorkbookElementAttributeBytes,
+            capture::settings::kMaxWorkbookPartAttributeBytes};
 }
 
 bool parseCellReference(QStringView reference, int* row, int* column)

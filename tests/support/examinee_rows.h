@@ -71,6 +71,7 @@ struct ExamineeFolder {
     {
         ExamineeRows::add(*main, p, withAnswerRows);
     }
+    void sql(const QString& statement) { ExamineeRows::run(*main, statement); }
 };
 
 } // namespace velor::testing

@@ -86,11 +86,11 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
     double perTwip = logicalDpiY() / 1440.0;
     if (QScreen* s = screen()) {
         const QRect available = s->availableGeometry();
-        perTwip = std::min({perTwip, (available.height() - 40) / kPageHeight, (available.width() - 16) / kPageWidth});
+        perTwip = std::min({perTwip, (available.height() - 40) / report::kPageHeight, (available.width() - 16) / report::kPageWidth});
     }
-    resize(qRound(kPageWidth * perTwip), qRound(kPageHeight * perTwip));
+    resize(qRound(report::kPageWidth * perTwip), qRound(report::kPageHeight * perTwip));
     // Below about three quarters of its natural size the page's small print would not be legible.
-    setMinimumSize(qRound(kPageWidth / 20), qRound(kPageHeight / 20));
+    setMinimumSize(qRound(report::kPageWidth / 20), qRound(report::kPageHeight / 20));
 }
 
 ProfileWindow::~ProfileWindow() = default;
@@ -98,7 +98,7 @@ ProfileWindow::~ProfileWindow() = default;
 void ProfileWindow::open(const ProfileRecord& record, QWidget* opener)
 {
     // The load step: a new opening starts with empty bars, Persian names and the panel hidden.
-    m_page = ProfilePage();
+    m_page = report::ProfilePage();
     m_page.setRecord(record);
     m_opener = opener;
     QString error;

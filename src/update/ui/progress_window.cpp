@@ -21,6 +21,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+namespace velor::update {
 
 using widgetkit::twipsToPixels;
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace velor::update {
 
 UpdateWindow::UpdateWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_versionCheck(new update::VersionCheck(this))
