@@ -16,26 +16,17 @@ ProfileSources::~ProfileSources() = default;
 
 bool ProfileSources::connect(QString* error)
 {
-    m_main = Database::open(programPath(m_folder, schema::fileName(DbFile::Main)), error);
-    m_library = Database::open(programPath(m_folder, schema::fileName(DbFile::Library)), error);
-    if (!m_main || !m_library)
-        return false;
-    QString serverError;
-    m_server = openExamineeServer(m_folder, &serverError);
-    if (!m_server && !serverError.isEmpty()) {
-        if (error)
-            *error = serverError;
-        return false;
-    }
-    return true;
+    m_databases = ProgramDatabases();
+    return m_databases.open(m_folder, ProgramDatabases::Main | ProgramDatabases::Paragraphs | ProgramDatabases::Examinees,
+                            error);
 }
 
 ProfileSources::ClinicHeader ProfileSources::clinicHeader()
 {
     ClinicHeader header;
-    if (!m_main)
+    if (!m_databases.main)
         return header;
-    const ClinicDetails stored = readClinicDetails(*m_main);
+    const ClinicDetails stored = readClinicDetails(*m_databases.main);
     header.name = stored.name;
     header.address = stored.address;
     return header;
@@ -60,22 +51,21 @@ bool ProfileSources::hasFinalScores(const QString& code)
 
 std::optional<ProfileSources::StoredClinic> ProfileSources::storedClinic(QString* error)
 {
-    auto settings = Database::open(programPath(m_folder, schema::fileName(DbFile::Settings)), error);
-    auto norms = settings ? Database::open(programPath(m_folder, schema::fileName(DbFile::Norms)), error) : nullptr;
-    if (!settings || !norms)
+    ProgramDatabases files;
+    if (!files.open(m_folder, ProgramDatabases::Settings | ProgramDatabases::Norms, error))
         return std::nullopt;
-    const ClinicDetails stored = readClinicDetails(*settings);
+    const ClinicDetails stored = readClinicDetails(*files.settings);
     StoredClinic clinic;
     clinic.name = stored.name;
     clinic.address = stored.address;
     clinic.contacts = stored.contacts();
-    clinic.showLogo = readShowLogo(*norms);
+    clinic.showLogo = readShowLogo(*files.norms);
     return clinic;
 }
 
 std::function<std::optional<QString>(const QString&)> ProfileSources::paragraphs()
 {
-    Database* library = m_library.get();
+    Database* library = m_databases.paragraphs.get();
     return [library](const QString& code) -> std::optional<QString> {
         return library ? paragraph(*library, code) : std::nullopt;
     };

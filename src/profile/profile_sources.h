@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/program_databases.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,9 +23,9 @@ public:
 
     // Opens (or re-opens) both databases; false with a Persian description when one cannot be opened.
     bool connect(QString* error = nullptr);
-    bool isConnected() const { return m_main != nullptr; }
+    bool isConnected() const { return m_databases.main != nullptr; }
     // Where the examinees are: the clinic's server when server.ini names one, else the main file.
-    Database* examinees() const { return m_server ? m_server.get() : m_main.get(); }
+    Database* examinees() const { return m_databases.examinees(); }
 
     struct ClinicHeader {
         QString name;
@@ -53,9 +55,7 @@ public:
 
 private:
     QString m_folder;
-    std::unique_ptr<Database> m_main;
-    std::unique_ptr<Database> m_server;
-    std::unique_ptr<Database> m_library;
+    ProgramDatabases m_databases;
 };
 
 } // namespace profile

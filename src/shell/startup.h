@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/database.h"
+#include "storage/program_databases.h"
 #include "storage/settings_store.h"
 
 #include <QString>
@@ -11,12 +12,7 @@ namespace velor::shell {
 
 // The program folder as the main window works on it: the databases it keeps open and what it shows
 // from them.
-struct StartupData {
-    std::unique_ptr<Database> main;
-    // The clinic's server when server.ini names one; the examinees are then there, not in main.
-    std::unique_ptr<Database> server;
-    std::unique_ptr<Database> settings;
-    std::unique_ptr<Database> norms;
+struct StartupData : ProgramDatabases {
     ClinicDetails clinic;
     bool showLogo = false;
     QString skinNumber;

@@ -49,7 +49,7 @@ Database::Database(QString path, QString connection, bool readOnly)
 
 Database::Database(const ServerSettings& settings, const QString& idleConnection)
     : m_path(settings.describe()), m_connection(idleConnection.isEmpty() ? nextConnectionName() : idleConnection),
-      m_engine(Engine::PostgreSQL), m_server(std::make_unique<ServerSettings>(settings))
+      m_dialect(&SqlDialect::server()), m_server(std::make_unique<ServerSettings>(settings))
 {
     m_db = idleConnection.isEmpty() ? QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connection)
                                     : QSqlDatabase::database(m_connection, false);
@@ -159,11 +159,6 @@ QString Database::readOnlyUri(const QString& path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
 }
 
-QString Database::rowKey() const
-{
-    return isServer() ? QStringLiteral("\"ID\"") : QStringLiteral("rowid");
-}
-
 bool Database::hasTable(const QString& table)
 {
     return !columns(table).isEmpty();
@@ -173,12 +168,7 @@ QStringList Database::tableNames()
 {
     QStringList names;
     QSqlQuery query(handle());
-    if (isServer()) {
-        query.prepare(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                     "WHERE table_schema = current_schema()"));
-    } else {
-        query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')"));
-    }
+    query.prepare(m_dialect->tableNamesQuery());
     if (query.exec()) {
         while (query.next())
             names << query.value(0).toString().toLower();
@@ -194,13 +184,7 @@ QStringList Database::columns(const QString& table)
         return *it;
     QStringList names;
     QSqlQuery query(handle());
-    if (isServer()) {
-        query.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                     "WHERE table_schema = current_schema() AND table_name = ? "
-                                     "ORDER BY ordinal_position"));
-    } else {
-        query.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
-    }
+    query.prepare(m_dialect->columnNamesQuery());
     query.addBindValue(table);
     if (query.exec()) {
         while (query.next())
@@ -247,8 +231,7 @@ bool Database::exec(const QString& sql, const QVariantList& values)
 bool Database::insertRow(const QString& table, const QStringList& columns, const QVariantList& values, qint64* rowid)
 {
     QSqlQuery query(m_db);
-    // The server's driver gives no row id of its own: the insert hands back the new key.
-    const QString returning = isServer() && rowid ? QStringLiteral(" RETURNING ") + rowKey() : QString();
+    const QString returning = rowid ? m_dialect->returningKey() : QString();
     if (columns.isEmpty()) {
         query.prepare(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)) + returning);
     } else {
@@ -267,7 +250,8 @@ bool Database::insertRow(const QString& table, const QStringList& columns, const
         return false;
     }
     if (rowid)
-        *rowid = isServer() ? (query.next() ? query.value(0).toLongLong() : 0) : query.lastInsertId().toLongLong();
+        *rowid = returning.isEmpty() ? query.lastInsertId().toLongLong()
+                                     : (query.next() ? query.value(0).toLongLong() : 0);
     return true;
 }
 

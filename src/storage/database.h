@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "storage/sql_dialect.h"
+
 class QSqlError;
 struct pg_conn;
 struct pg_result;
@@ -17,8 +19,6 @@ struct pg_result;
 namespace velor {
 
 struct ServerSettings;
-
-enum class Engine { SQLite, PostgreSQL };
 
 // One open database: a SQLite file of the program folder, or the clinic's PostgreSQL server that
 // holds the examinee tables when server.ini names one. Each instance has its own connection, so
@@ -55,13 +55,13 @@ public:
     // The file's path; for the server, its description (user@host:port/database).
     const QString& path() const { return m_path; }
 
-    Engine engine() const { return m_engine; }
-    bool isServer() const { return m_engine == Engine::PostgreSQL; }
+    // How this database's engine spells what differs (placeholders, row keys, quoting, joins).
+    const SqlDialect& dialect() const { return *m_dialect; }
+    bool isServer() const { return m_dialect->isServer(); }
     // The server's settings (empty for a file), for a second connection to the same database.
     const ServerSettings* serverSettings() const { return m_server.get(); }
-    // The column that orders a table's rows as they were added and finds one row again: SQLite's
-    // rowid, the server's "ID".
-    QString rowKey() const;
+    // The column that orders a table's rows as they were added and finds one row again.
+    QString rowKey() const { return m_dialect->rowKey(); }
 
     bool hasTable(const QString& table);
     // The names of the tables and views, in lower case: one question for the whole schema, where
@@ -130,7 +130,7 @@ private:
     QString m_path;
     QString m_connection;
     bool m_readOnly = false;
-    Engine m_engine = Engine::SQLite;
+    const SqlDialect* m_dialect = &SqlDialect::file();
     std::unique_ptr<ServerSettings> m_server;
     bool m_inTransaction = false;
     QSqlDatabase m_db;

@@ -87,7 +87,7 @@ void ExamineeListing::setFilter(Column column, const QString& value)
 
 QString ExamineeListing::mark(int number) const
 {
-    return m_db.isServer() ? QStringLiteral("$%1").arg(number) : QStringLiteral("?");
+    return m_db.dialect().placeholder(number);
 }
 
 QString ExamineeListing::filterClause() const

@@ -109,20 +109,8 @@ QString examineeSelect(Database& db, const QString& where)
     const QString columns = quotedList("i.", ideColumns()) + QStringLiteral(", ") +
                             quotedList("a.", itemNames(1, answers::kLastAnswerTableItem)) + QStringLiteral(", ") +
                             quotedList("b.", itemNames(answers::kLastAnswerTableItem + 1, answers::kItemCount));
-    // On the server each first row is one descent of the (Code, ID) index, walked in IDE's order:
-    // no hash of the wide answer tables and no sort of the whole result.
-    const QString firstRows =
-        db.isServer()
-            ? QStringLiteral("LEFT JOIN LATERAL (SELECT * FROM \"Answer\" x WHERE x.\"Code\" = i.\"Code\" "
-                             "ORDER BY x.%3 LIMIT 1) a ON true "
-                             "LEFT JOIN LATERAL (SELECT * FROM \"B2\" x WHERE x.\"Code\" = i.\"Code\" "
-                             "ORDER BY x.%3 LIMIT 1) b ON true")
-            : QStringLiteral("LEFT JOIN \"Answer\" a ON a.%3 = (SELECT %3 FROM \"Answer\" WHERE \"Code\" = "
-                             "i.\"Code\" ORDER BY %3 LIMIT 1) "
-                             "LEFT JOIN \"B2\" b ON b.%3 = (SELECT %3 FROM \"B2\" WHERE \"Code\" = i.\"Code\" "
-                             "ORDER BY %3 LIMIT 1)");
-    return (QStringLiteral("SELECT %1 FROM \"IDE\" i ") + firstRows + QStringLiteral("%2 ORDER BY i.%3"))
-        .arg(columns, where, db.rowKey());
+    return QStringLiteral("SELECT %1 FROM \"IDE\" i %2%3 ORDER BY i.%4")
+        .arg(columns, db.dialect().firstRowJoin(), where, db.rowKey());
 }
 
 // The scan of every examinee; with final-score columns, the code's stored nahaee row (its rowid and
@@ -909,7 +897,7 @@ std::optional<QString> savedInterpretation(Database& main, const QString& code)
     QSqlQuery q(main.handle());
     // SQLite reads a double-quoted name it does not know as a text: a file without Taf must fail
     // here, so the column goes unquoted there (the server needs the quotes for its mixed case).
-    const QString taf = main.isServer() ? QStringLiteral("\"Taf\"") : QStringLiteral("Taf");
+    const QString taf = main.dialect().existingColumn(QStringLiteral("Taf"));
     q.prepare(QStringLiteral("SELECT %2 FROM \"IDE\" WHERE \"Code\" = ? ORDER BY %1 LIMIT 1").arg(main.rowKey(), taf));
     q.addBindValue(code);
     if (!q.exec())

@@ -29,8 +29,8 @@ const TableSchema* table(DbFile file, const QString& name);
 // The statements that create a table and its lookup indexes. On the server the key is an identity
 // column, every index also carries "ID" (lookups sort by a column, then in table order), and IDE's
 // Code is unique: two workstations cannot register one code.
-QString createTableSql(const TableSchema& table, Engine engine = Engine::SQLite);
-QStringList createIndexSql(const TableSchema& table, Engine engine = Engine::SQLite);
+QString createTableSql(const TableSchema& table, const SqlDialect& dialect = SqlDialect::file());
+QStringList createIndexSql(const TableSchema& table, const SqlDialect& dialect = SqlDialect::file());
 
 // The tables of the main database that hold examinees (IDE, Answer, B2, nahaee): the ones that live
 // on the server when there is one. Item texts and the clinic's name stay in the folder's file.

@@ -167,7 +167,7 @@ std::unique_ptr<Database> Database::openServer(const ServerSettings& settings, Q
 
 bool Database::keepServerConnection()
 {
-    if (m_engine != Engine::PostgreSQL || m_inTransaction || !onMainThread() || !libpq().loaded)
+    if (!isServer() || m_inTransaction || !onMainThread() || !libpq().loaded)
         return false;
     PGconn* conn = serverHandle(m_db);
     if (!conn || libpq().status(conn) != CONNECTION_OK || libpq().transactionStatus(conn) != PQTRANS_IDLE)
@@ -214,7 +214,7 @@ bool Database::connectServer(QString* error)
 
 bool Database::connectionLost() const
 {
-    if (m_engine != Engine::PostgreSQL)
+    if (!isServer())
         return false;
     PGconn* conn = serverHandle(m_db);
     return !m_db.isOpen() || !conn || connectionBad(conn);
@@ -415,7 +415,7 @@ QByteArrayView ServerResult::bytes(int row, int column) const
 
 QSqlDatabase& Database::handle()
 {
-    if (m_engine == Engine::PostgreSQL && !m_inTransaction) {
+    if (isServer() && !m_inTransaction) {
         // Qt's driver closes the connection when it finds the line dropped; libpq marks it bad.
         PGconn* conn = serverHandle(m_db);
         if (!m_db.isOpen() || (conn && connectionBad(conn))) {

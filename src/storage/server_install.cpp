@@ -113,7 +113,7 @@ bool installServerSchema(Database& server, QStringList* created, QString* error)
     for (const TableSchema& table : schema::examineeTables()) {
         const QStringList existing = server.columns(table.name);
         if (existing.isEmpty()) {
-            if (!server.exec(schema::createTableSql(table, Engine::PostgreSQL)))
+            if (!server.exec(schema::createTableSql(table, SqlDialect::server())))
                 return fail();
             made << QStringLiteral("table %1").arg(table.name);
         } else {
@@ -133,7 +133,7 @@ bool installServerSchema(Database& server, QStringList* created, QString* error)
                 continue;
             made << QStringLiteral("index %1").arg(name);
         }
-        for (const QString& sql : schema::createIndexSql(table, Engine::PostgreSQL)) {
+        for (const QString& sql : schema::createIndexSql(table, SqlDialect::server())) {
             if (!server.exec(sql))
                 return fail();
         }

@@ -87,7 +87,7 @@ TEST(SettingsFile, AbsentMeansTheFolderOwnFiles)
     EXPECT_FALSE(examineesOnServer(folder.path()));
     auto db = openExamineeDatabase(folder.path(), &error);
     ASSERT_TRUE(db) << error.toStdString();
-    EXPECT_EQ(db->engine(), Engine::SQLite);
+    EXPECT_FALSE(db->isServer());
     EXPECT_EQ(db->path(), folder.file(DbFile::Main));
 }
 

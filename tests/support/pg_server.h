@@ -172,6 +172,9 @@ private:
     bool m_created = false;
 };
 
+// The two engines the storage cases run on.
+enum class Engine { SQLite, PostgreSQL };
+
 // The examinee database of a program folder on either engine: the folder's own file, or a fresh
 // server database (kept in `server`, dropped with it) that the folder's server.ini names, with the
 // examinee tables installed. Null, with a test failure, when it cannot be had.
@@ -192,7 +195,7 @@ inline std::unique_ptr<Database> openOnEngine(Engine engine, const QString& fold
     }
     auto db = openExamineeDatabase(folder, &error);
     EXPECT_TRUE(db) << error.toStdString();
-    if (db && db->engine() != engine) {
+    if (db && db->isServer() != (engine == Engine::PostgreSQL)) {
         ADD_FAILURE() << "opened on the other engine";
         return nullptr;
     }
