@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/digits.h"
+#include "storage/answer_encoding.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -71,5 +73,21 @@ inline int inpatientCategory(const QString& status)
     return int(inpatientStatuses().indexOf(status));
 }
 } // namespace vocab
+
+// One IDE column and the detail of Demographics it holds.
+struct IdeField {
+    QString column;
+    QString Demographics::*member;
+};
+// Every IDE column of an examinee's details, in the table's column order. Taf, the saved
+// interpretation, is not a detail: it is read and written on its own.
+const QList<IdeField>& ideFields();
+
+// One examinee as the scoring reads it: the IDE row and the stored answers (a missing Answer or
+// B2 row reads as all unanswered).
+struct ExamineeRecord {
+    Demographics person;
+    AnswerSet answers;
+};
 
 } // namespace velor
