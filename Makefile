@@ -2,7 +2,8 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format clean
+.PHONY: run test test-asan setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format \
+	format-check check-includes clean
 
 run: setup
 	$(PROGRAM)/velor
@@ -18,8 +19,10 @@ deps:
 	bash scripts/install-deps.sh
 
 # The program only: velor, velor-cli and velor-reader.
+# WERROR=ON (as CI builds) turns compiler warnings into errors.
+WERROR ?= OFF
 build:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j2 --target program
 
 # Creates whatever is missing of the program folder; never touches an existing database.
@@ -60,9 +63,26 @@ fuzz: setup
 	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup make_xls_seeds
 	sh fuzz/run.sh $(FUZZ_BUILD) $(PROGRAM)/velor-cli $(FUZZ_SECONDS)
 
-# Formats every C++ file of the tree with the project's .clang-format.
+# Formats every C++ file of the tree with the project's .clang-format; format-check only says which
+# files differ (CI runs it).
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# The include rules of ARCHITECTURE.md: no folder includes one above it (CI runs it).
+check-includes:
+	python3 scripts/check-includes.py
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
+# Not part of `make test`: a sanitized build and run take several times as long.
+ASAN_BUILD ?= build-asan
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j2
+	$(ASAN_BUILD)/VELOR/velor-cli install
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j2
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev xvfb xauth poppler-utils fonts-noto-core qt6-translations-l10n sqlite3
   libzip-dev libreoffice-writer-nogui libfontconfig-dev
   postgresql libqt6sql6-psql libpq-dev
+  clang-format python3
 )
 
 missing=()

@@ -12,17 +12,17 @@ const QString& Message::selfClosingCaption()
 
 Message Message::selfClosing(const QString& text, int timerMs)
 {
-    return Message{text, selfClosingCaption(), MessageIcon::None, MessageButtons::Ok, timerMs};
+    return Message{text, selfClosingCaption(), MessageIcon::None, MessageButtons::Ok, timerMs, std::nullopt};
 }
 
 Message Message::timed(const QString& caption, const QString& text, int timerMs)
 {
-    return Message{text, caption, MessageIcon::None, MessageButtons::Ok, timerMs};
+    return Message{text, caption, MessageIcon::None, MessageButtons::Ok, timerMs, std::nullopt};
 }
 
 Message Message::waiting(const QString& caption, const QString& text, MessageIcon icon, MessageButtons buttons)
 {
-    return Message{text, caption, icon, buttons, 0};
+    return Message{text, caption, icon, buttons, 0, std::nullopt};
 }
 
 Message Message::question(const QString& caption, const QString& text, MessageIcon icon)

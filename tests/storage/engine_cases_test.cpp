@@ -470,9 +470,10 @@ TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
                                      {p.code, answers[174] == "2" ? "1" : "2"}));
             }
             // Some examinees were scored before, with other texts.
-            if (n % 4 == 0)
+            if (n % 4 == 0) {
                 ASSERT_TRUE(saveFinalScores(*db, p.code, {{"Code", p.code}, {"x", "1"}}, &error))
                     << error.toStdString();
+            }
         }
     }
     // And enough further examinees, added in bulk by the same statements on both engines, that the

@@ -222,8 +222,9 @@ TEST_P(MigrationRefusal, LeavesTheServerEmpty)
         rowsLeft += q.value(0).toInt();
     }
     EXPECT_EQ(rowsLeft, c.serverRows);
-    if (server->hasTable("IDE"))
+    if (server->hasTable("IDE")) {
         EXPECT_EQ(keptCount(*server), c.keptRows >= 0 ? c.keptRows : c.serverRows); // the copy's count rolled back
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

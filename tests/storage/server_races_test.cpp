@@ -142,8 +142,9 @@ TEST_F(TwoWorkstations, ADeleteDuringASaveLeavesNoRowBehind)
     const bool deleted = deleteExaminee(*m_reception, "56", &error);
     room.join();
     EXPECT_TRUE(deleted) << error.toStdString();
-    if (!stored)
+    if (!stored) {
         EXPECT_EQ(roomError, examineeMissingMessage("56"));
+    }
     for (const char* table : {"IDE", "Answer", "B2"})
         EXPECT_EQ(rows(table, "56"), 0) << table;
 }
