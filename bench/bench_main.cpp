@@ -1,8 +1,8 @@
 // Speed of the scoring of one protocol in memory, and of the backup copy against cp + sync of the
 // same file in the same run. Batch scoring against the sqlite3 shell's read of the same rows is
 // timed process against process by batch_score.sh.
-#include "content/inventory_content.h"
 #include "backup/backup.h"
+#include "content/inventory_content.h"
 #include "scoring/scoring_session.h"
 #include "scoring/stages.h"
 

@@ -1,6 +1,6 @@
 // The examinee answer-file reader on arbitrary bytes: schema vetting, quick check, first rows.
-#include "reader/answer_file_reader.h"
 #include "fuzz_support.h"
+#include "reader/answer_file_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,6 +1,6 @@
 // The judgement on a backup to restore, on arbitrary bytes: schema vetting and quick check.
-#include "fuzz_support.h"
 #include "backup/backup.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

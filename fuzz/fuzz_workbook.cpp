@@ -1,7 +1,7 @@
 // The answer-workbook reader on arbitrary bytes: the .xlsx reader (zip container, XML parts and
 // their caps), or with VELOR_FUZZ_XLS the .xls reader (compound file container and BIFF8 records).
-#include "reader/workbook_reader.h"
 #include "fuzz_support.h"
+#include "reader/workbook_reader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -1,12 +1,12 @@
 #include "cli/report_command.h"
 
 #include "content/inventory_content.h"
+#include "profile/profile_sources.h"
 #include "report/profile_page.h"
 #include "report/profile_painter.h"
 #include "report/profile_report.h"
-#include "profile/profile_sources.h"
-#include "report/word_document.h"
 #include "report/report_page.h"
+#include "report/word_document.h"
 #include "scoring/scoring_data.h"
 #include "scoring/scoring_session.h"
 #include "shell/shell_rules.h"
@@ -91,7 +91,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
     if (!pdfPath.isEmpty()) {
         const report::ClinicDetails reportClinic{clinic->name, clinic->address, shell::contactBlock(clinic->contacts),
                                                  logo, clinic->showLogo};
-        if (report::writeDr2Pdf(pdfPath, report::FillProfileReport(page, reportClinic, saved), &error)) {
+        if (report::writeReportPdf(pdfPath, report::fillProfileReport(page, reportClinic, saved), &error)) {
             out(QStringLiteral("written ") + pdfPath);
         } else {
             err(QStringLiteral("گزارش PDF نوشته نشد: ") + isolated(pdfPath) + u' ' + error);

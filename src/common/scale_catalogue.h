@@ -108,8 +108,8 @@ inline int stageArrayIndex(int position)
 {
     return position + 1;
 } // element 0 is the column header
-int captionArrayIndex(int position); // MEGH: rows of D and B swapped
-int profileNameIndex(int position);  // lblscale: 1..PP first, then X, Z, Y
+int captionArrayIndex(int position); // the scale captions: rows of D and B swapped
+int profileNameIndex(int position);  // the profile's scale names: 1..PP first, then X, Z, Y
 int positionOfProfileNameIndex(int index);
 
 } // namespace catalogue

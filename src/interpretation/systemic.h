@@ -11,11 +11,11 @@ namespace velor {
 
 // What the draft is built from: the values shown on the profile page and the scoring window.
 struct InterpretationInput {
-    QString verdict;                 // lblNat
-    QString notes;                   // TxtNat
-    QString rawV;                    // lblSID(8)
+    QString verdict;
+    QString notes;
+    QString rawV;
     QString rawX;                    // the scoring window's X field
-    std::array<QString, 27> finalBR; // brn(0..26), by scale position
+    std::array<QString, 27> finalBR; // by scale position
     CodeTypes codes;                 // slots and elevation marker
     // The stored paragraph of a scale code; nullopt when the library has none.
     std::function<std::optional<QString>(const QString& code)> paragraph;

@@ -17,8 +17,8 @@ ProfileSources::~ProfileSources() = default;
 bool ProfileSources::connect(QString* error)
 {
     m_databases = ProgramDatabases();
-    return m_databases.open(m_folder, ProgramDatabases::Main | ProgramDatabases::Paragraphs | ProgramDatabases::Examinees,
-                            error);
+    return m_databases.open(m_folder,
+                            ProgramDatabases::Main | ProgramDatabases::Paragraphs | ProgramDatabases::Examinees, error);
 }
 
 ProfileSources::ClinicHeader ProfileSources::clinicHeader()

@@ -1,9 +1,9 @@
 #include "reader/outside_reading.h"
 
+#include "backup/backup.h"
+#include "capture/capture_settings.h"
 #include "reader/answer_file_reader.h"
 #include "reader/workbook_reader.h"
-#include "capture/capture_settings.h"
-#include "backup/backup.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -20,7 +20,7 @@ struct ScaleNames {
     const char* english;
 };
 
-// lblscale(j) captions by name index j: scales 1..PP, then X, Z, Y.
+// The scale names by name index j: scales 1..PP, then X, Z, Y.
 const ScaleNames kScaleNames[27] = {
     {"اسكيزوئيد", "SCHIZOID"},
     {"دوري گزين", "AVOIDANT"},

@@ -26,10 +26,10 @@ enum class Look { Screen, Print };
 // the bands (or below 0) and the bar keeps the width it has. Text without a leading number counts as 0.
 std::optional<double> barWidthFor(const QString& finalText);
 
-// The header line of the Word document (Txtid): the examinee strip without group and date.
+// The header line of the Word document: the examinee strip without group and date.
 QString wordHeaderLine(const ProfileRecord& record);
 
-// What the profile page shows, the state of Frmp without its widgets: the values the scoring set,
+// What the profile page shows, the state of the profile window without its widgets: the values the scoring set,
 // the bars as last drawn, the code lines as last computed, the language and the look.
 class ProfilePage {
 public:
@@ -38,7 +38,7 @@ public:
     // The opener's values. The bars and codes are not touched until drawBars/computeCodes.
     void setRecord(const ProfileRecord& record);
     const ProfileRecord& record() const { return m_record; }
-    // brn(k): the final base-rate text of scale position k.
+    // The final base-rate text of scale position k.
     void setFinalText(int position, const QString& text) { m_record.finalBR[size_t(position)] = text; }
 
     void setClinic(const QString& name, const QString& address);
@@ -49,31 +49,31 @@ public:
     const QImage& logo() const { return m_logo; }
     bool logoVisible() const { return m_logoVisible; }
 
-    // cmdr: every bar from its brn text; a value outside every band keeps its bar.
+    // Every bar from its final base-rate text; a value outside every band keeps its bar.
     void drawBars();
     double barWidth(int position) const { return m_bars[size_t(position)]; }
     void clearBars() { m_bars.fill(0); }
 
-    // CmdCode: both code lines and the work slots from brn(3..26).
+    // Both code lines and the work slots from the final base-rate texts of positions 3..26.
     void computeCodes();
     const CodeTypes& codes() const { return m_codes; }
 
-    // Cmdper / Cmdeng.
+    // The Persian and English buttons.
     void setLanguage(Language language);
     Language language() const { return m_language; }
 
     void setLook(Look look) { m_look = look; }
     Look look() const { return m_look; }
 
-    // lblscale(0..26): scale names by name index j (see catalogue::profileNameIndex).
+    // Scale names (27) by name index j (see catalogue::profileNameIndex).
     QString scaleName(int j) const { return m_scaleCaption[size_t(j)]; }
     double scaleNameSize(int j) const { return m_scaleSize[size_t(j)]; }
     double scaleNameTop(int j) const { return m_scaleTop[size_t(j)]; }
     double scaleNameLeft(int j) const { return m_scaleLeft[size_t(j)]; }
-    // Label1(0..4): column heads (scale names, code, raw, BR, group).
+    // The five column heads (scale names, code, raw, BR, group).
     QString columnHead(int i) const { return m_headCaption[size_t(i)]; }
     double columnHeadSize(int i) const { return m_headSize[size_t(i)]; }
-    // Label3(0..4): group names.
+    // The five group names.
     QString groupName(int i) const { return m_groupCaption[size_t(i)]; }
     double groupNameSize() const { return m_groupSize; }
 
@@ -100,10 +100,10 @@ private:
 
 // Twips rectangles of the parts the window lays widgets over.
 namespace layout {
-// The bottom bar frmr and its commands left to right: cmdexit, cmdprint, Cmdword, Cmdper, Cmdeng, CmdTaf.
+// The bottom bar and its buttons left to right: exit, print, Word, Persian, English, interpretation.
 QRectF bottomBar();
 QRectF command(int index);
-// The interpretation panel FramTaf over the chart.
+// The interpretation panel over the chart.
 QRectF interpretationPanel();
 // Bar top of scale position k.
 double barTop(int position);

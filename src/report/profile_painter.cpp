@@ -42,11 +42,11 @@ struct Rate {
     double left;
     double width;
 };
-// lblrate(0..4), each centred on its reference line.
+// The five axis captions, each centred on its reference line.
 constexpr Rate kRates[] = {
     {"0", 3345, 240}, {"75", 6390, 300}, {"115", 9465, 420}, {"60", 4875, 240}, {"85", 7965, 240}};
 
-// Label3(i): the rows each group name stands beside.
+// The rows each group name stands beside.
 struct GroupRows {
     int first;
     int last;
@@ -156,19 +156,19 @@ QPen dottedPen()
 void paintHeader(QPainter& p, const ProfilePage& page)
 {
     const bool screen = page.look() == Look::Screen;
-    // Label1(5): the clinic name; hidden in the print look, where the report prints it itself.
+    // The clinic name; hidden in the print look, where the report prints it itself.
     if (screen)
         drawPersian(p, page, {495, 240, 10920, 390}, page.clinicName(), 14.25, true, kBlue, Centre);
-    // Label2: the title band.
+    // The title band.
     const QRectF band(525, 645, 10860, 450);
     p.fillRect(band, screen ? kTeal : kButtonFace);
     drawLatin(p, band, QStringLiteral("VELOR"), 15.75, true, screen ? kInactiveBorder : kButtonText, Centre);
-    // Image2: the logo, stretched over its box.
+    // The logo, stretched over its box.
     if (screen && page.logoVisible() && !page.logo().isNull())
         p.drawImage(QRectF(9645, 225, 975, 840), page.logo());
 }
 
-// Frame1: the examinee strip, laid right to left, caption then value.
+// The examinee strip, laid right to left, caption then value.
 void paintStrip(QPainter& p, const ProfilePage& page)
 {
     const QRectF frame(585, 1140, 10725, 600);
@@ -212,12 +212,12 @@ void paintStrip(QPainter& p, const ProfilePage& page)
 void paintCodeLines(QPainter& p, const ProfilePage& page)
 {
     const CodeTypes& codes = page.codes();
-    // lblscale(35)/lblSID(10) and lblscale(37)/lblSID(11); code lines keep their spaces.
+    // The two code lines with their captions; the lines keep their spaces.
     drawLatin(p, {735, 1815, 1900, 240}, QStringLiteral("PERSONALITY CODE:"), 8, true, kNavy);
     drawLatin(p, {2655, 1815, 6100, 240}, codes.personalityLine, 8.25, true, kInk);
     drawLatin(p, {735, 2070, 1900, 240}, QStringLiteral("SYNDROME CODE:"), 8, true, kNavy);
     drawLatin(p, {2655, 2070, 6100, 240}, codes.syndromeLine, 8.25, true, kInk);
-    // lblscale(28)/lblSID(8): the validity scale.
+    // The validity scale with its raw score.
     drawLatin(p, {8865, 1935, 2150, 240}, cat::validityProfileLabel(), 8, true, kNavy);
     drawLatin(p, {11020, 1935, 380, 240}, page.record().details[8], 8.25, true, kInk);
 }
@@ -226,7 +226,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
 {
     const bool screen = page.look() == Look::Screen;
     const bool persian = page.language() == Language::Persian;
-    // Shape2, Shape3: the panels behind group names and scale names.
+    // The panels behind group names and scale names.
     const QColor panel = screen ? kLightGreen : kButtonFace;
     p.fillRect(QRectF(kLeftPanel, kFrameTop + 15, kLeftPanelRight - kLeftPanel, kFrameHeight - 30), panel);
     p.fillRect(QRectF(kRightPanel, kFrameTop + 15, kRightPanelRight - kRightPanel, kFrameHeight - 30), panel);
@@ -248,7 +248,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
         vline(p, x, kFrameTop, kFrameBottom, solidPen());
     vline(p, kRightCodeLeft, kFrameTop, kFrameBottom, solidPen(10));
 
-    // Label1(0..4): column heads.
+    // The column heads.
     const double headHeight = kHeadBottom - kHeadTop - 30;
     const auto head = [&](int i, const QRectF& box) {
         const QString text = page.columnHead(i);
@@ -263,7 +263,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
     head(3, {kBrColumn, kHeadTop, kBarLeft - kBrColumn - 120, headHeight});
     head(4, {kLeftPanel, kHeadTop, kCodeColumn - kLeftPanel, headHeight});
 
-    // lblrate(0..4): the axis captions.
+    // The axis captions.
     for (const Rate& rate : kRates) {
         const QRectF box(rate.left, kHeadTop + 15, rate.width, 240);
         p.fillRect(box, screen ? kNavy : kSilver);
@@ -293,7 +293,7 @@ void paintChart(QPainter& p, const ProfilePage& page)
             drawLatin(p, name.adjusted(40, 0, 0, 0), page.scaleName(j), page.scaleNameSize(j), true, kInk, Left);
     }
 
-    // Label3(0..4): group names beside their rows.
+    // The group names beside their rows.
     for (int i = 0; i < 5; ++i) {
         const GroupRows rows = kGroupRows[i];
         const QRectF box(kLeftPanel + 30, rowTopBoundary(rows.first) + 40, kCodeColumn - kLeftPanel - 60,
@@ -303,13 +303,13 @@ void paintChart(QPainter& p, const ProfilePage& page)
                     persian ? Qt::RightToLeft : Qt::LeftToRight);
     }
 
-    // Shape10: the frame, border width 2.
+    // The frame, border width 2.
     p.setPen(QPen(kInk, 30));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight));
 }
 
-// frmr: the bottom bar with the verdict on its right side; the commands are widgets of the window.
+// The bottom bar with the verdict on its right side; the commands are widgets of the window.
 void paintBottomBar(QPainter& p, const ProfilePage& page)
 {
     const bool screen = page.look() == Look::Screen;

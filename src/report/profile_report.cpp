@@ -4,14 +4,14 @@
 
 namespace velor::report {
 
-report::Dr2Record FillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
-                                    const QString& savedInterpretation)
+report::ReportRecord fillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
+                                       const QString& savedInterpretation)
 {
     ProfilePage printed = page;
     printed.setLook(Look::Print);
     const ProfileRecord& r = page.record();
 
-    report::Dr2Record record;
+    report::ReportRecord record;
     record.paintPicture = [printed](QPainter& painter, const QRectF& target) {
         paintProfilePage(painter, target, printed);
     };

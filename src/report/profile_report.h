@@ -8,9 +8,9 @@
 
 namespace velor::report {
 
-// FillProfileReport: the report page of a profile. The page is drawn in its print look into the
+// The report page of a profile. The page is drawn in its print look into the
 // picture area; the examinee's particulars, the clinic and the saved interpretation fill the rest.
-report::Dr2Record FillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
-                                    const QString& savedInterpretation);
+report::ReportRecord fillProfileReport(const ProfilePage& page, const report::ClinicDetails& clinic,
+                                       const QString& savedInterpretation);
 
 } // namespace velor::report

@@ -22,56 +22,101 @@ constexpr double kTopMargin = 668;
 constexpr double kDetailHeight = 14055;
 constexpr double kFooterHeight = 1447;
 constexpr double kFooterTop = kTopMargin + kDetailHeight;
-constexpr double kRightEdge = 10757; // right end of the widest control (Label4), in section terms
+constexpr double kRightEdge = 10757; // right end of the widest control (the clinic name), in section terms
 constexpr double kLineHeight = 300;  // labels of the particulars rows
 constexpr double kValueGap = 90;     // air between a caption's colon and its value
 
-// Fixed captions. The value labels stand to the left of their caption, each reaching to the
-// next control on its right, so a long value never runs under its neighbour.
-struct Control {
+// The page's controls.
+enum class Control {
+    Logo,
+    ClinicName,
+    ProgramName,
+    DateCaption,
+    Date,
+    CodeCaption,
+    Code,
+    GroupCaption,
+    Group,
+    NameCaption,
+    Name,
+    GenderCaption,
+    Gender,
+    AgeCaption,
+    Age,
+    MaritalCaption,
+    Marital,
+    EducationCaption,
+    Education,
+    InpatientCaption,
+    Inpatient,
+    UnansweredCaption,
+    Unanswered,
+    Picture,
+    Interpretation,
+    Address,
+    Contact,
+};
+
+// The controls' names, which the tests find their places by, and their places in twips within
+// their section. The value labels stand to the left of their caption, each reaching to the next
+// control on its right, so a long value never runs under its neighbour.
+struct ControlPlace {
+    Control control;
     const char* name;
     double left, top, width, height;
     bool footer = false;
 };
 
-const Control kControls[] = {
-    {"Image4", 166, 70, 1515, 1395},
-    {"Label4", 1742, 206, 9015, 615},
-    {"Label186", 1701, 928, 9000, 435},
-    {"Label187", 2035, 1436, 1865, kLineHeight},
-    {"Label188", 338, 1436, 1697, kLineHeight},
-    {"Label169", 8934, 1738, kRightEdge - 8934, kLineHeight},
-    {"Label170", 7783, 1721, 8934 - 7783, kLineHeight},
-    {"Label183", 7233, 1728, 7783 - 7233, kLineHeight},
-    {"Label184", 6930, 1791, 7233 - 6930, kLineHeight},
-    {"Label171", 5207, 1720, 6930 - 5207, kLineHeight},
-    {"Label172", 2577, 1720, 5207 - 2577, kLineHeight},
-    {"Label175", 1815, 1728, 2577 - 1815, kLineHeight},
-    {"Label176", 1313, 1728, 1815 - 1313, kLineHeight},
-    {"Label177", 684, 1728, 1313 - 684, kLineHeight},
-    {"Label178", 289, 1728, 684 - 289, kLineHeight},
-    {"Label179", 9249, 2106, kRightEdge - 9249, kLineHeight},
-    {"Label180", 8497, 2106, 9249 - 8497, kLineHeight},
-    {"Label181", 7552, 2106, 8497 - 7552, kLineHeight},
-    {"Label182", 5904, 2106, 7552 - 5904, kLineHeight},
-    {"Label6", 4897, 2132, 5904 - 4897, kLineHeight},
-    {"Label7", 2780, 2106, 4897 - 2780, kLineHeight},
-    {"Label1", 754, 2116, 2780 - 754, kLineHeight},
-    {"Label2", 132, 2134, 754 - 132, kLineHeight},
-    {"Image2", 1023, 2518, 8813, 8504},
-    {"CmdTaf", 131, 10996, 10395, 3016},
-    {"Label5", 5448, 103, 5146, 1343, true},
-    {"Label10", 29, 103, 5302, 1343, true},
+const ControlPlace kControls[] = {
+    {Control::Logo, "Image4", 166, 70, 1515, 1395},
+    {Control::ClinicName, "Label4", 1742, 206, 9015, 615},
+    {Control::ProgramName, "Label186", 1701, 928, 9000, 435},
+    {Control::DateCaption, "Label187", 2035, 1436, 1865, kLineHeight},
+    {Control::Date, "Label188", 338, 1436, 1697, kLineHeight},
+    {Control::CodeCaption, "Label169", 8934, 1738, kRightEdge - 8934, kLineHeight},
+    {Control::Code, "Label170", 7783, 1721, 8934 - 7783, kLineHeight},
+    {Control::GroupCaption, "Label183", 7233, 1728, 7783 - 7233, kLineHeight},
+    {Control::Group, "Label184", 6930, 1791, 7233 - 6930, kLineHeight},
+    {Control::NameCaption, "Label171", 5207, 1720, 6930 - 5207, kLineHeight},
+    {Control::Name, "Label172", 2577, 1720, 5207 - 2577, kLineHeight},
+    {Control::GenderCaption, "Label175", 1815, 1728, 2577 - 1815, kLineHeight},
+    {Control::Gender, "Label176", 1313, 1728, 1815 - 1313, kLineHeight},
+    {Control::AgeCaption, "Label177", 684, 1728, 1313 - 684, kLineHeight},
+    {Control::Age, "Label178", 289, 1728, 684 - 289, kLineHeight},
+    {Control::MaritalCaption, "Label179", 9249, 2106, kRightEdge - 9249, kLineHeight},
+    {Control::Marital, "Label180", 8497, 2106, 9249 - 8497, kLineHeight},
+    {Control::EducationCaption, "Label181", 7552, 2106, 8497 - 7552, kLineHeight},
+    {Control::Education, "Label182", 5904, 2106, 7552 - 5904, kLineHeight},
+    {Control::InpatientCaption, "Label6", 4897, 2132, 5904 - 4897, kLineHeight},
+    {Control::Inpatient, "Label7", 2780, 2106, 4897 - 2780, kLineHeight},
+    {Control::UnansweredCaption, "Label1", 754, 2116, 2780 - 754, kLineHeight},
+    {Control::Unanswered, "Label2", 132, 2134, 754 - 132, kLineHeight},
+    {Control::Picture, "Image2", 1023, 2518, 8813, 8504},
+    {Control::Interpretation, "CmdTaf", 131, 10996, 10395, 3016},
+    {Control::Address, "Label5", 5448, 103, 5146, 1343, true},
+    {Control::Contact, "Label10", 29, 103, 5302, 1343, true},
 };
+
+QRectF placeOf(const ControlPlace& c)
+{
+    const double top = (c.footer ? kFooterTop : kTopMargin) + c.top;
+    return QRectF(kLeftMargin + c.left, top, c.width, c.height);
+}
+
+QRectF rectOf(Control control)
+{
+    for (const ControlPlace& c : kControls)
+        if (c.control == control)
+            return placeOf(c);
+    return QRectF();
+}
 
 const QHash<QString, QRectF>& controlRects()
 {
     static const QHash<QString, QRectF> rects = [] {
         QHash<QString, QRectF> map;
-        for (const Control& c : kControls) {
-            const double top = (c.footer ? kFooterTop : kTopMargin) + c.top;
-            map.insert(QString::fromLatin1(c.name), QRectF(kLeftMargin + c.left, top, c.width, c.height));
-        }
+        for (const ControlPlace& c : kControls)
+            map.insert(QString::fromLatin1(c.name), placeOf(c));
         return map;
     }();
     return rects;
@@ -144,7 +189,7 @@ QString contactLines(QString block)
 
 } // namespace
 
-void fillClinic(Dr2Record& record, const ClinicDetails& clinic)
+void fillClinic(ReportRecord& record, const ClinicDetails& clinic)
 {
     record.clinicName = clinic.name;
     record.address = clinic.address;
@@ -152,17 +197,17 @@ void fillClinic(Dr2Record& record, const ClinicDetails& clinic)
     record.logo = clinic.showLogo ? clinic.logo : QImage();
 }
 
-QRectF dr2ControlRect(const QString& control)
+QRectF reportControlRect(const QString& control)
 {
     return controlRects().value(control);
 }
 
-QPageLayout dr2PageLayout()
+QPageLayout reportPageLayout()
 {
     return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record)
+void paintReportPage(QPainter& painter, const QRectF& page, const ReportRecord& record)
 {
     painter.save();
     painter.translate(page.topLeft());
@@ -172,38 +217,38 @@ void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(QRectF(0, 0, kPageWidthTwips, kPageHeightTwips), Qt::white);
     painter.setPen(Qt::black);
-    const auto at = [](const char* name) { return dr2ControlRect(QString::fromLatin1(name)); };
 
     // Header: logo, clinic name, program name.
     if (!record.logo.isNull())
-        painter.drawImage(fitted(QSizeF(record.logo.size()), at("Image4")), record.logo);
-    drawText(painter, at("Label4"), record.clinicName, reportFont(20, true), Qt::AlignHCenter, false);
-    drawText(painter, at("Label186"), QStringLiteral("VELOR"), reportFont(14, true), Qt::AlignHCenter, false);
+        painter.drawImage(fitted(QSizeF(record.logo.size()), rectOf(Control::Logo)), record.logo);
+    drawText(painter, rectOf(Control::ClinicName), record.clinicName, reportFont(20, true), Qt::AlignHCenter, false);
+    drawText(painter, rectOf(Control::ProgramName), QStringLiteral("VELOR"), reportFont(14, true), Qt::AlignHCenter,
+             false);
 
     // Particulars: a caption and its value, in three rows. The caption's colon and its value
     // meet at the edge between their boxes.
     const QFont caption = reportFont(9, true);
     const QFont value = reportFont(10, false);
     const struct {
-        const char* captionName;
+        Control caption;
         const char* captionText;
-        const char* valueName;
+        Control value;
         const QString& text;
     } particulars[] = {
-        {"Label187", "تاريخ اجراي آزمون:", "Label188", record.testDate},
-        {"Label169", "كدآزمودني:", "Label170", record.code},
-        {"Label183", "گروه:", "Label184", record.group},
-        {"Label171", "نام و نام خانوادگي:", "Label172", record.name},
-        {"Label175", "جنس:", "Label176", record.gender},
-        {"Label177", "سن:", "Label178", record.age},
-        {"Label179", "وضعيت تاهل:", "Label180", record.marital},
-        {"Label181", "تحصيلات:", "Label182", record.education},
-        {"Label6", "وضعيت بستري:", "Label7", record.inpatient},
-        {"Label1", "تعداد سوالات بدون پاسخ:", "Label2", record.unanswered},
+        {Control::DateCaption, "تاريخ اجراي آزمون:", Control::Date, record.testDate},
+        {Control::CodeCaption, "كدآزمودني:", Control::Code, record.code},
+        {Control::GroupCaption, "گروه:", Control::Group, record.group},
+        {Control::NameCaption, "نام و نام خانوادگي:", Control::Name, record.name},
+        {Control::GenderCaption, "جنس:", Control::Gender, record.gender},
+        {Control::AgeCaption, "سن:", Control::Age, record.age},
+        {Control::MaritalCaption, "وضعيت تاهل:", Control::Marital, record.marital},
+        {Control::EducationCaption, "تحصيلات:", Control::Education, record.education},
+        {Control::InpatientCaption, "وضعيت بستري:", Control::Inpatient, record.inpatient},
+        {Control::UnansweredCaption, "تعداد سوالات بدون پاسخ:", Control::Unanswered, record.unanswered},
     };
     for (const auto& p : particulars) {
-        drawText(painter, at(p.captionName), QString::fromUtf8(p.captionText), caption, Qt::AlignLeft, false);
-        drawText(painter, at(p.valueName).adjusted(0, 0, -kValueGap, 0), p.text, value, Qt::AlignRight, false);
+        drawText(painter, rectOf(p.caption), QString::fromUtf8(p.captionText), caption, Qt::AlignLeft, false);
+        drawText(painter, rectOf(p.value).adjusted(0, 0, -kValueGap, 0), p.text, value, Qt::AlignRight, false);
     }
 
     // Rules: under the header, under the particulars, and atop the page footer.
@@ -221,26 +266,28 @@ void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record)
     // The captured window.
     if (record.paintPicture && !record.paintedSize.isEmpty()) {
         painter.save();
-        record.paintPicture(painter, fitted(record.paintedSize, at("Image2")));
+        record.paintPicture(painter, fitted(record.paintedSize, rectOf(Control::Picture)));
         painter.restore();
     } else if (!record.picture.isEmpty()) {
-        const QRectF place = fitted(QSizeF(record.picture.size()), at("Image2"));
+        const QRectF place = fitted(QSizeF(record.picture.size()), rectOf(Control::Picture));
         record.picture.play(painter, place);
         painter.setPen(Qt::black);
     }
 
-    drawText(painter, at("CmdTaf"), record.interpretation, reportFont(10, false), Qt::AlignRight, true, Qt::AlignTop);
+    drawText(painter, rectOf(Control::Interpretation), record.interpretation, reportFont(10, false), Qt::AlignRight,
+             true, Qt::AlignTop);
 
     // Page footer: address on the right, contact block on the left.
-    drawText(painter, at("Label5"), record.address, reportFont(9, false), Qt::AlignRight, true, Qt::AlignTop);
-    drawText(painter, at("Label10"), contactLines(record.contact), reportFont(9, false), Qt::AlignRight, true,
+    drawText(painter, rectOf(Control::Address), record.address, reportFont(9, false), Qt::AlignRight, true,
              Qt::AlignTop);
+    drawText(painter, rectOf(Control::Contact), contactLines(record.contact), reportFont(9, false), Qt::AlignRight,
+             true, Qt::AlignTop);
     painter.restore();
 }
 
-bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error)
+bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QString* error)
 {
-    device.setPageLayout(dr2PageLayout());
+    device.setPageLayout(reportPageLayout());
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
@@ -253,7 +300,7 @@ bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error
     const QRectF full = layout.fullRectPixels(dpi);
     const QRectF paint = layout.paintRectPixels(dpi);
     const QRectF page(full.topLeft() - paint.topLeft(), full.size());
-    paintDr2(painter, page, record);
+    paintReportPage(painter, page, record);
     if (!painter.end()) {
         if (error)
             *error = QStringLiteral("نوشتن گزارش به پايان نرسيد.");
@@ -262,23 +309,23 @@ bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error
     return true;
 }
 
-bool writeDr2Pdf(QIODevice& out, const Dr2Record& record, QString* error)
+bool writeReportPdf(QIODevice& out, const ReportRecord& record, QString* error)
 {
     QPdfWriter writer(&out);
     writer.setResolution(600);
     writer.setCreator(QStringLiteral("VELOR"));
     writer.setTitle(record.code.isEmpty() ? QStringLiteral("VELOR") : QStringLiteral("VELOR ") + record.code);
-    return printDr2(writer, record, error);
+    return printReportPage(writer, record, error);
 }
 
-bool writeDr2Pdf(const QString& path, const Dr2Record& record, QString* error)
+bool writeReportPdf(const QString& path, const ReportRecord& record, QString* error)
 {
     // Written whole or not at all: an old file of that name is replaced only by a complete page.
     return writeWhole(
-        path, [&record](QIODevice& out, QString* why) { return writeDr2Pdf(out, record, why); }, error);
+        path, [&record](QIODevice& out, QString* why) { return writeReportPdf(out, record, why); }, error);
 }
 
-QImage renderDr2(const Dr2Record& record, double dpi)
+QImage renderReportPage(const ReportRecord& record, double dpi)
 {
     const QSize size(qRound(kPageWidthTwips / 1440.0 * dpi), qRound(kPageHeightTwips / 1440.0 * dpi));
     QImage image(size, QImage::Format_RGB32);
@@ -286,7 +333,7 @@ QImage renderDr2(const Dr2Record& record, double dpi)
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintDr2(painter, QRectF(QPointF(0, 0), QSizeF(size)), record);
+    paintReportPage(painter, QRectF(QPointF(0, 0), QSizeF(size)), record);
     return image;
 }
 

@@ -14,29 +14,29 @@ class QPainter;
 
 namespace velor::report {
 
-// What the one-page report DR2 shows. The caller fills it (score sheet, profile printout) and
+// What the one-page report shows. The caller fills it (score sheet, profile printout) and
 // hands it to the painter routine; empty fields stay empty on the page.
-struct Dr2Record {
-    PaintRecording picture; // Image2: the captured window
-    // Image2 painted by a page's own painter instead of a recording, so its text stays text in the
-    // PDF; `paintedSize` gives its proportions. Used when set.
+struct ReportRecord {
+    PaintRecording picture; // the captured window
+    // The picture painted by a page's own painter instead of a recording, so its text stays text in
+    // the PDF; `paintedSize` gives its proportions. Used when set.
     std::function<void(QPainter&, const QRectF&)> paintPicture;
     QSizeF paintedSize;
-    QImage logo;            // Image4: the clinic logo; null when the show-logo setting is off
-    QString clinicName;     // Label4
-    QString testDate;       // Label188
-    QString code;           // Label170
-    QString group;          // Label184
-    QString name;           // Label172: first name + " " + last name
-    QString gender;         // Label176
-    QString age;            // Label178
-    QString marital;        // Label180
-    QString education;      // Label182
-    QString inpatient;      // Label7
-    QString unanswered;     // Label2
-    QString interpretation; // CmdTaf
-    QString address;        // Label5 (page footer)
-    QString contact;        // Label10 (page footer): lines ending in CR LF
+    QImage logo; // the clinic logo; null when the show-logo setting is off
+    QString clinicName;
+    QString testDate;
+    QString code;
+    QString group;
+    QString name; // first name + " " + last name
+    QString gender;
+    QString age;
+    QString marital;
+    QString education;
+    QString inpatient;
+    QString unanswered;
+    QString interpretation;
+    QString address; // page footer
+    QString contact; // page footer: lines ending in CR LF
 };
 
 // The clinic's part of the page, as the main window holds it.
@@ -48,31 +48,31 @@ struct ClinicDetails {
     bool showLogo = false;
 };
 // Puts the clinic's name, address and contact block on the page, and the logo when it is to be shown.
-void fillClinic(Dr2Record& record, const ClinicDetails& clinic);
+void fillClinic(ReportRecord& record, const ClinicDetails& clinic);
 
 // The page is A4 portrait; its controls are placed in twips (1440 to the inch) from the page's
 // top left corner.
 inline constexpr double kPageWidthTwips = 11906;
 inline constexpr double kPageHeightTwips = 16838;
-QPageLayout dr2PageLayout();
+QPageLayout reportPageLayout();
 
 // Draws the whole page into `page`, the rectangle that stands for the A4 sheet on the painter's
 // device (any device: printer, PDF writer, image). One routine for preview, print and PDF.
-void paintDr2(QPainter& painter, const QRectF& page, const Dr2Record& record);
+void paintReportPage(QPainter& painter, const QRectF& page, const ReportRecord& record);
 
 // The page on a paged device (QPrinter, QPdfWriter), which is set to A4 portrait without margins
 // first. False with a Persian reason when the device cannot be painted on.
-bool printDr2(QPagedPaintDevice& device, const Dr2Record& record, QString* error = nullptr);
+bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QString* error = nullptr);
 
 // The page as a PDF document, written to `out` (a file or a buffer) or to `path`.
-bool writeDr2Pdf(QIODevice& out, const Dr2Record& record, QString* error = nullptr);
-bool writeDr2Pdf(const QString& path, const Dr2Record& record, QString* error = nullptr);
+bool writeReportPdf(QIODevice& out, const ReportRecord& record, QString* error = nullptr);
+bool writeReportPdf(const QString& path, const ReportRecord& record, QString* error = nullptr);
 
 // The page as a picture at `dpi` (preview, tests).
-QImage renderDr2(const Dr2Record& record, double dpi);
+QImage renderReportPage(const ReportRecord& record, double dpi);
 
-// Where a control of DR2 stands on the page, in twips; an empty rectangle for an unknown name.
+// Where a control of the report page stands on the page, in twips; an empty rectangle for an unknown name.
 // The footer's controls are given on the page, under the detail section.
-QRectF dr2ControlRect(const QString& control);
+QRectF reportControlRect(const QString& control);
 
 } // namespace velor::report

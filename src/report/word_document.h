@@ -12,7 +12,7 @@ namespace velor::report {
 struct WordDocumentContent {
     QImage picture;         // the page in its print look
     double pictureDpi = 0;  // its resolution, so the document shows it at its printed size
-    QString headerLine;     // Txtid
+    QString headerLine;     // the examinee strip without group and date
     QString interpretation; // the saved text; lines end in CR LF
 };
 

@@ -7,9 +7,9 @@ namespace velor {
 
 // The two code lines of a profile and the work slots the interpretation reads.
 struct CodeTypes {
-    std::array<QString, 10> personalitySlots; // TxtShCode: 0..4 scales 1..8B by band, 5..9 S, C, P
-    std::array<QString, 10> syndromeSlots;    // TxtClCode: 0..4 scales A..R, 5..9 SS, CC, PP
-    bool personalityElevated = false;         // TxtTTT5: some scale 1..8B in band 0 or 1
+    std::array<QString, 10> personalitySlots; // 0..4 scales 1..8B by band, 5..9 S, C, P
+    std::array<QString, 10> syndromeSlots;    // 0..4 scales A..R, 5..9 SS, CC, PP
+    bool personalityElevated = false;         // some scale 1..8B in band 0 or 1
     QString personalityLine;
     QString syndromeLine;
 };

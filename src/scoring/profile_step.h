@@ -13,9 +13,9 @@ namespace velor {
 // examinee's details, and the validity verdict.
 struct ProfileRecord {
     QString code;
-    std::array<QString, catalogue::kScaleCount> finalBR; // brn
-    std::array<QString, catalogue::kScaleCount> raw;     // brnk
-    // lblSID 0..9: code, name, age, marital status, gender, education, group, inpatient status, raw V, date.
+    std::array<QString, catalogue::kScaleCount> finalBR;
+    std::array<QString, catalogue::kScaleCount> raw;
+    // 0..9: code, name, age, marital status, gender, education, group, inpatient status, raw V, date.
     std::array<QString, 10> details;
     int unanswered = 0;
     QString verdict;

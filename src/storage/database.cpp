@@ -250,8 +250,8 @@ bool Database::insertRow(const QString& table, const QStringList& columns, const
         return false;
     }
     if (rowid)
-        *rowid = returning.isEmpty() ? query.lastInsertId().toLongLong()
-                                     : (query.next() ? query.value(0).toLongLong() : 0);
+        *rowid =
+            returning.isEmpty() ? query.lastInsertId().toLongLong() : (query.next() ? query.value(0).toLongLong() : 0);
     return true;
 }
 

@@ -109,7 +109,8 @@ TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
 
     for (const char* name : {"random.VELOR", "text.VELOR", "empty.VELOR", "truncated.VELOR", "damaged.VELOR",
                              "no-b2.VELOR", "no-answer.VELOR", "short-b2.VELOR", "view.VELOR", "missing.VELOR"}) {
-        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), file(QString::fromLatin1(name)), reader::readAnswerFile);
+        const AnswerFileLoad load =
+            loadAnswerFile(m_folder.path(), file(QString::fromLatin1(name)), reader::readAnswerFile);
         EXPECT_FALSE(load.ok) << name;
         EXPECT_FALSE(load.reason.isEmpty()) << name;
         const Message m = load.message();
@@ -119,7 +120,8 @@ TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
         EXPECT_EQ(readBytes(staging()), before) << name;
         EXPECT_TRUE(leftovers().isEmpty()) << name << ": " << leftovers().join(' ').toStdString();
     }
-    EXPECT_EQ(loadAnswerFile(m_folder.path(), QString(), reader::readAnswerFile).ok, false); // no file chosen: nothing to load
+    EXPECT_EQ(loadAnswerFile(m_folder.path(), QString(), reader::readAnswerFile).ok,
+              false); // no file chosen: nothing to load
 
     AnswerSet read;
     QString error;

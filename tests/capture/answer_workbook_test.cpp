@@ -1,10 +1,10 @@
 #include "capture/answer_workbook.h"
-#include "reader/workbook_reader.h"
 #include "capture/capture_settings.h"
-#include "support/capture_fixtures.h"
 #include "common/web_addresses.h"
 #include "content/inventory_content.h"
+#include "reader/workbook_reader.h"
 #include "storage/examinee_store.h"
+#include "support/capture_fixtures.h"
 #include "support/program_folder.h"
 
 #include <QDir>

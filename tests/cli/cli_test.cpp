@@ -1,6 +1,6 @@
 #include "content/inventory_content.h"
-#include "update/release_signature.h"
 #include "storage/database.h"
+#include "update/release_signature.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The reader process: real velor-reader runs on real files, and stand-in programs that hang, crash
 // or talk nonsense, to show that each costs a refusal and never this process.
-#include "support/capture_fixtures.h"
-#include "reader/outside_reading.h"
 #include "isolation/reader_process.h"
+#include "reader/outside_reading.h"
+#include "support/capture_fixtures.h"
 #include "support/program_folder.h"
 
 #include <QDir>

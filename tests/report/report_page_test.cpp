@@ -24,11 +24,11 @@
 namespace velor::testing {
 namespace {
 
-using report::Dr2Record;
+using report::ReportRecord;
 
-Dr2Record filledRecord()
+ReportRecord filledRecord()
 {
-    Dr2Record r;
+    ReportRecord r;
     r.clinicName = QStringLiteral("مرکز مشاوره آرامش");
     r.testDate = QStringLiteral("1403/02/11");
     r.code = QStringLiteral("4071");
@@ -55,7 +55,7 @@ QImage logoPicture()
 // A pixel rectangle of a page picture, from a control's place in twips.
 QRect pixelsOf(const QString& control, const QImage& page)
 {
-    const QRectF twips = report::dr2ControlRect(control);
+    const QRectF twips = report::reportControlRect(control);
     const double scale = page.width() / report::kPageWidthTwips;
     return QRectF(twips.topLeft() * scale, twips.size() * scale).toRect();
 }
@@ -81,11 +81,11 @@ class ReportPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { widgetkit::installApplicationFont(); }
 
-    QString writePdf(const Dr2Record& record, const QString& name = QStringLiteral("page.pdf"))
+    QString writePdf(const ReportRecord& record, const QString& name = QStringLiteral("page.pdf"))
     {
         const QString path = m_dir.filePath(name);
         QString error;
-        EXPECT_TRUE(report::writeDr2Pdf(path, record, &error)) << error.toStdString();
+        EXPECT_TRUE(report::writeReportPdf(path, record, &error)) << error.toStdString();
         return path;
     }
 
@@ -118,7 +118,7 @@ TEST_F(ReportPage, LogoAppearsOnlyWhenGiven)
         bool inked;
     };
     for (const Case c : {Case{true, true}, Case{false, false}}) {
-        Dr2Record record = filledRecord();
+        ReportRecord record = filledRecord();
         if (c.withLogo)
             record.logo = logoPicture();
         const QString pdf = writePdf(record, c.withLogo ? QStringLiteral("logo.pdf") : QStringLiteral("none.pdf"));
@@ -137,7 +137,7 @@ TEST_F(ReportPage, CapturedWindowIsDrawnAsVectorsNotAsABitmap)
 {
     SampleWindow sample;
     sample.window.show();
-    Dr2Record record = filledRecord();
+    ReportRecord record = filledRecord();
     record.picture = report::CaptureWholeWindow(&sample.window);
     ASSERT_FALSE(record.picture.isEmpty());
     EXPECT_EQ(record.picture.size(), sample.window.size());
@@ -192,7 +192,7 @@ TEST_F(ReportPage, PrintingTwiceGivesTheSamePage)
 {
     SampleWindow sample;
     sample.window.show();
-    Dr2Record record = filledRecord();
+    ReportRecord record = filledRecord();
     record.logo = logoPicture();
     record.picture = report::CaptureWholeWindow(&sample.window);
     const QImage first = pdfPage(writePdf(record, QStringLiteral("first.pdf")), 72);
@@ -203,7 +203,7 @@ TEST_F(ReportPage, PrintingTwiceGivesTheSamePage)
 
 TEST_F(ReportPage, LongTextsShrinkInsteadOfRunningIntoTheirNeighbours)
 {
-    Dr2Record record = filledRecord();
+    ReportRecord record = filledRecord();
     record.name = QStringLiteral("عبدالرحمن غلامحسين زاده اصفهاني نژاد کرمانشاهي تبريزي");
     record.interpretation = QString(QStringLiteral("نمره مقياس در دامنه بالا قرار دارد. ")).repeated(120);
     const QString pdf = writePdf(record);
@@ -245,7 +245,7 @@ TEST_F(ReportPage, PreviewPrintsAndSavesTheSamePageItShows)
     const QString saved = m_dir.filePath(QStringLiteral("saved"));
     f.dialogs.fileNames.enqueue(saved);
 
-    Dr2Record record = filledRecord();
+    ReportRecord record = filledRecord();
     record.logo = logoPicture();
     report::ReportPreviewWindow preview(f.previewServices(printed), record);
     preview.show();

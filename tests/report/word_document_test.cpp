@@ -1,8 +1,8 @@
-#include "support/docx_reader.h"
 #include "report/profile_page.h"
 #include "report/profile_painter.h"
 #include "report/word_document.h"
 #include "report/word_document_setting.h"
+#include "support/docx_reader.h"
 #include "support/profile_fixtures.h"
 
 #include <QBuffer>

@@ -3,11 +3,11 @@
 #include "content/installer.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
+#include "shell/shell_rules.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/pictures.h"
 #include "shell/ui/shell.h"
-#include "shell/shell_rules.h"
 #include "storage/skin_files.h"
 
 #include <QCheckBox>
@@ -61,14 +61,14 @@ QStringList visiblePanels(QWidget* window)
 TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     const QStringList needed = {"lblClinic", "versionRow", "menuPanel"};
-    const auto rectOf = [&](const QString& name) { return frm1->findChild<QWidget*>(name)->geometry(); };
-    auto* banner = frm1->findChild<QWidget*>("Picture1");
-    auto* links = frm1->findChild<QWidget*>("linkRow");
+    const auto rectOf = [&](const QString& name) { return window->findChild<QWidget*>(name)->geometry(); };
+    auto* banner = window->findChild<QWidget*>("Picture1");
+    auto* links = window->findChild<QWidget*>("linkRow");
     // No empty lower third: the menu and the banner's column reach down to the hint bar's place.
-    EXPECT_GE(rectOf("menuPanel").bottom(), frm1->height() - 16);
-    EXPECT_GE(links->geometry().bottom(), frm1->height() - 8 - 50 - 24);
+    EXPECT_GE(rectOf("menuPanel").bottom(), window->height() - 16);
+    EXPECT_GE(links->geometry().bottom(), window->height() - 8 - 50 - 24);
     EXPECT_TRUE(banner->isVisible());
 
     // The settings menu stays open beside the panel it opened where both fit, and gives its place
@@ -86,14 +86,14 @@ TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.join(' ').toStdString());
         for (const QString& b : c.buttons)
-            click(frm1.get(), b.toLatin1().constData());
-        const QStringList shown = visiblePanels(frm1.get());
+            click(window.get(), b.toLatin1().constData());
+        const QStringList shown = visiblePanels(window.get());
         EXPECT_TRUE(shown.contains(c.opened));
         EXPECT_LE(shown.size(), 2);
         QList<QRect> open;
         for (const QString& name : shown) {
             const QRect panel = rectOf(name);
-            EXPECT_TRUE(frm1->rect().contains(panel)) << name.toStdString();
+            EXPECT_TRUE(window->rect().contains(panel)) << name.toStdString();
             for (const QString& other : needed)
                 EXPECT_FALSE(panel.intersects(rectOf(other))) << name.toStdString() << " over " << other.toStdString();
             for (const QRect& before : open)
@@ -104,14 +104,14 @@ TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
         EXPECT_FALSE(links->isVisible());
         // The settings menu comes back in sight when the panel it opened closes.
         if (c.buttons.size() > 1) {
-            click(frm1.get(), c.buttons.last() == "Command68"   ? "Command46"
-                              : c.buttons.last() == "Command67" ? "Command7"
-                                                                : "Command15");
-            EXPECT_EQ(visiblePanels(frm1.get()), QStringList{"Frame8"});
+            click(window.get(), c.buttons.last() == "Command68"   ? "Command46"
+                                : c.buttons.last() == "Command67" ? "Command7"
+                                                                  : "Command15");
+            EXPECT_EQ(visiblePanels(window.get()), QStringList{"Frame8"});
         }
         // The registration panel's cancel closes it; the settings menu's exit resets every panel.
-        click(frm1.get(), c.opened == "Frame10" ? "Command10" : "Command69");
-        EXPECT_EQ(visiblePanels(frm1.get()), QStringList());
+        click(window.get(), c.opened == "Frame10" ? "Command10" : "Command69");
+        EXPECT_EQ(visiblePanels(window.get()), QStringList());
         EXPECT_TRUE(banner->isVisible());
         EXPECT_TRUE(links->isVisible());
     }
@@ -122,8 +122,8 @@ TEST(MainWindowLayout, PanelsCoverNeitherTitleVersionNorMenu)
 TEST(MainWindowLayout, TheBannerIsInPlaceWhenTheWindowShows)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    auto* banner = frm1->findChild<QLabel*>("Picture1");
+    auto window = loadedWindow(f);
+    auto* banner = window->findChild<QLabel*>("Picture1");
     ASSERT_TRUE(banner);
     const QImage shown = banner->pixmap().toImage();
     ASSERT_FALSE(shown.isNull());
@@ -139,29 +139,29 @@ TEST(MainWindow, MenuButtonsResetThePanels)
         auto db = f.folder.open(DbFile::Main);
         addExaminee(*db, "1");
     }
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     for (const char* button :
          {"Command1", "Command2", "Command3", "Command4", "Command5", "Command11", "Command17", "Command69"}) {
         SCOPED_TRACE(button);
         // A registration that was started and not saved goes with the reset.
-        click(frm1.get(), "Command1");
-        frm1->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("نيمه کاره"));
-        click(frm1.get(), "Command9");
-        click(frm1.get(), "Command68");
-        EXPECT_EQ(visiblePanels(frm1.get()), QStringList({"Frame6", "Frame8"}));
+        click(window.get(), "Command1");
+        window->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("نيمه کاره"));
+        click(window.get(), "Command9");
+        click(window.get(), "Command68");
+        EXPECT_EQ(visiblePanels(window.get()), QStringList({"Frame6", "Frame8"}));
         f.dialogs.texts.enqueue(std::nullopt);
-        click(frm1.get(), button);
+        click(window.get(), button);
         // The registration button opens its own panel and stays disabled while it is open.
         const bool registering = QString(button) == "Command1";
-        EXPECT_EQ(visiblePanels(frm1.get()), registering ? QStringList{"Frame10"} : QStringList())
-            << visiblePanels(frm1.get()).join(' ').toStdString();
+        EXPECT_EQ(visiblePanels(window.get()), registering ? QStringList{"Frame10"} : QStringList())
+            << visiblePanels(window.get()).join(' ').toStdString();
         EXPECT_EQ(examineeCodes(*f.folder.open(DbFile::Main)), QStringList{"1"});
-        EXPECT_EQ(frm1->findChild<QPushButton*>("Command1")->isEnabled(), !registering);
+        EXPECT_EQ(window->findChild<QPushButton*>("Command1")->isEnabled(), !registering);
         f.dialogs.texts.clear();
         // The scoring window hides the main window until it is closed.
-        if (auto* scoring = frm1->findChild<QWidget*>("FrmkLID"))
+        if (auto* scoring = window->findChild<QWidget*>("FrmkLID"))
             scoring->close();
-        ASSERT_TRUE(frm1->isVisible());
+        ASSERT_TRUE(window->isVisible());
     }
 }
 
@@ -173,9 +173,9 @@ TEST(MainWindow, StartTestWithoutAnswerRowsItCannotCreateSaysSo)
         addExaminee(*db, "12"); // an Answer row, but no B2 row
         ASSERT_TRUE(db->exec("CREATE TRIGGER refuse BEFORE INSERT ON B2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     }
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     f.dialogs.texts.enqueue(QStringLiteral("12"));
-    click(frm1.get(), "Command2");
+    click(window.get(), "Command2");
     EXPECT_TRUE(f.modalWindows.isEmpty());
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].caption, "خطا");
@@ -190,18 +190,18 @@ TEST(MainWindow, MenuOpensTheCaptureAndLookupWindows)
         auto db = f.folder.open(DbFile::Main);
         addExaminee(*db, "1");
     }
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     for (const char* button : {"Command4", "Command11", "Command5"})
-        click(frm1.get(), button);
+        click(window.get(), button);
     EXPECT_EQ(f.modalWindows, QStringList({"FrmCode", "Frmpas2", "FrmFaile"}));
 }
 
 TEST(MainWindow, ButtonsWithoutExamineesDoNothing)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     for (const char* button : {"Command2", "Command3", "Command4"}) {
-        click(frm1.get(), button);
+        click(window.get(), button);
         EXPECT_TRUE(f.dialogs.calls.isEmpty()) << button;
         EXPECT_TRUE(f.messages.messages.isEmpty()) << button;
     }
@@ -214,7 +214,7 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         auto db = f.folder.open(DbFile::Main);
         addExaminee(*db, "12");
     }
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     const struct {
         std::optional<QString> answer;
         QString message;
@@ -229,7 +229,7 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         f.messages.messages.clear();
         f.dialogs.calls.clear();
         f.dialogs.texts.enqueue(c.answer);
-        click(frm1.get(), "Command2");
+        click(window.get(), "Command2");
         ASSERT_EQ(f.dialogs.calls.size(), 1);
         EXPECT_EQ(f.dialogs.calls[0].caption, "Enter Code ");
         EXPECT_EQ(f.dialogs.calls[0].text, " Plese Insert Code ");
@@ -243,7 +243,7 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
         EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
     }
     // The examinee's B2 row exists now, ready for the test window.
-    frm1.reset();
+    window.reset();
     auto db = f.folder.open(DbFile::Main);
     TableView b2(*db, "B2");
     b2.filter("Code", "12");
@@ -253,9 +253,9 @@ TEST(MainWindow, StartTestAsksForAKnownCode)
 TEST(MainWindow, HintBarFollowsTheMouse)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    auto* hint = frm1->findChild<QLabel*>("lblHint");
-    auto* menu = frm1->findChild<QWidget*>("menuPanel");
+    auto window = loadedWindow(f);
+    auto* hint = window->findChild<QLabel*>("lblHint");
+    auto* menu = window->findChild<QWidget*>("menuPanel");
     EXPECT_FALSE(hint->isVisible());
     const QList<QPair<const char*, QString>> hints = {
         {"Command1", QStringLiteral(" شما بايد هر آزمودني را ابتدا ثبت نام کرده و سپس روي دکمه اجراي تست کليک کرده و "
@@ -270,11 +270,11 @@ TEST(MainWindow, HintBarFollowsTheMouse)
                                     "کلينيک را وارد کنيد 3- سوالات پرسشنامه را ويرايش نماييد")},
     };
     for (const auto& [name, text] : hints) {
-        enter(frm1->findChild<QPushButton*>(QLatin1String(name)));
+        enter(window->findChild<QPushButton*>(QLatin1String(name)));
         EXPECT_TRUE(hint->isVisible()) << name;
         EXPECT_EQ(hint->text(), text) << name;
         // Moves over the button itself reach the panel as well; the hint stays.
-        auto* b = frm1->findChild<QPushButton*>(QLatin1String(name));
+        auto* b = window->findChild<QPushButton*>(QLatin1String(name));
         moveOver(menu, b->geometry().center());
         EXPECT_TRUE(hint->isVisible()) << name;
         moveOver(menu);
@@ -282,15 +282,15 @@ TEST(MainWindow, HintBarFollowsTheMouse)
         EXPECT_TRUE(hint->text().isEmpty());
     }
     // Leaving a button empties the bar as well.
-    enter(frm1->findChild<QPushButton*>("Command3"));
+    enter(window->findChild<QPushButton*>("Command3"));
     QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(frm1->findChild<QPushButton*>("Command3"), &leave);
+    QApplication::sendEvent(window->findChild<QPushButton*>("Command3"), &leave);
     EXPECT_FALSE(hint->isVisible());
     // Buttons without a hint leave the bar alone; the window's own background empties it too.
-    enter(frm1->findChild<QPushButton*>("Command11"));
+    enter(window->findChild<QPushButton*>("Command11"));
     EXPECT_FALSE(hint->isVisible());
-    enter(frm1->findChild<QPushButton*>("Command9"));
-    moveOver(frm1.get());
+    enter(window->findChild<QPushButton*>("Command9"));
+    moveOver(window.get());
     EXPECT_FALSE(hint->isVisible());
 }
 
@@ -303,14 +303,14 @@ TEST(MainWindow, LinksOpenTheirPagesTheGuideOrSayWhyNot)
     services.web.programList = QUrl(site + "/programs.pdf");
     services.web.bannerPages = {QUrl(site + "/"), QUrl(site + "/shop/"), QUrl(site + "/shop/velor/")};
     {
-        shell::MainWindow frm1(services);
+        shell::MainWindow window(services);
         QString error;
-        ASSERT_TRUE(frm1.load(&error)) << error.toStdString();
-        frm1.show();
-        click(&frm1, "CmdHelp");
-        click(&frm1, "Cmandkanal");
-        click(&frm1, "Command13");
-        QTest::mouseClick(frm1.findChild<QLabel*>("Picture1"), Qt::LeftButton);
+        ASSERT_TRUE(window.load(&error)) << error.toStdString();
+        window.show();
+        click(&window, "CmdHelp");
+        click(&window, "Cmandkanal");
+        click(&window, "Command13");
+        QTest::mouseClick(window.findChild<QLabel*>("Picture1"), Qt::LeftButton);
         // The help is the user's guide in the program folder, readable without a connection.
         EXPECT_EQ(f.opened, QList<QUrl>({QUrl::fromLocalFile(userGuidePath(f.folder.path())), services.web.channel,
                                          services.web.programList}) +
@@ -321,11 +321,11 @@ TEST(MainWindow, LinksOpenTheirPagesTheGuideOrSayWhyNot)
     // Placeholder addresses and a missing guide say so instead of doing nothing.
     f.opened.clear();
     ASSERT_TRUE(QFile::remove(userGuidePath(f.folder.path())));
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Cmandkanal");
-    click(frm1.get(), "Command13");
-    QTest::mouseClick(frm1->findChild<QLabel*>("Picture1"), Qt::LeftButton);
-    click(frm1.get(), "CmdHelp");
+    auto window = loadedWindow(f);
+    click(window.get(), "Cmandkanal");
+    click(window.get(), "Command13");
+    QTest::mouseClick(window->findChild<QLabel*>("Picture1"), Qt::LeftButton);
+    click(window.get(), "CmdHelp");
     EXPECT_TRUE(f.opened.isEmpty());
     ASSERT_EQ(f.messages.messages.size(), 4);
     for (int i = 0; i < 3; ++i)
@@ -337,11 +337,11 @@ TEST(MainWindow, LinksOpenTheirPagesTheGuideOrSayWhyNot)
 TEST(MainWindow, AfterARegistrationTheKeyboardIsOnTheRegistrationButton)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    frm1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm1.get()));
-    click(frm1.get(), "Command1");
-    auto* panel = frm1->findChild<QWidget*>("Frame10");
+    auto window = loadedWindow(f);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(window.get(), "Command1");
+    auto* panel = window->findChild<QWidget*>("Frame10");
     panel->findChild<QLineEdit*>("Text11")->setText("41");
     panel->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("زهرا"));
     panel->findChild<QLineEdit*>("Text4")->setText(QStringLiteral("محمدي"));
@@ -351,7 +351,7 @@ TEST(MainWindow, AfterARegistrationTheKeyboardIsOnTheRegistrationButton)
     panel->findChild<QComboBox*>("Combo5")->setCurrentIndex(3);
     click(panel, "Command8");
     ASSERT_FALSE(panel->isVisible()) << f.texts().join(" | ").toStdString();
-    EXPECT_EQ(QApplication::focusWidget(), frm1->findChild<QPushButton*>("Command1"));
+    EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("Command1"));
 }
 
 TEST(Links, OnlyAddressesThatCanWorkAreFollowed)
@@ -392,42 +392,42 @@ TEST(ExitWindow, ConfirmEscAndCancel)
             click(first, "Command6");
         flushDeletes();
         EXPECT_TRUE(first.isNull()) << "the main window is unloaded";
-        shell::ExitWindow* exitpro = run.exitWindow();
-        ASSERT_TRUE(exitpro);
-        EXPECT_TRUE(exitpro->isVisible());
+        shell::ExitWindow* exitWindow = run.exitWindow();
+        ASSERT_TRUE(exitWindow);
+        EXPECT_TRUE(exitWindow->isVisible());
         // Alone on the screen: in its middle.
-        const QRect screen = exitpro->screen()->availableGeometry();
-        EXPECT_LE((exitpro->frameGeometry().center() - screen.center()).manhattanLength(), 2);
-        auto* check1 = exitpro->findChild<QCheckBox*>("Check1");
-        EXPECT_FALSE(check1->isChecked());
-        auto* k1 = exitpro->findChild<QLabel*>("k1");
-        auto* k2 = exitpro->findChild<QLabel*>("k2");
-        auto* c1 = exitpro->findChild<QLabel*>("c1");
-        auto* c2 = exitpro->findChild<QLabel*>("c2");
-        EXPECT_TRUE(k1->isVisible() && c1->isVisible());
-        EXPECT_FALSE(k2->isVisible() || c2->isVisible());
+        const QRect screen = exitWindow->screen()->availableGeometry();
+        EXPECT_LE((exitWindow->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+        auto* backupBox = exitWindow->findChild<QCheckBox*>("Check1");
+        EXPECT_FALSE(backupBox->isChecked());
+        auto* confirm = exitWindow->findChild<QLabel*>("k1");
+        auto* confirmHighlighted = exitWindow->findChild<QLabel*>("k2");
+        auto* cancel = exitWindow->findChild<QLabel*>("c1");
+        auto* cancelHighlighted = exitWindow->findChild<QLabel*>("c2");
+        EXPECT_TRUE(confirm->isVisible() && cancel->isVisible());
+        EXPECT_FALSE(confirmHighlighted->isVisible() || cancelHighlighted->isVisible());
 
         switch (way) {
         case Way::ConfirmPicture:
         case Way::CloseButton:
-            enter(k1);
-            EXPECT_FALSE(k1->isVisible());
-            EXPECT_TRUE(k2->isVisible());
-            moveOver(exitpro);
-            EXPECT_TRUE(k1->isVisible());
-            enter(k1);
-            QTest::mouseClick(k2, Qt::LeftButton);
+            enter(confirm);
+            EXPECT_FALSE(confirm->isVisible());
+            EXPECT_TRUE(confirmHighlighted->isVisible());
+            moveOver(exitWindow);
+            EXPECT_TRUE(confirm->isVisible());
+            enter(confirm);
+            QTest::mouseClick(confirmHighlighted, Qt::LeftButton);
             break;
         case Way::Escape:
-            QTest::keyClick(exitpro, Qt::Key_Escape);
+            QTest::keyClick(exitWindow, Qt::Key_Escape);
             break;
         case Way::ClosedBySystem:
-            exitpro->close();
+            exitWindow->close();
             break;
         case Way::Cancel:
-            enter(c1);
-            EXPECT_TRUE(c2->isVisible());
-            QTest::mouseClick(c2, Qt::LeftButton);
+            enter(cancel);
+            EXPECT_TRUE(cancelHighlighted->isVisible());
+            QTest::mouseClick(cancelHighlighted, Qt::LeftButton);
             break;
         }
         flushDeletes();
@@ -449,19 +449,19 @@ TEST(ExitWindow, ConfirmEscAndCancel)
 
 TEST(ExitWindow, CaptionAlternatesOntoTheBackupBox)
 {
-    shell::ExitWindow exitpro;
-    exitpro.show();
-    auto* check1 = exitpro.findChild<QCheckBox*>("Check1");
-    const auto* timer = exitpro.findChild<QTimer*>("captionTimer");
+    shell::ExitWindow exitWindow;
+    exitWindow.show();
+    auto* backupBox = exitWindow.findChild<QCheckBox*>("Check1");
+    const auto* timer = exitWindow.findChild<QTimer*>("captionTimer");
     ASSERT_TRUE(timer);
     EXPECT_EQ(timer->interval(), 500);
-    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
-    ASSERT_TRUE(waitUntil([&] { return check1->text() == QStringLiteral("پشتيبان گيري"); }));
-    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral("پشتيبان گيري"));
-    ASSERT_TRUE(waitUntil([&] { return check1->text() == QStringLiteral(" تهيه نسخه پشتيبان"); }));
-    exitpro.setWindowTitle(QStringLiteral("x"));
-    ASSERT_TRUE(waitUntil([&] { return exitpro.windowTitle() != QStringLiteral("x"); }));
-    EXPECT_EQ(exitpro.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
+    EXPECT_EQ(exitWindow.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
+    ASSERT_TRUE(waitUntil([&] { return backupBox->text() == QStringLiteral("پشتيبان گيري"); }));
+    EXPECT_EQ(exitWindow.windowTitle(), QStringLiteral("پشتيبان گيري"));
+    ASSERT_TRUE(waitUntil([&] { return backupBox->text() == QStringLiteral(" تهيه نسخه پشتيبان"); }));
+    exitWindow.setWindowTitle(QStringLiteral("x"));
+    ASSERT_TRUE(waitUntil([&] { return exitWindow.windowTitle() != QStringLiteral("x"); }));
+    EXPECT_EQ(exitWindow.windowTitle(), QStringLiteral(" تهيه نسخه پشتيبان"));
 }
 
 TEST(ExitWindow, BackupBoxLeadsToTheBackupWindowWithTheDatabaseClosed)
@@ -471,13 +471,13 @@ TEST(ExitWindow, BackupBoxLeadsToTheBackupWindowWithTheDatabaseClosed)
     ASSERT_TRUE(run.start());
     click(run.mainWindow(), "Command6");
     flushDeletes();
-    shell::ExitWindow* exitpro = run.exitWindow();
-    ASSERT_TRUE(exitpro);
-    exitpro->findChild<QCheckBox*>("Check1")->setChecked(true);
-    QTest::keyClick(exitpro, Qt::Key_Escape);
+    shell::ExitWindow* exitWindow = run.exitWindow();
+    ASSERT_TRUE(exitWindow);
+    exitWindow->findChild<QCheckBox*>("Check1")->setChecked(true);
+    QTest::keyClick(exitWindow, Qt::Key_Escape);
     ASSERT_TRUE(run.backupWindow());
     EXPECT_TRUE(run.backupWindow()->isVisible());
-    EXPECT_FALSE(exitpro->isVisible());
+    EXPECT_FALSE(exitWindow->isVisible());
     for (const QString& name : QSqlDatabase::connectionNames())
         EXPECT_FALSE(QSqlDatabase::database(name, false).isOpen()) << name.toStdString();
     QSignalSpy ended(&run, &shell::Shell::ended);
@@ -493,31 +493,31 @@ TEST(MainWindow, QuickScoringOpensTheProfileAndClosingItShowsTheScoringWindow)
         auto db = f.folder.open(DbFile::Main);
         addExaminee(*db, "41");
     }
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command3");
-    auto* scoring = frm1->findChild<QWidget*>("FrmkLID");
+    auto window = loadedWindow(f);
+    click(window.get(), "Command3");
+    auto* scoring = window->findChild<QWidget*>("FrmkLID");
     ASSERT_NE(scoring, nullptr);
     f.dialogs.texts.enqueue(QStringLiteral("41"));
     QTest::mouseClick(scoring->findChild<QPushButton*>("CmdQuick"), Qt::LeftButton);
-    auto* frmp = scoring->findChild<profile::ProfileWindow*>("Frmp");
-    ASSERT_NE(frmp, nullptr);
-    EXPECT_TRUE(frmp->isVisible());
+    auto* profileWindow = scoring->findChild<profile::ProfileWindow*>("Frmp");
+    ASSERT_NE(profileWindow, nullptr);
+    EXPECT_TRUE(profileWindow->isVisible());
     EXPECT_FALSE(scoring->isVisible());
-    EXPECT_EQ(frmp->page().record().code, "41");
-    EXPECT_EQ(frmp->page().record().details[1], QStringLiteral("سارا "));
-    EXPECT_FALSE(frmp->page().codes().personalityLine.isEmpty());
+    EXPECT_EQ(profileWindow->page().record().code, "41");
+    EXPECT_EQ(profileWindow->page().record().details[1], QStringLiteral("سارا "));
+    EXPECT_FALSE(profileWindow->page().codes().personalityLine.isEmpty());
     // For looking at the profile under a light and a dark skin (under Xvfb: QT_QPA_PLATFORM=xcb).
     if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
         for (const int skin : {1, 7}) {
             scoring->setStyleSheet(readSkinSheet(f.folder.path(), QString::number(skin)));
-            frmp->showInterpretationPanel();
-            QTest::mouseClick(frmp->findChild<QPushButton*>("CmdTafneuBoland"), Qt::LeftButton);
-            frmp->grab().save(QStringLiteral("%1/profile-skin-%2.png").arg(shots).arg(skin));
-            frmp->interpretationPanel()->hide();
+            profileWindow->showInterpretationPanel();
+            QTest::mouseClick(profileWindow->findChild<QPushButton*>("CmdTafneuBoland"), Qt::LeftButton);
+            profileWindow->grab().save(QStringLiteral("%1/profile-skin-%2.png").arg(shots).arg(skin));
+            profileWindow->interpretationPanel()->hide();
         }
     }
-    QTest::keyClick(frmp, Qt::Key_Escape);
+    QTest::keyClick(profileWindow, Qt::Key_Escape);
     EXPECT_TRUE(scoring->isVisible());
     scoring->close();
-    EXPECT_TRUE(frm1->isVisible());
+    EXPECT_TRUE(window->isVisible());
 }

@@ -194,7 +194,7 @@ TEST(ScreenMessagesBox, BelongsToTheWindowThatAskedEvenRightAfterAnInputDialog)
         QInputDialog dialog(&window);
         dialog.show();
         dialog.activateWindow();
-        QTest::qWaitForWindowActive(&dialog);
+        (void)QTest::qWaitForWindowActive(&dialog);
         dialog.close();
     }
     QApplication::setActiveWindow(nullptr);

@@ -63,14 +63,14 @@ QString storedItem(ProgramFolder& folder, int item)
 TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    frm1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm1.get()));
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command68");
-    auto* frame6 = child<QGroupBox>(frm1.get(), "Frame6");
-    auto* box = child(frm1.get(), "Txtthema");
-    EXPECT_TRUE(frame6->isVisible());
+    auto window = loadedWindow(f);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(window.get(), "Command9");
+    click(window.get(), "Command68");
+    auto* themePanel = child<QGroupBox>(window.get(), "Frame6");
+    auto* box = child(window.get(), "Txtthema");
+    EXPECT_TRUE(themePanel->isVisible());
     EXPECT_EQ(box->text(), "1");
 
     struct Step {
@@ -88,7 +88,7 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
              enter();
          },
          "48", 48},
-        {"next stops at 48", [&] { click(frm1.get(), "Comdtnext"); }, "48", 48},
+        {"next stops at 48", [&] { click(window.get(), "Comdtnext"); }, "48", 48},
         {"cleared becomes 1 on Enter",
          [&] {
              box->selectAll();
@@ -96,9 +96,9 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
              enter();
          },
          "1", 1},
-        {"back stops at 1", [&] { click(frm1.get(), "Comdtback"); }, "1", 1},
+        {"back stops at 1", [&] { click(window.get(), "Comdtback"); }, "1", 1},
         {"typed Persian 7 after 1", [&] { typeInto(box, QStringLiteral("۷")), enter(); }, "17", 17},
-        {"back", [&] { click(frm1.get(), "Comdtback"); }, "16", 16},
+        {"back", [&] { click(window.get(), "Comdtback"); }, "16", 16},
         {"leading zero names skin 7",
          [&] {
              box->setText("07");
@@ -115,7 +115,7 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
          [&] {
              box->selectAll();
              typeInto(box, "9");
-             child<QPushButton>(frm1.get(), "Comdtnext")->setFocus();
+             child<QPushButton>(window.get(), "Comdtnext")->setFocus();
          },
          "9", 9},
     };
@@ -123,13 +123,14 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
         SCOPED_TRACE(s.what);
         s.act();
         EXPECT_EQ(box->text(), s.shown);
-        EXPECT_EQ(frm1->skinNumber(), QString::number(s.skin));
+        EXPECT_EQ(window->skinNumber(), QString::number(s.skin));
         EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), QString::number(s.skin));
-        EXPECT_TRUE(frm1->styleSheet().startsWith(fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin)))));
+        EXPECT_TRUE(
+            window->styleSheet().startsWith(fileText(f.folder.file(QStringLiteral("skin/%1.skn").arg(s.skin)))));
     }
 
     // While the user types, nothing is applied: select all, Backspace, 5 is skin 5, never 1 or 15.
-    auto* settle = frm1->findChild<QTimer*>("themeSettleTimer");
+    auto* settle = window->findChild<QTimer*>("themeSettleTimer");
     ASSERT_TRUE(settle);
     box->setFocus();
     box->selectAll();
@@ -137,43 +138,43 @@ TEST(ThemePanel, KeepsTheNumberInRangeAndAppliesTheSkin)
     EXPECT_EQ(box->text(), "");
     typeInto(box, "5");
     EXPECT_EQ(box->text(), "5");
-    EXPECT_EQ(frm1->skinNumber(), "9");
+    EXPECT_EQ(window->skinNumber(), "9");
     EXPECT_TRUE(settle->isActive()); // applies once typing settles
     enter();
     EXPECT_FALSE(settle->isActive());
-    EXPECT_EQ(frm1->skinNumber(), "5");
+    EXPECT_EQ(window->skinNumber(), "5");
     EXPECT_EQ(fileText(f.folder.file("skin/skin.txt")).trimmed(), "5");
-    click(frm1.get(), "Command46");
-    EXPECT_FALSE(frame6->isVisible());
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+    click(window.get(), "Command46");
+    EXPECT_FALSE(themePanel->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame8")->isVisible());
 }
 
 TEST(ClinicPanel, LiveCaptionsAndTheContactBlock)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command67");
-    auto* frame9 = child<QGroupBox>(frm1.get(), "Frame9");
-    EXPECT_TRUE(frame9->isVisible());
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command67");
+    auto* clinicPanel = child<QGroupBox>(window.get(), "Frame9");
+    EXPECT_TRUE(clinicPanel->isVisible());
 
     // The code word and the clinic name show at once, before any save.
-    auto* codeWord = child(frm1.get(), "Text2");
+    auto* codeWord = child(window.get(), "Text2");
     codeWord->clear();
     typeInto(codeWord, QStringLiteral("شماره"));
-    EXPECT_EQ(child<QPushButton>(frm1.get(), "Command4")->text(), QStringLiteral("نمايش شماره"));
-    EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره"));
-    typeInto(child(frm1.get(), "Text31"), QStringLiteral("مهر"));
-    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), QStringLiteral("مهر"));
+    EXPECT_EQ(child<QPushButton>(window.get(), "Command4")->text(), QStringLiteral("نمايش شماره"));
+    EXPECT_EQ(window->codeLabelText(), QStringLiteral(":شماره"));
+    typeInto(child(window.get(), "Text31"), QStringLiteral("مهر"));
+    EXPECT_EQ(child<QLabel>(window.get(), "lblClinic")->text(), QStringLiteral("مهر"));
 
     for (const char* name : {"Text24", "Text27", "Text14", "Text28"})
-        child(frm1.get(), name)->clear();
-    child(frm1.get(), "Text29")->setText(QStringLiteral("@mehr_clinic"));
-    child(frm1.get(), "Text33")->setText(QStringLiteral("021-88776655"));
-    click(frm1.get(), "Command64");
+        child(window.get(), name)->clear();
+    child(window.get(), "Text29")->setText(QStringLiteral("@mehr_clinic"));
+    child(window.get(), "Text33")->setText(QStringLiteral("021-88776655"));
+    click(window.get(), "Command64");
 
-    EXPECT_FALSE(frame9->isVisible());
-    EXPECT_EQ(frm1->contactBlock(), QStringLiteral("@mehr_clinic\r\n021-88776655\r\n"));
+    EXPECT_FALSE(clinicPanel->isVisible());
+    EXPECT_EQ(window->contactBlock(), QStringLiteral("@mehr_clinic\r\n021-88776655\r\n"));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("تغييرات با موفقيت ذخيره شد"));
     EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
@@ -199,48 +200,48 @@ TEST(ClinicPanel, PanelsOpenedLaterShowWhatTheStartLoaded)
     logo.fill(Qt::blue);
     ASSERT_TRUE(logo.save(f.folder.file(QStringLiteral("VELOR-Logo.jpg")), "JPG"));
 
-    auto frm1 = loadedWindow(f);
+    auto window = loadedWindow(f);
     for (const char* panel : {"Frame1", "Frame3", "Frame6", "Frame8", "Frame9", "Frame10"})
-        EXPECT_FALSE(frm1->findChild<QWidget*>(QLatin1String(panel))) << panel << " built before it opened";
-    EXPECT_EQ(frm1->clinicName(), QStringLiteral("کلينيک آرامش"));
-    EXPECT_EQ(frm1->clinicAddress(), QStringLiteral("تهران، خيابان آزادي"));
-    EXPECT_EQ(frm1->codeWord(), QStringLiteral("شماره پرونده"));
-    EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره پرونده"));
-    EXPECT_TRUE(frm1->showLogo()); // installed as set
-    EXPECT_EQ(frm1->logo().size(), QSize(40, 20));
+        EXPECT_FALSE(window->findChild<QWidget*>(QLatin1String(panel))) << panel << " built before it opened";
+    EXPECT_EQ(window->clinicName(), QStringLiteral("کلينيک آرامش"));
+    EXPECT_EQ(window->clinicAddress(), QStringLiteral("تهران، خيابان آزادي"));
+    EXPECT_EQ(window->codeWord(), QStringLiteral("شماره پرونده"));
+    EXPECT_EQ(window->codeLabelText(), QStringLiteral(":شماره پرونده"));
+    EXPECT_TRUE(window->showLogo()); // installed as set
+    EXPECT_EQ(window->logo().size(), QSize(40, 20));
 
-    click(frm1.get(), "Command1");
-    EXPECT_EQ(child<QLabel>(frm1.get(), "lblCodeWord")->text(), QStringLiteral(":شماره پرونده"));
-    click(frm1.get(), "Command9");
-    auto* check1 = child<QCheckBox>(frm1.get(), "Check1");
-    EXPECT_TRUE(check1->isChecked());
-    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش دهد"));
-    EXPECT_EQ(child<QLabel>(frm1.get(), "Picture2")->pixmap().size(), QSize(40, 20));
-    click(frm1.get(), "Command67");
-    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QStringLiteral("کلينيک آرامش"));
-    EXPECT_EQ(child(frm1.get(), "Text30")->text(), QStringLiteral("تهران، خيابان آزادي"));
-    EXPECT_EQ(child(frm1.get(), "Text2")->text(), QStringLiteral("شماره پرونده"));
+    click(window.get(), "Command1");
+    EXPECT_EQ(child<QLabel>(window.get(), "lblCodeWord")->text(), QStringLiteral(":شماره پرونده"));
+    click(window.get(), "Command9");
+    auto* showLogoBox = child<QCheckBox>(window.get(), "Check1");
+    EXPECT_TRUE(showLogoBox->isChecked());
+    EXPECT_EQ(showLogoBox->text(), QStringLiteral("آرم را نمايش دهد"));
+    EXPECT_EQ(child<QLabel>(window.get(), "Picture2")->pixmap().size(), QSize(40, 20));
+    click(window.get(), "Command67");
+    EXPECT_EQ(child(window.get(), "Text31")->text(), QStringLiteral("کلينيک آرامش"));
+    EXPECT_EQ(child(window.get(), "Text30")->text(), QStringLiteral("تهران، خيابان آزادي"));
+    EXPECT_EQ(child(window.get(), "Text2")->text(), QStringLiteral("شماره پرونده"));
     // Once typed, the boxes are what other windows read, saved or not.
-    child(frm1.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
-    EXPECT_EQ(frm1->clinicName(), QStringLiteral("کلينيک نو"));
+    child(window.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
+    EXPECT_EQ(window->clinicName(), QStringLiteral("کلينيک نو"));
     EXPECT_TRUE(f.messages.messages.isEmpty());
 }
 
 TEST(ClinicPanel, CancelDropsTheEdits)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command67");
-    const QString before = child(frm1.get(), "Text2")->text();
-    child(frm1.get(), "Text31")->setText(QStringLiteral("نام موقت"));
-    child(frm1.get(), "Text2")->setText(QStringLiteral("پرونده"));
-    click(frm1.get(), "Command7");
-    EXPECT_FALSE(child<QGroupBox>(frm1.get(), "Frame9")->isVisible());
-    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QString());
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command67");
+    const QString before = child(window.get(), "Text2")->text();
+    child(window.get(), "Text31")->setText(QStringLiteral("نام موقت"));
+    child(window.get(), "Text2")->setText(QStringLiteral("پرونده"));
+    click(window.get(), "Command7");
+    EXPECT_FALSE(child<QGroupBox>(window.get(), "Frame9")->isVisible());
+    EXPECT_EQ(child(window.get(), "Text31")->text(), QString());
     // Without a clinic name the title band carries the program's name.
-    EXPECT_EQ(child<QLabel>(frm1.get(), "lblClinic")->text(), "VELOR");
-    EXPECT_EQ(child<QPushButton>(frm1.get(), "Command4")->text(), QStringLiteral("نمايش ") + before);
+    EXPECT_EQ(child<QLabel>(window.get(), "lblClinic")->text(), "VELOR");
+    EXPECT_EQ(child<QPushButton>(window.get(), "Command4")->text(), QStringLiteral("نمايش ") + before);
     EXPECT_TRUE(f.messages.messages.isEmpty());
 }
 
@@ -248,13 +249,13 @@ TEST(ClinicPanel, FailedSaveSaysSoAndKeepsWhatWasTyped)
 {
     ShellFixture f;
     refuseWrites(f.folder, DbFile::Settings, "Theme");
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command67");
-    child(frm1.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
-    click(frm1.get(), "Command64");
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame9")->isVisible());
-    EXPECT_EQ(child(frm1.get(), "Text31")->text(), QStringLiteral("کلينيک نو"));
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command67");
+    child(window.get(), "Text31")->setText(QStringLiteral("کلينيک نو"));
+    click(window.get(), "Command64");
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame9")->isVisible());
+    EXPECT_EQ(child(window.get(), "Text31")->text(), QStringLiteral("کلينيک نو"));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
     EXPECT_FALSE(f.messages.messages[0].isSelfClosing());
@@ -264,12 +265,12 @@ TEST(ClinicPanel, FailedSaveSaysSoAndKeepsWhatWasTyped)
 TEST(ItemEditor, NumberStaysWithinTheItems)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command66");
-    auto* number = child(frm1.get(), "Text22");
-    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command66");
+    auto* number = child(window.get(), "Text22");
+    auto* text = child<QPlainTextEdit>(window.get(), "Text23");
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame1")->isVisible());
     EXPECT_EQ(number->text(), "1");
     EXPECT_EQ(text->toPlainText(), storedItem(f.folder, 1));
 
@@ -279,15 +280,15 @@ TEST(ItemEditor, NumberStaysWithinTheItems)
         int item;
     };
     const QList<Step> steps = {
-        {"back from 1", [&] { click(frm1.get(), "CmdBack"); }, 1},
-        {"next", [&] { click(frm1.get(), "CmdNext"); }, 2},
+        {"back from 1", [&] { click(window.get(), "CmdBack"); }, 1},
+        {"next", [&] { click(window.get(), "CmdNext"); }, 2},
         {"typed 200",
          [&] {
              number->selectAll();
              typeInto(number, "200");
          },
          175},
-        {"next from 175", [&] { click(frm1.get(), "CmdNext"); }, 175},
+        {"next from 175", [&] { click(window.get(), "CmdNext"); }, 175},
         {"cleared", [&] { number->clear(); }, 1},
         {"zero", [&] { number->setText("0"); }, 1},
         {"Persian digits",
@@ -313,25 +314,25 @@ TEST(ItemEditor, SaveStoresAndCloseDropsUnsavedEdits)
 {
     ShellFixture f;
     const QString original5 = storedItem(f.folder, 5);
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command66");
-    auto* number = child(frm1.get(), "Text22");
-    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command66");
+    auto* number = child(window.get(), "Text22");
+    auto* text = child<QPlainTextEdit>(window.get(), "Text23");
 
     number->setText("5");
     text->setPlainText(QStringLiteral("متن ويرايش نشده"));
-    click(frm1.get(), "Command15");
-    EXPECT_FALSE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    click(window.get(), "Command15");
+    EXPECT_FALSE(child<QGroupBox>(window.get(), "Frame1")->isVisible());
     EXPECT_EQ(number->text(), "1");
     EXPECT_EQ(storedItem(f.folder, 5), original5);
     EXPECT_TRUE(f.messages.messages.isEmpty());
 
-    click(frm1.get(), "Command66");
+    click(window.get(), "Command66");
     number->setText("5");
     EXPECT_EQ(text->toPlainText(), original5);
     text->setPlainText(QStringLiteral("متن تازه سوال پنج"));
-    click(frm1.get(), "Command16");
+    click(window.get(), "Command16");
     EXPECT_EQ(storedItem(f.folder, 5), QStringLiteral("متن تازه سوال پنج"));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].text, QStringLiteral("ذخيره شد"));
@@ -343,14 +344,14 @@ TEST(ItemEditor, FailedSaveSaysSoAndKeepsTheText)
     ShellFixture f;
     const QString original = storedItem(f.folder, 3);
     refuseWrites(f.folder, DbFile::Main, "QUS");
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "Command66");
-    child(frm1.get(), "Text22")->setText("3");
-    auto* text = child<QPlainTextEdit>(frm1.get(), "Text23");
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "Command66");
+    child(window.get(), "Text22")->setText("3");
+    auto* text = child<QPlainTextEdit>(window.get(), "Text23");
     text->setPlainText(QStringLiteral("متن جديد"));
-    click(frm1.get(), "Command16");
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame1")->isVisible());
+    click(window.get(), "Command16");
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame1")->isVisible());
     EXPECT_EQ(text->toPlainText(), QStringLiteral("متن جديد"));
     EXPECT_EQ(storedItem(f.folder, 3), original);
     ASSERT_EQ(f.messages.messages.size(), 1);
@@ -369,76 +370,76 @@ TEST(Logo, ChosenPictureIsSavedAsTheClinicLogo)
     notPicture.write("not a picture");
     notPicture.close();
 
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
     // Nothing chosen yet in this run: nothing is stored.
-    click(frm1.get(), "Command65");
+    click(window.get(), "Command65");
     EXPECT_FALSE(QFile::exists(f.folder.file("VELOR-Logo.jpg")));
     EXPECT_TRUE(f.messages.messages.isEmpty());
 
     f.dialogs.fileNames.enqueue(notPicture.fileName());
-    click(frm1.get(), "Command65");
+    click(window.get(), "Command65");
     EXPECT_FALSE(QFile::exists(f.folder.file("VELOR-Logo.jpg")));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("توجه"));
 
     f.messages.messages.clear();
     f.dialogs.fileNames.enqueue(picture);
-    click(frm1.get(), "Command65");
+    click(window.get(), "Command65");
     QImage saved(f.folder.file("VELOR-Logo.jpg"));
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(60, 30));
-    EXPECT_FALSE(frm1->logo().isNull());
+    EXPECT_FALSE(window->logo().isNull());
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].text, QStringLiteral(" لوگو ذخيره شد"));
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("توجه"));
     EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame8")->isVisible());
 }
 
 TEST(WordDocumentPath, ChosenInTheSettingsMenu)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    click(frm1.get(), "CmdWordPath"); // cancelled: nothing changes
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    click(window.get(), "CmdWordPath"); // cancelled: nothing changes
     EXPECT_EQ(report::wordDocumentPath(f.folder.path()), report::defaultWordDocumentPath());
     ASSERT_EQ(f.dialogs.calls.size(), 1);
     EXPECT_EQ(f.dialogs.calls[0].path, report::defaultWordDocumentPath());
 
     f.dialogs.fileNames.enqueue(f.folder.file("گزارش"));
-    click(frm1.get(), "CmdWordPath");
+    click(window.get(), "CmdWordPath");
     EXPECT_EQ(report::wordDocumentPath(f.folder.path()), f.folder.file("گزارش.docx"));
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_TRUE(f.messages.messages[0].isSelfClosing());
-    EXPECT_TRUE(child<QGroupBox>(frm1.get(), "Frame8")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "Frame8")->isVisible());
     if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty())
-        frm1->grab().save(shots + "/settings-menu.png");
+        window->grab().save(shots + "/settings-menu.png");
 }
 
 TEST(ShowLogoFlag, StoredOnEveryChange)
 {
     ShellFixture f;
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command9");
-    auto* check1 = child<QCheckBox>(frm1.get(), "Check1");
-    EXPECT_TRUE(check1->isChecked()); // installed as set
-    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش دهد"));
+    auto window = loadedWindow(f);
+    click(window.get(), "Command9");
+    auto* showLogoBox = child<QCheckBox>(window.get(), "Check1");
+    EXPECT_TRUE(showLogoBox->isChecked()); // installed as set
+    EXPECT_EQ(showLogoBox->text(), QStringLiteral("آرم را نمايش دهد"));
     const auto stored = [&] {
         auto db = f.folder.open(DbFile::Norms);
         return TableView(*db, "Test").text("Ch2");
     };
-    check1->setChecked(false);
-    EXPECT_EQ(check1->text(), QStringLiteral("آرم را نمايش ندهد"));
+    showLogoBox->setChecked(false);
+    EXPECT_EQ(showLogoBox->text(), QStringLiteral("آرم را نمايش ندهد"));
     EXPECT_EQ(stored(), "0");
-    EXPECT_FALSE(frm1->showLogo());
-    check1->setChecked(true);
+    EXPECT_FALSE(window->showLogo());
+    showLogoBox->setChecked(true);
     EXPECT_EQ(stored(), "1");
     EXPECT_TRUE(f.messages.messages.isEmpty());
 
     refuseWrites(f.folder, DbFile::Norms, "Test");
-    check1->setChecked(false);
-    EXPECT_TRUE(check1->isChecked()) << "the box shows what is stored";
+    showLogoBox->setChecked(false);
+    EXPECT_TRUE(showLogoBox->isChecked()) << "the box shows what is stored";
     EXPECT_EQ(stored(), "1");
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));

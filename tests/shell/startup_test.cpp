@@ -1,9 +1,9 @@
 #include "support/shell_fixture.h"
 
 #include "common/version.h"
+#include "shell/single_instance.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell.h"
-#include "shell/single_instance.h"
 
 #include <QFile>
 #include <QImage>
@@ -54,10 +54,10 @@ TEST(Startup, RunsEveryLoadStep)
 {
     ShellFixture f;
     dropTaf(f.folder);
-    const QString text77 = itemText(f.folder, 77);
-    const QString text78 = itemText(f.folder, 78);
-    setItemText(f.folder, 77, text78); // swapped, as older databases hold them
-    setItemText(f.folder, 78, text77);
+    const QString item77Text = itemText(f.folder, 77);
+    const QString item78Text = itemText(f.folder, 78);
+    setItemText(f.folder, 77, item78Text); // swapped, as older databases hold them
+    setItemText(f.folder, 78, item77Text);
     {
         auto settings = f.folder.open(DbFile::Settings);
         ASSERT_TRUE(settings->exec(QStringLiteral("UPDATE Theme SET Name = ?, T2 = ?, T6 = ?, T7 = ?"),
@@ -74,27 +74,27 @@ TEST(Startup, RunsEveryLoadStep)
 
     Shell run(f.services());
     ASSERT_TRUE(run.start()) << f.texts().join(u'\n').toStdString();
-    MainWindow* frm1 = run.mainWindow();
-    ASSERT_TRUE(frm1);
-    EXPECT_TRUE(frm1->isVisible());
-    EXPECT_EQ(frm1->objectName(), "Frm1");
-    EXPECT_EQ(frm1->findChild<QLabel*>("lblVersion")->text(), "VELOR 3.13");
-    EXPECT_EQ(frm1->findChild<QLabel*>("lblClinic")->text(), QStringLiteral("کلينيک آرامش"));
-    EXPECT_EQ(frm1->findChild<QPushButton*>("Command4")->text(), QStringLiteral("نمايش شماره پرونده"));
-    EXPECT_EQ(frm1->codeLabelText(), QStringLiteral(":شماره پرونده"));
+    MainWindow* window = run.mainWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->objectName(), "Frm1");
+    EXPECT_EQ(window->findChild<QLabel*>("lblVersion")->text(), "VELOR 3.13");
+    EXPECT_EQ(window->findChild<QLabel*>("lblClinic")->text(), QStringLiteral("کلينيک آرامش"));
+    EXPECT_EQ(window->findChild<QPushButton*>("Command4")->text(), QStringLiteral("نمايش شماره پرونده"));
+    EXPECT_EQ(window->codeLabelText(), QStringLiteral(":شماره پرونده"));
     QFile sheet7(f.folder.file(QStringLiteral("skin/7.skn")));
     ASSERT_TRUE(sheet7.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(frm1->styleSheet().startsWith(QString::fromUtf8(sheet7.readAll())));
-    EXPECT_EQ(frm1->skinNumber(), "7");
+    EXPECT_TRUE(window->styleSheet().startsWith(QString::fromUtf8(sheet7.readAll())));
+    EXPECT_EQ(window->skinNumber(), "7");
     EXPECT_TRUE(hasTaf(f.folder));
-    EXPECT_EQ(frm1->contactBlock(), QStringLiteral("@aramesh\r\n021-555\r\n"));
-    EXPECT_EQ(frm1->findChild<QLabel*>("Txtmosh")->text(), frm1->contactBlock());
-    EXPECT_TRUE(frm1->versionTimer().isActive());
-    EXPECT_TRUE(frm1->versionTimer().isSingleShot());
-    EXPECT_EQ(frm1->versionTimer().interval(), 10000);
-    EXPECT_FALSE(frm1->logo().isNull());
-    EXPECT_EQ(itemText(f.folder, 77), text77);
-    EXPECT_EQ(itemText(f.folder, 78), text78);
+    EXPECT_EQ(window->contactBlock(), QStringLiteral("@aramesh\r\n021-555\r\n"));
+    EXPECT_EQ(window->findChild<QLabel*>("Txtmosh")->text(), window->contactBlock());
+    EXPECT_TRUE(window->versionTimer().isActive());
+    EXPECT_TRUE(window->versionTimer().isSingleShot());
+    EXPECT_EQ(window->versionTimer().interval(), 10000);
+    EXPECT_FALSE(window->logo().isNull());
+    EXPECT_EQ(itemText(f.folder, 77), item77Text);
+    EXPECT_EQ(itemText(f.folder, 78), item78Text);
     EXPECT_TRUE(f.messages.messages.isEmpty());
 }
 

@@ -1,6 +1,6 @@
+#include "backup/backup.h"
 #include "capture/answer_file.h"
 #include "reader/answer_file_reader.h"
-#include "backup/backup.h"
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
 #include "support/program_folder.h"

@@ -32,8 +32,8 @@ struct ExamineeRows {
         if (!withAnswerRows)
             return;
         ASSERT_TRUE(main.insertRow(QStringLiteral("Answer"), {QStringLiteral("Code")}, {p.code}));
-        ASSERT_TRUE(main.insertRow(QStringLiteral("B2"), {QStringLiteral("Code"), QStringLiteral("Group")},
-                                   {p.code, p.group}));
+        ASSERT_TRUE(
+            main.insertRow(QStringLiteral("B2"), {QStringLiteral("Code"), QStringLiteral("Group")}, {p.code, p.group}));
     }
 
     static int count(Database& main, const QString& table, const QString& code)

@@ -54,11 +54,11 @@ inline void flushDeletes()
 // The main window loaded on the fixture's program folder and shown.
 inline std::unique_ptr<shell::MainWindow> loadedWindow(ShellFixture& f)
 {
-    auto frm1 = std::make_unique<shell::MainWindow>(f.services());
+    auto window = std::make_unique<shell::MainWindow>(f.services());
     QString error;
-    EXPECT_TRUE(frm1->load(&error)) << error.toStdString();
-    frm1->show();
-    return frm1;
+    EXPECT_TRUE(window->load(&error)) << error.toStdString();
+    window->show();
+    return window;
 }
 
 inline void click(QWidget* window, const char* name)

@@ -1,8 +1,8 @@
 #include "support/shell_fixture.h"
 
-#include "update/version_rule.h"
-#include "update/version_check.h"
 #include "shell/ui/main_window.h"
+#include "update/version_check.h"
+#include "update/version_rule.h"
 
 #include <QGroupBox>
 #include <QSignalSpy>
@@ -106,19 +106,19 @@ TEST(VersionCheck, MainWindowShowsTheUpdatePanelOnlyForANewerRelease)
         VersionServer server(200, body);
         widgetkit::Services services = f.services();
         services.web.versionFile = server.url();
-        shell::MainWindow frm1(services);
+        shell::MainWindow mainWindow(services);
         QString error;
-        ASSERT_TRUE(frm1.load(&error)) << error.toStdString();
-        frm1.show();
+        ASSERT_TRUE(mainWindow.load(&error)) << error.toStdString();
+        mainWindow.show();
         // The panel is built when it first opens.
-        const auto updatePanelShown = [&frm1] {
-            auto* frame3 = frm1.findChild<QGroupBox*>("Frame3");
-            return frame3 && frame3->isVisible();
+        const auto updatePanelShown = [&mainWindow] {
+            auto* updatePanel = mainWindow.findChild<QGroupBox*>("Frame3");
+            return updatePanel && updatePanel->isVisible();
         };
         EXPECT_FALSE(updatePanelShown());
-        QSignalSpy done(&frm1, &shell::MainWindow::versionCheckFinished);
-        frm1.runVersionCheck(); // what the ten-second timer runs
-        EXPECT_FALSE(frm1.versionTimer().isActive()) << "the check runs once";
+        QSignalSpy done(&mainWindow, &shell::MainWindow::versionCheckFinished);
+        mainWindow.runVersionCheck(); // what the ten-second timer runs
+        EXPECT_FALSE(mainWindow.versionTimer().isActive()) << "the check runs once";
         ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
         EXPECT_EQ(updatePanelShown(), shown);
         EXPECT_TRUE(f.messages.messages.isEmpty());

@@ -1,10 +1,8 @@
 // Every window opens centred on its parent and fits the smallest screen the program is made for.
+#include "backup/ui/backup_window.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
 #include "capture/ui/test_window.h"
-#include "backup/ui/backup_window.h"
-#include "update/ui/progress_window.h"
-#include "update/ui/update_window.h"
 #include "profile/ui/profile_window.h"
 #include "registry/ui/lookup_window.h"
 #include "report/ui/report_preview.h"
@@ -13,6 +11,8 @@
 #include "shell/ui/exit_window.h"
 #include "shell/ui/main_window.h"
 #include "support/window_fixture.h"
+#include "update/ui/progress_window.h"
+#include "update/ui/update_window.h"
 #include "widgetkit/window_frame.h"
 
 #include <QComboBox>
@@ -85,7 +85,7 @@ const std::vector<WindowCase>& everyWindow()
              return make<profile::ProfileWindow>(
                  s, [] { return report::ClinicDetails(); }, p);
          }},
-        {"DR2", [](S s, QWidget* p) { return make<report::ReportPreviewWindow>(s, report::Dr2Record(), p); }},
+        {"DR2", [](S s, QWidget* p) { return make<report::ReportPreviewWindow>(s, report::ReportRecord(), p); }},
         {"Frmbackup", [](S s, QWidget* p) { return make<backup::BackupWindow>(s, p); }},
         {"FrmUpdate", [](S s, QWidget* p) { return make<update::UpdateWindow>(s, p); }},
         {"Progress", [](S s, QWidget* p) { return make<update::ProgressWindow>(s, p); }},

@@ -1,11 +1,11 @@
 #include "backup/ui/backup_window.h"
 
-#include "isolation/outside_file.h"
 #include "backup/backup.h"
+#include "isolation/outside_file.h"
+#include "isolation/ui/outside_reading_ui.h"
 #include "registry/persian_calendar.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
-#include "isolation/ui/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -33,6 +33,27 @@ namespace velor::backup {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "Frmbackup";
+constexpr char kDateLabel[] = "Label1";
+constexpr char kFileDateLabel[] = "Label3";
+constexpr char kClockLabel[] = "Label2";
+constexpr char kDestinationEdit[] = "Text1";
+constexpr char kBrowseDestinationButton[] = "b1";
+constexpr char kBackupButton[] = "VisualButtonEx2";
+constexpr char kBackupFileEdit[] = "Text2";
+constexpr char kBrowseBackupButton[] = "b2";
+constexpr char kRestoreButton[] = "VisualButtonEx3";
+constexpr char kHelpButton[] = "Command3";
+constexpr char kExitButton[] = "Command1";
+constexpr char kProgress[] = "copyProgress";
+constexpr char kHelpPanel[] = "Frame1";
+constexpr char kHelpText[] = "txtHelp";
+constexpr char kCloseHelpButton[] = "Command2";
+constexpr char kClock[] = "clockTimer";
+} // namespace names
+
 const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
 QString helpText()
@@ -53,7 +74,7 @@ QString helpText()
 BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_clock(this)
 {
-    widgetkit::startWindow(*this, {"Frmbackup", QStringLiteral("Back up ...  Reastor"),
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("Back up ...  Reastor"),
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
     setAutoFillBackground(true);
@@ -65,14 +86,14 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     layout->setHorizontalSpacing(8);
     layout->setVerticalSpacing(8);
 
-    m_label1 = new QLabel(this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label3 = new QLabel(this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->hide();
-    m_label2 = new QLabel(this);
-    m_label2->setObjectName(QStringLiteral("Label2"));
-    for (QLabel* label : {m_label1, m_label2}) {
+    m_dateLabel = new QLabel(this);
+    m_dateLabel->setObjectName(QLatin1String(names::kDateLabel));
+    m_fileDateLabel = new QLabel(this);
+    m_fileDateLabel->setObjectName(QLatin1String(names::kFileDateLabel));
+    m_fileDateLabel->hide();
+    m_clockLabel = new QLabel(this);
+    m_clockLabel->setObjectName(QLatin1String(names::kClockLabel));
+    for (QLabel* label : {m_dateLabel, m_clockLabel}) {
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
@@ -80,95 +101,98 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     }
     auto* clockRow = new QHBoxLayout;
     clockRow->addWidget(new QLabel(QStringLiteral("تاريخ:"), this));
-    clockRow->addWidget(m_label1);
+    clockRow->addWidget(m_dateLabel);
     clockRow->addSpacing(24);
     clockRow->addWidget(new QLabel(QStringLiteral("ساعت:"), this));
-    clockRow->addWidget(m_label2);
+    clockRow->addWidget(m_clockLabel);
     clockRow->addStretch();
     layout->addLayout(clockRow, 0, 0, 1, 3);
 
-    m_text1 = new QLineEdit(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setMinimumWidth(300);
-    auto* b1 = widgetkit::namedButton("b1", QStringLiteral("---"), this);
-    auto* backup = widgetkit::namedButton("VisualButtonEx2", QStringLiteral("BACKUP"), this);
-    m_text2 = new QLineEdit(this);
-    m_text2->setObjectName(QStringLiteral("Text2"));
-    auto* b2 = widgetkit::namedButton("b2", QStringLiteral("---"), this);
-    auto* restoreButton = widgetkit::namedButton("VisualButtonEx3", QStringLiteral("REASTOR"), this);
+    m_destinationEdit = new QLineEdit(this);
+    m_destinationEdit->setObjectName(QLatin1String(names::kDestinationEdit));
+    m_destinationEdit->setMinimumWidth(300);
+    auto* browseDestinationButton =
+        widgetkit::namedButton(names::kBrowseDestinationButton, QStringLiteral("---"), this);
+    auto* backupButton = widgetkit::namedButton(names::kBackupButton, QStringLiteral("BACKUP"), this);
+    m_backupFileEdit = new QLineEdit(this);
+    m_backupFileEdit->setObjectName(QLatin1String(names::kBackupFileEdit));
+    auto* browseBackupButton = widgetkit::namedButton(names::kBrowseBackupButton, QStringLiteral("---"), this);
+    auto* restoreButton = widgetkit::namedButton(names::kRestoreButton, QStringLiteral("REASTOR"), this);
     // Browse buttons keep their caption and carry a folder, which says what they do.
-    b1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    b1->setToolTip(QStringLiteral("انتخاب محل ذخيره نسخه پشتيبان"));
-    b1->setAccessibleName(b1->toolTip());
-    b2->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    b2->setToolTip(QStringLiteral("انتخاب فايل پشتيبان براي بازيابي"));
-    b2->setAccessibleName(b2->toolTip());
-    for (QLineEdit* e : {m_text1, m_text2}) {
+    browseDestinationButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browseDestinationButton->setToolTip(QStringLiteral("انتخاب محل ذخيره نسخه پشتيبان"));
+    browseDestinationButton->setAccessibleName(browseDestinationButton->toolTip());
+    browseBackupButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    browseBackupButton->setToolTip(QStringLiteral("انتخاب فايل پشتيبان براي بازيابي"));
+    browseBackupButton->setAccessibleName(browseBackupButton->toolTip());
+    for (QLineEdit* e : {m_destinationEdit, m_backupFileEdit}) {
         widgetkit::showAsPath(e);
-        e->setToolTip(e == m_text1 ? QStringLiteral("محل ذخيره نسخه پشتيبان")
-                                   : QStringLiteral("نسخه پشتيباني که بازيابي مي شود"));
+        e->setToolTip(e == m_destinationEdit ? QStringLiteral("محل ذخيره نسخه پشتيبان")
+                                             : QStringLiteral("نسخه پشتيباني که بازيابي مي شود"));
         e->setAccessibleName(e->toolTip());
     }
-    for (QPushButton* b : {backup, restoreButton})
+    for (QPushButton* b : {backupButton, restoreButton})
         b->setMinimumWidth(110);
-    layout->addWidget(backup, 1, 0);
-    layout->addWidget(m_text1, 1, 1);
-    layout->addWidget(b1, 1, 2);
+    layout->addWidget(backupButton, 1, 0);
+    layout->addWidget(m_destinationEdit, 1, 1);
+    layout->addWidget(browseDestinationButton, 1, 2);
     layout->addWidget(restoreButton, 2, 0);
-    layout->addWidget(m_text2, 2, 1);
-    layout->addWidget(b2, 2, 2);
+    layout->addWidget(m_backupFileEdit, 2, 1);
+    layout->addWidget(browseBackupButton, 2, 2);
 
-    auto* command3 = widgetkit::namedButton("Command3", QStringLiteral("راهنما"), this);
-    auto* command1 = widgetkit::namedButton("Command1", QStringLiteral("خروج"), this);
+    auto* helpButton = widgetkit::namedButton(names::kHelpButton, QStringLiteral("راهنما"), this);
+    auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this);
     // A long copy shows how far it has come, in the bottom row so the window keeps its size.
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("copyProgress"));
+    m_progress->setObjectName(QLatin1String(names::kProgress));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->hide();
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(command3);
+    bottom->addWidget(helpButton);
     bottom->addWidget(m_progress, 1);
     bottom->addStretch();
-    bottom->addWidget(command1);
+    bottom->addWidget(exitButton);
     layout->addLayout(bottom, 3, 0, 1, 3);
 
-    m_frame1 = new QGroupBox(QStringLiteral("راهنما"), this);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* helpLayout = new QVBoxLayout(m_frame1);
-    auto* help = new QPlainTextEdit(helpText(), m_frame1);
-    help->setObjectName(QStringLiteral("txtHelp"));
+    m_helpPanel = new QGroupBox(QStringLiteral("راهنما"), this);
+    m_helpPanel->setObjectName(QLatin1String(names::kHelpPanel));
+    auto* helpLayout = new QVBoxLayout(m_helpPanel);
+    auto* help = new QPlainTextEdit(helpText(), m_helpPanel);
+    help->setObjectName(QLatin1String(names::kHelpText));
     help->setReadOnly(true);
     help->setMinimumHeight(190);
     widgetkit::alignPersian(help);
-    auto* command2 = widgetkit::namedButton("Command2", QStringLiteral("بستن"), m_frame1);
+    auto* closeHelpButton = widgetkit::namedButton(names::kCloseHelpButton, QStringLiteral("بستن"), m_helpPanel);
     helpLayout->addWidget(help);
-    helpLayout->addWidget(command2, 0, Qt::AlignHCenter);
-    layout->addWidget(m_frame1, 4, 0, 1, 3);
-    m_frame1->hide();
+    helpLayout->addWidget(closeHelpButton, 0, Qt::AlignHCenter);
+    layout->addWidget(m_helpPanel, 4, 0, 1, 3);
+    m_helpPanel->hide();
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_controls = {m_text1, m_text2, b1, b2, backup, restoreButton, command3, command1};
+    m_controls = {m_destinationEdit,  m_backupFileEdit, browseDestinationButton,
+                  browseBackupButton, backupButton,     restoreButton,
+                  helpButton,         exitButton};
     setMinimumSize(widgetkit::twipsToPixels(7245), widgetkit::twipsToPixels(2940));
 
-    connect(b1, &QPushButton::clicked, this, &BackupWindow::browseDestination);
-    connect(b2, &QPushButton::clicked, this, &BackupWindow::browseBackup);
-    connect(backup, &QPushButton::clicked, this, &BackupWindow::makeBackup);
+    connect(browseDestinationButton, &QPushButton::clicked, this, &BackupWindow::browseDestination);
+    connect(browseBackupButton, &QPushButton::clicked, this, &BackupWindow::browseBackup);
+    connect(backupButton, &QPushButton::clicked, this, &BackupWindow::makeBackup);
     connect(restoreButton, &QPushButton::clicked, this, &BackupWindow::restore);
-    connect(command3, &QPushButton::clicked, this, [this] {
+    connect(helpButton, &QPushButton::clicked, this, [this] {
         // The help makes the window taller: it must not run past the screen's bottom.
-        m_frame1->show();
+        m_helpPanel->show();
         widgetkit::keepOnScreen(*this);
     });
-    connect(command2, &QPushButton::clicked, m_frame1, &QWidget::hide);
-    connect(command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(closeHelpButton, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 
     // Load: skin, clock, date.
     widgetkit::applyCurrentSkin(this, m_services.folder);
     refreshClock();
-    m_label1->setText(persian::dateText(QDate::currentDate(), 4));
-    m_label3->setText(m_label1->text());
-    m_clock.setObjectName(QStringLiteral("clockTimer"));
+    m_dateLabel->setText(persian::dateText(QDate::currentDate(), 4));
+    m_fileDateLabel->setText(m_dateLabel->text());
+    m_clock.setObjectName(QLatin1String(names::kClock));
     m_clock.setInterval(1000);
     connect(&m_clock, &QTimer::timeout, this, &BackupWindow::refreshClock);
     m_clock.start();
@@ -176,17 +200,18 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
 
 void BackupWindow::refreshClock()
 {
-    m_label2->setText(backup::clockText(QTime::currentTime()));
+    m_clockLabel->setText(backup::clockText(QTime::currentTime()));
 }
 
 void BackupWindow::browseDestination()
 {
     const QString backFolder = programPath(m_services.folder, schema::kBackupFolder);
-    const QString proposed = backFolder + u'/' + backup::proposedBackupName(m_label3->text(), m_label2->text());
+    const QString proposed =
+        backFolder + u'/' + backup::proposedBackupName(m_fileDateLabel->text(), m_clockLabel->text());
     const QString chosen =
         m_services.dialogs->saveFileName(this, QStringLiteral("محل ذخيره نسخه پشتيبان"), proposed, kFilter);
     if (!chosen.isEmpty())
-        m_text1->setText(QDir::toNativeSeparators(chosen));
+        m_destinationEdit->setText(QDir::toNativeSeparators(chosen));
 }
 
 void BackupWindow::browseBackup()
@@ -195,7 +220,7 @@ void BackupWindow::browseBackup()
     const QString chosen =
         m_services.dialogs->openFileName(this, QStringLiteral("انتخاب نسخه پشتيبان"), backFolder, kFilter);
     if (!chosen.isEmpty())
-        m_text2->setText(QDir::toNativeSeparators(chosen));
+        m_backupFileEdit->setText(QDir::toNativeSeparators(chosen));
 }
 
 void BackupWindow::setBusy(bool busy)
@@ -230,7 +255,7 @@ QString BackupWindow::withServerNote(const QString& text) const
 void BackupWindow::makeBackup()
 {
     MessageSink& messages = *m_services.messages;
-    const QString destination = QDir::fromNativeSeparators(m_text1->text());
+    const QString destination = QDir::fromNativeSeparators(m_destinationEdit->text());
     if (destination.isEmpty()) {
         messages.show(Message::waiting(
             QStringLiteral("خطا"), QStringLiteral("لطفا مسير تهيه نسخه پشتيبان را وارد کنيد"), MessageIcon::Warning));
@@ -266,7 +291,7 @@ void BackupWindow::makeBackup()
 void BackupWindow::restore()
 {
     MessageSink& messages = *m_services.messages;
-    const QString source = QDir::fromNativeSeparators(m_text2->text());
+    const QString source = QDir::fromNativeSeparators(m_backupFileEdit->text());
     if (source.isEmpty()) {
         messages.show(Message::waiting(QStringLiteral("خطا"), QStringLiteral("لطفا مسير فايل مربوطه را وارد کنيد"),
                                        MessageIcon::Warning));

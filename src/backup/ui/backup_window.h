@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace velor::backup {
 
-// Frmbackup: backup and restore of the main database, reached on the way out of the program. Every
+// Backup and restore of the main database, reached on the way out of the program. Every
 // way of leaving it ends the program; a refused or failed step keeps it open for another try.
 class BackupWindow : public QWidget {
     Q_OBJECT
@@ -46,12 +46,12 @@ private:
     void end();
 
     widgetkit::Services m_services;
-    QLabel* m_label1;
-    QLabel* m_label2;
-    QLabel* m_label3;
-    QLineEdit* m_text1;
-    QLineEdit* m_text2;
-    QGroupBox* m_frame1;
+    QLabel* m_dateLabel;
+    QLabel* m_clockLabel;
+    QLabel* m_fileDateLabel;
+    QLineEdit* m_destinationEdit;
+    QLineEdit* m_backupFileEdit;
+    QGroupBox* m_helpPanel;
     QProgressBar* m_progress;
     QList<QWidget*> m_controls;
     QTimer m_clock;

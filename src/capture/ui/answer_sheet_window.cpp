@@ -2,6 +2,7 @@
 
 #include "capture/capture_messages.h"
 #include "capture/ui/colon_label.h"
+#include "capture/ui/unsaved_answers.h"
 #include "common/digits.h"
 #include "common/messages.h"
 #include "registry/examinee_selection.h"
@@ -31,6 +32,27 @@
 namespace velor::capture {
 
 namespace {
+
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "Frmpas2";
+constexpr char kCodeLabel[] = "lblCode";
+constexpr char kCodeEdit[] = "Text4";
+constexpr char kSelectButton[] = "Command3";
+constexpr char kNameEdit[] = "Text10";
+constexpr char kSheetArea[] = "sheetArea";
+constexpr char kSheetPage[] = "sheetPage";
+constexpr char kSheetPanel[] = "Frame5";
+constexpr char kItemNumberLabel[] = "SknLbl3_%1"; // %1: the item
+constexpr char kItemBox[] = "Txtn1_%1";           // %1: the item
+constexpr char kSaveButton[] = "Command1";
+constexpr char kHelpButton[] = "Command4";
+constexpr char kExitButton[] = "Command2";
+constexpr char kAnswerKeys[] = "lblKeys";
+constexpr char kHelpBox[] = "Frame12";
+constexpr char kHelpText[] = "Text6";
+constexpr char kCloseHelpButton[] = "Command5";
+} // namespace names
 
 constexpr int kItems = answers::kItemCount;
 constexpr int kRowsPerColumn = 20; // nine columns: 1-20, 21-40, ..., 161-175
@@ -83,13 +105,13 @@ public:
 AnswerSheetWindow::AnswerSheetWindow(const widgetkit::Services& services, const QString& codeLabelText, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
-    widgetkit::startWindow(*this, {"Frmpas2", QStringLiteral("پاسخنامه2")});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("پاسخنامه2")});
     m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     m_codeLabel->setText(codeLabelText);
     widgetkit::applyCurrentSkin(this, m_services.folder);
     // The keyboard starts at the code.
-    m_text4->setFocus();
+    m_codeEdit->setFocus();
 }
 
 AnswerSheetWindow::~AnswerSheetWindow() = default;
@@ -110,32 +132,33 @@ void AnswerSheetWindow::buildWindow()
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     m_codeLabel = new ColonLabel(QString(), this);
-    m_codeLabel->setObjectName(QStringLiteral("lblCode"));
-    m_text4 = new QLineEdit(this);
-    m_text4->setObjectName(QStringLiteral("Text4"));
-    m_text4->setLayoutDirection(Qt::LeftToRight);
-    m_text4->setFixedWidth(110);
-    m_command3 = widgetkit::namedButton("Command3", QStringLiteral("انتخاب آزمودني"), this, QSize(104, 32));
-    m_text10 = new QLineEdit(this);
-    m_text10->setObjectName(QStringLiteral("Text10"));
-    m_text10->setReadOnly(true);
-    m_text10->setFocusPolicy(Qt::NoFocus);
-    m_text10->setMinimumWidth(220);
-    m_text10->setAccessibleName(QStringLiteral("نام آزمودني"));
-    m_codeLabel->setBuddy(m_text4);
-    m_text4->setAccessibleName(QStringLiteral("کد آزمودني"));
+    m_codeLabel->setObjectName(QLatin1String(names::kCodeLabel));
+    m_codeEdit = new QLineEdit(this);
+    m_codeEdit->setObjectName(QLatin1String(names::kCodeEdit));
+    m_codeEdit->setLayoutDirection(Qt::LeftToRight);
+    m_codeEdit->setFixedWidth(110);
+    m_selectButton =
+        widgetkit::namedButton(names::kSelectButton, QStringLiteral("انتخاب آزمودني"), this, QSize(104, 32));
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QLatin1String(names::kNameEdit));
+    m_nameEdit->setReadOnly(true);
+    m_nameEdit->setFocusPolicy(Qt::NoFocus);
+    m_nameEdit->setMinimumWidth(220);
+    m_nameEdit->setAccessibleName(QStringLiteral("نام آزمودني"));
+    m_codeLabel->setBuddy(m_codeEdit);
+    m_codeEdit->setAccessibleName(QStringLiteral("کد آزمودني"));
     top->addWidget(m_codeLabel);
-    top->addWidget(m_text4);
-    top->addWidget(m_command3);
+    top->addWidget(m_codeEdit);
+    top->addWidget(m_selectButton);
     top->addSpacing(18);
     top->addWidget(new ColonLabel(QStringLiteral(": نام آزمودني"), this));
-    top->addWidget(m_text10, 1);
+    top->addWidget(m_nameEdit, 1);
     layout->addLayout(top);
 
     // On a screen too low for the whole sheet (a laptop with a taskbar) the sheet scrolls, and the
     // box being keyed is always scrolled into view.
     m_sheetArea = new SheetArea(this);
-    m_sheetArea->setObjectName(QStringLiteral("sheetArea"));
+    m_sheetArea->setObjectName(QLatin1String(names::kSheetArea));
     m_sheetArea->setFrameShape(QFrame::NoFrame);
     m_sheetArea->setWidgetResizable(true);
     m_sheetArea->setWidget(buildSheet());
@@ -145,43 +168,43 @@ void AnswerSheetWindow::buildWindow()
     layout->addWidget(m_sheetArea, 1);
 
     auto* bottom = new QHBoxLayout;
-    m_command1 = widgetkit::namedButton("Command1", QStringLiteral("ذخيره"), this, QSize(104, 32));
-    m_command4 = widgetkit::namedButton("Command4", QStringLiteral("راهنما"), this, QSize(104, 32));
-    m_command2 = widgetkit::namedButton("Command2", QStringLiteral("خروج"), this, QSize(104, 32));
+    m_saveButton = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره"), this, QSize(104, 32));
+    m_helpButton = widgetkit::namedButton(names::kHelpButton, QStringLiteral("راهنما"), this, QSize(104, 32));
+    m_exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(104, 32));
     auto* keys = new QLabel(QStringLiteral("بلي: 1      خير: 2      بدون پاسخ: 0"), this);
-    keys->setObjectName(QStringLiteral("lblKeys"));
-    bottom->addWidget(m_command1);
-    bottom->addWidget(m_command4);
+    keys->setObjectName(QLatin1String(names::kAnswerKeys));
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_helpButton);
     bottom->addSpacing(16);
     bottom->addWidget(keys);
     bottom->addStretch();
-    bottom->addWidget(m_command2);
+    bottom->addWidget(m_exitButton);
     layout->addLayout(bottom);
 
     buildHelp();
 
-    connect(m_text4, &QLineEdit::returnPressed, this, &AnswerSheetWindow::select);
-    connect(m_command3, &QPushButton::clicked, this, &AnswerSheetWindow::select);
-    connect(m_command1, &QPushButton::clicked, this, &AnswerSheetWindow::save);
-    connect(m_command4, &QPushButton::clicked, this, [this] {
+    connect(m_codeEdit, &QLineEdit::returnPressed, this, &AnswerSheetWindow::select);
+    connect(m_selectButton, &QPushButton::clicked, this, &AnswerSheetWindow::select);
+    connect(m_saveButton, &QPushButton::clicked, this, &AnswerSheetWindow::save);
+    connect(m_helpButton, &QPushButton::clicked, this, [this] {
         placeHelp();
         m_helpPanel->show();
         m_helpPanel->raise();
     });
-    connect(m_command5, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
-    connect(m_command2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_closeHelpButton, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
+    connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QWidget* AnswerSheetWindow::buildSheet()
 {
     auto* sheet = new QWidget(this);
-    sheet->setObjectName(QStringLiteral("sheetPage"));
+    sheet->setObjectName(QLatin1String(names::kSheetPage));
     auto* page = new QVBoxLayout(sheet);
     page->setContentsMargins(0, 0, 0, 0);
-    m_frame5 = new QGroupBox(QStringLiteral("پاسخنامه"), sheet);
-    m_frame5->setObjectName(QStringLiteral("Frame5"));
-    page->addWidget(m_frame5);
-    auto* columns = new QHBoxLayout(m_frame5);
+    m_sheetPanel = new QGroupBox(QStringLiteral("پاسخنامه"), sheet);
+    m_sheetPanel->setObjectName(QLatin1String(names::kSheetPanel));
+    page->addWidget(m_sheetPanel);
+    auto* columns = new QHBoxLayout(m_sheetPanel);
     columns->setContentsMargins(10, 4, 10, 4);
     columns->setSpacing(14);
 
@@ -203,13 +226,13 @@ QWidget* AnswerSheetWindow::buildSheet()
             auto* row = new QHBoxLayout;
             row->setSpacing(4);
             if (item <= kItems) {
-                auto* number = new QLabel(QString::number(item), m_frame5);
-                number->setObjectName(QStringLiteral("SknLbl3_%1").arg(item));
+                auto* number = new QLabel(QString::number(item), m_sheetPanel);
+                number->setObjectName(QString::fromLatin1(names::kItemNumberLabel).arg(item));
                 number->setFixedWidth(numberWidth);
                 // Right beside its box, which stands to its left.
                 number->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
-                auto* box = new QLineEdit(m_frame5);
-                box->setObjectName(QStringLiteral("Txtn1_%1").arg(item));
+                auto* box = new QLineEdit(m_sheetPanel);
+                box->setObjectName(QString::fromLatin1(names::kItemBox).arg(item));
                 box->setProperty(kItemProperty, item);
                 box->setAccessibleName(QStringLiteral("پاسخ سوال %1").arg(item));
                 box->setMaxLength(1);
@@ -221,7 +244,7 @@ QWidget* AnswerSheetWindow::buildSheet()
                 box->installEventFilter(this);
                 connect(box, &QLineEdit::textChanged, this,
                         [this, item](const QString& text) { boxChanged(item, text); });
-                m_txtn1[size_t(item - 1)] = box;
+                m_itemBoxes[size_t(item - 1)] = box;
                 row->addWidget(number);
                 row->addWidget(box);
             } else {
@@ -236,10 +259,10 @@ QWidget* AnswerSheetWindow::buildSheet()
     }
     columns->addStretch();
     // The window keeps its size from the start instead of growing when an examinee is selected.
-    QSizePolicy policy = m_frame5->sizePolicy();
+    QSizePolicy policy = m_sheetPanel->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
-    m_frame5->setSizePolicy(policy);
-    m_frame5->hide();
+    m_sheetPanel->setSizePolicy(policy);
+    m_sheetPanel->hide();
     return sheet;
 }
 
@@ -249,21 +272,22 @@ void AnswerSheetWindow::buildHelp()
     m_helpPanel = widgetkit::floatingHelpPanel(this);
     auto* panel = static_cast<QVBoxLayout*>(m_helpPanel->layout());
 
-    m_frame12 = new QGroupBox(QStringLiteral("راهنما"), m_helpPanel);
-    m_frame12->setObjectName(QStringLiteral("Frame12"));
-    auto* layout = new QVBoxLayout(m_frame12);
-    m_text6 = new QLabel(helpText(), m_frame12);
-    m_text6->setObjectName(QStringLiteral("Text6"));
-    m_text6->setWordWrap(true);
-    m_text6->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-    m_text6->setMargin(8);
-    QFont helpFont = m_text6->font();
+    m_helpBox = new QGroupBox(QStringLiteral("راهنما"), m_helpPanel);
+    m_helpBox->setObjectName(QLatin1String(names::kHelpBox));
+    auto* layout = new QVBoxLayout(m_helpBox);
+    m_helpText = new QLabel(helpText(), m_helpBox);
+    m_helpText->setObjectName(QLatin1String(names::kHelpText));
+    m_helpText->setWordWrap(true);
+    m_helpText->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    m_helpText->setMargin(8);
+    QFont helpFont = m_helpText->font();
     helpFont.setPointSize(helpFont.pointSize() + 2);
-    m_text6->setFont(helpFont);
-    m_command5 = widgetkit::namedButton("Command5", QStringLiteral("بستن"), m_frame12, QSize(104, 32));
-    layout->addWidget(m_text6, 1);
-    layout->addWidget(m_command5, 0, Qt::AlignHCenter);
-    panel->addWidget(m_frame12);
+    m_helpText->setFont(helpFont);
+    m_closeHelpButton =
+        widgetkit::namedButton(names::kCloseHelpButton, QStringLiteral("بستن"), m_helpBox, QSize(104, 32));
+    layout->addWidget(m_helpText, 1);
+    layout->addWidget(m_closeHelpButton, 0, Qt::AlignHCenter);
+    panel->addWidget(m_helpBox);
     m_helpPanel->hide();
 }
 
@@ -307,19 +331,9 @@ bool AnswerSheetWindow::mayDropAnswers()
 {
     if (!hasUnsavedAnswers())
         return true;
-    const MessageAnswer answer = m_services.messages->show(
-        Message::unsavedWork(QStringLiteral("پاسخ هاي واردشده براي آزمودني با كد %1 هنوز ذخيره نشده است.\n"
-                                            "آيا پيش از ادامه ذخيره شوند؟")
-                                 .arg(m_selectedCode)));
-    switch (answer) {
-    case MessageAnswer::Save:
-        // Under the examinee the sheet belongs to, whatever the code box shows now.
-        return storeSheet();
-    case MessageAnswer::Discard:
-        return true;
-    default:
-        return false;
-    }
+    // Saved under the examinee the sheet belongs to, whatever the code box shows now.
+    return mayLeaveUnsavedAnswers(m_services, QStringLiteral("پاسخ هاي واردشده"), m_selectedCode,
+                                  [this] { return storeSheet(); });
 }
 
 void AnswerSheetWindow::reject()
@@ -333,10 +347,10 @@ void AnswerSheetWindow::select()
 {
     if (!m_main)
         return;
-    const ExamineeChoice choice = chooseExaminee(*m_main, m_text4->text());
+    const ExamineeChoice choice = chooseExaminee(*m_main, m_codeEdit->text());
     if (!choice) {
         m_services.messages->show(*choice.refusal);
-        m_text4->setFocus();
+        m_codeEdit->setFocus();
         return;
     }
     const QString& code = choice.code;
@@ -348,32 +362,32 @@ void AnswerSheetWindow::select()
     ensureAnswerRows(*m_main, code);
 
     m_selectedCode = code;
-    m_text10->setText(record->person.firstName + u' ' + record->person.lastName);
+    m_nameEdit->setText(record->person.firstName + u' ' + record->person.lastName);
     // Showing stored answers is not typing: no box is moved away from.
     for (int item = 1; item <= kItems; ++item) {
         m_stored[size_t(item - 1)] = record->answers[size_t(item - 1)];
         showStored(item);
     }
     m_saved = m_stored;
-    m_frame5->show();
-    m_txtn1[0]->setFocus();
-    m_txtn1[0]->selectAll();
+    m_sheetPanel->show();
+    m_itemBoxes[0]->setFocus();
+    m_itemBoxes[0]->selectAll();
 }
 
 void AnswerSheetWindow::showStored(int item)
 {
     const bool showing = m_showingStored;
     m_showingStored = true;
-    m_txtn1[size_t(item - 1)]->setText(answers::sheetDigitFromStored(m_stored[size_t(item - 1)].trimmed()));
+    m_itemBoxes[size_t(item - 1)]->setText(answers::sheetDigitFromStored(m_stored[size_t(item - 1)].trimmed()));
     m_showingStored = showing;
 }
 
 bool AnswerSheetWindow::save()
 {
-    const QString code = normalizeDigits(m_text4->text());
+    const QString code = normalizeDigits(m_codeEdit->text());
     if (code.isEmpty()) {
         m_services.messages->show(enterCodeMessage());
-        m_text4->setFocus();
+        m_codeEdit->setFocus();
         return false;
     }
     // The sheet holds one examinee's answers; they are never stored under a code typed afterwards
@@ -386,7 +400,7 @@ bool AnswerSheetWindow::save()
                                  "آزمودني ديگر، ابتدا او را انتخاب كنيد.")
                       .arg(m_selectedCode);
         m_services.messages->show(Message::waiting(Message::selfClosingCaption(), text, MessageIcon::Warning));
-        m_text4->setFocus();
+        m_codeEdit->setFocus();
         return false;
     }
     return storeSheet();
@@ -412,13 +426,13 @@ bool AnswerSheetWindow::storeSheet()
 
 void AnswerSheetWindow::typed(int item, const QString& digit, bool moveOn)
 {
-    QLineEdit* box = m_txtn1[size_t(item - 1)];
+    QLineEdit* box = m_itemBoxes[size_t(item - 1)];
     if (box->text() != digit)
         box->setText(digit);
     m_stored[size_t(item - 1)] = answers::storedFromSheetDigit(digit);
     if (!moveOn || item >= kItems)
         return;
-    QLineEdit* next = m_txtn1[size_t(item)];
+    QLineEdit* next = m_itemBoxes[size_t(item)];
     next->setFocus(Qt::TabFocusReason);
     // The next digit overwrites what the next item shows.
     next->selectAll();
@@ -433,8 +447,8 @@ void AnswerSheetWindow::boxChanged(int item, const QString& text)
         m_stored[size_t(item - 1)] = answers::storedFromSheetDigit(digit);
         if (digit != text) {
             // A Persian digit stands in the box as the digit the sheet keys.
-            const QSignalBlocker quiet(m_txtn1[size_t(item - 1)]);
-            m_txtn1[size_t(item - 1)]->setText(digit);
+            const QSignalBlocker quiet(m_itemBoxes[size_t(item - 1)]);
+            m_itemBoxes[size_t(item - 1)]->setText(digit);
         }
         return;
     }

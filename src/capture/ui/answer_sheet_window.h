@@ -20,7 +20,7 @@ class Database;
 
 namespace velor::capture {
 
-// Frmpas2: a paper answer sheet keyed in without the mouse. The user types the examinee's code and
+// A paper answer sheet keyed in without the mouse. The user types the examinee's code and
 // Enter, then one digit per item (1 yes, 2 no, 0 unanswered); each digit moves on to the next item,
 // so the whole sheet is typed in one run, and any item can be corrected by going back to it.
 // Nothing is stored until the user saves, and then all 175 answers are stored together.
@@ -84,19 +84,19 @@ private:
     bool m_showingStored = false;
 
     QLabel* m_codeLabel = nullptr;
-    QLineEdit* m_text4 = nullptr;  // code
-    QLineEdit* m_text10 = nullptr; // name
-    QPushButton* m_command3 = nullptr;
+    QLineEdit* m_codeEdit = nullptr;
+    QLineEdit* m_nameEdit = nullptr; // the selected examinee's name
+    QPushButton* m_selectButton = nullptr;
     QScrollArea* m_sheetArea = nullptr;
-    QGroupBox* m_frame5 = nullptr;
-    std::array<QLineEdit*, answers::kItemCount> m_txtn1{};
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command4 = nullptr;
-    QPushButton* m_command2 = nullptr;
+    QGroupBox* m_sheetPanel = nullptr;
+    std::array<QLineEdit*, answers::kItemCount> m_itemBoxes{}; // index 0 is item 1
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
     QFrame* m_helpPanel = nullptr;
-    QGroupBox* m_frame12 = nullptr;
-    QLabel* m_text6 = nullptr;
-    QPushButton* m_command5 = nullptr;
+    QGroupBox* m_helpBox = nullptr;
+    QLabel* m_helpText = nullptr;
+    QPushButton* m_closeHelpButton = nullptr;
 };
 
 } // namespace velor::capture

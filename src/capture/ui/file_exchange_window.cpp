@@ -5,18 +5,19 @@
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "capture/ui/colon_label.h"
+#include "capture/ui/unsaved_answers.h"
 #include "common/bidi.h"
 #include "common/messages.h"
 #include "common/web_addresses.h"
 #include "content/inventory_content.h"
 #include "isolation/outside_file.h"
+#include "isolation/ui/outside_reading_ui.h"
 #include "registry/examinee_selection.h"
 #include "storage/database.h"
 #include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
-#include "isolation/ui/outside_reading_ui.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -36,6 +37,24 @@ namespace velor::capture {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmFaile";
+constexpr char kSelectButton[] = "Print_Btn";
+constexpr char kNameLabel[] = "SkinLblName";
+constexpr char kCodeEdit[] = "Text16";
+constexpr char kSourcePanel[] = "Frame2";
+constexpr char kAnswerFileChoice[] = "Option1";
+constexpr char kWorkbookChoice[] = "Option2";
+constexpr char kAnswerFileButton[] = "Send_Btn";
+constexpr char kWorkbookButton[] = "Send_BtnExcel";
+constexpr char kSaveButton[] = "Save_Btn";
+constexpr char kBlankWorkbookButton[] = "Down_BtnExcel";
+constexpr char kExitButton[] = "Exit_Btn";
+constexpr char kDownloadLabel[] = "lblDownload";
+constexpr char kDownloadAddressEdit[] = "Text3";
+} // namespace names
+
 QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 {
     auto* o = new QRadioButton(caption, parent);
@@ -48,7 +67,7 @@ QRadioButton* option(const char* name, const QString& caption, QWidget* parent)
 FileExchangeWindow::FileExchangeWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services)
 {
-    widgetkit::startWindow(*this, {"FrmFaile", QStringLiteral("فايل آزمودني")});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("فايل آزمودني")});
     m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -69,103 +88,98 @@ void FileExchangeWindow::buildWindow()
     layout->setSpacing(12);
 
     auto* examinee = new QHBoxLayout;
-    m_printBtn = widgetkit::namedButton("Print_Btn", QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
-    m_skinLblName = new QLabel(this);
-    m_skinLblName->setObjectName(QStringLiteral("SkinLblName"));
-    m_skinLblName->setMinimumWidth(220);
-    m_skinLblName->setFrameShape(QFrame::StyledPanel);
-    m_skinLblName->setMargin(4);
-    m_text16 = new QLineEdit(this);
-    m_text16->setObjectName(QStringLiteral("Text16"));
-    m_text16->setReadOnly(true);
-    m_text16->hide();
-    examinee->addWidget(m_printBtn);
+    m_selectButton =
+        widgetkit::namedButton(names::kSelectButton, QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
+    m_nameLabel = new QLabel(this);
+    m_nameLabel->setObjectName(QLatin1String(names::kNameLabel));
+    m_nameLabel->setMinimumWidth(220);
+    m_nameLabel->setFrameShape(QFrame::StyledPanel);
+    m_nameLabel->setMargin(4);
+    m_codeEdit = new QLineEdit(this);
+    m_codeEdit->setObjectName(QLatin1String(names::kCodeEdit));
+    m_codeEdit->setReadOnly(true);
+    m_codeEdit->hide();
+    examinee->addWidget(m_selectButton);
     examinee->addSpacing(16);
     examinee->addWidget(new ColonLabel(QStringLiteral(": نام آزمودني"), this));
-    examinee->addWidget(m_skinLblName, 1);
+    examinee->addWidget(m_nameLabel, 1);
     layout->addLayout(examinee);
 
-    m_frame2 = new QGroupBox(this);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    auto* options = new QHBoxLayout(m_frame2);
-    m_option1 = option("Option1", QStringLiteral(" فايل نرم افزار"), m_frame2);
-    m_option2 = option("Option2", QStringLiteral("فايل اكسل"), m_frame2);
-    options->addWidget(m_option1);
+    m_sourcePanel = new QGroupBox(this);
+    m_sourcePanel->setObjectName(QLatin1String(names::kSourcePanel));
+    auto* options = new QHBoxLayout(m_sourcePanel);
+    m_answerFileChoice = option(names::kAnswerFileChoice, QStringLiteral(" فايل نرم افزار"), m_sourcePanel);
+    m_workbookChoice = option(names::kWorkbookChoice, QStringLiteral("فايل اكسل"), m_sourcePanel);
+    options->addWidget(m_answerFileChoice);
     options->addSpacing(40);
-    options->addWidget(m_option2);
+    options->addWidget(m_workbookChoice);
     options->addStretch();
     // The round marks stay visible whatever the skin does to the options' text.
-    m_frame2->setStyleSheet(QStringLiteral(
+    m_sourcePanel->setStyleSheet(QStringLiteral(
         "QRadioButton::indicator { width: 12px; height: 12px; border: 2px solid palette(text); border-radius: 8px;"
         " background-color: palette(base); }"
         "QRadioButton::indicator:checked { background-color: palette(highlight); }"));
-    m_frame2->hide();
-    layout->addWidget(m_frame2);
+    m_sourcePanel->hide();
+    layout->addWidget(m_sourcePanel);
 
     auto* sources = new QHBoxLayout;
-    m_sendBtn = widgetkit::namedButton("Send_Btn", QStringLiteral("انتخاب فايل ارسالي"), this, QSize(150, 34));
-    m_sendBtnExcel = widgetkit::namedButton("Send_BtnExcel", QStringLiteral("انتخاب فايل اكسل"), this, QSize(150, 34));
-    m_saveBtn = widgetkit::namedButton("Save_Btn", QStringLiteral("ذخيره"), this, QSize(150, 34));
-    sources->addWidget(m_sendBtn);
-    sources->addWidget(m_sendBtnExcel);
-    sources->addWidget(m_saveBtn);
+    m_answerFileButton =
+        widgetkit::namedButton(names::kAnswerFileButton, QStringLiteral("انتخاب فايل ارسالي"), this, QSize(150, 34));
+    m_workbookButton =
+        widgetkit::namedButton(names::kWorkbookButton, QStringLiteral("انتخاب فايل اكسل"), this, QSize(150, 34));
+    m_saveButton = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره"), this, QSize(150, 34));
+    sources->addWidget(m_answerFileButton);
+    sources->addWidget(m_workbookButton);
+    sources->addWidget(m_saveButton);
     sources->addStretch();
     layout->addLayout(sources);
 
     auto* others = new QHBoxLayout;
-    m_downBtnExcel =
-        widgetkit::namedButton("Down_BtnExcel", QStringLiteral("دانلود فايل خام اكسل"), this, QSize(150, 34));
-    m_exitBtn = widgetkit::namedButton("Exit_Btn", QStringLiteral("خروج"), this, QSize(150, 34));
-    others->addWidget(m_downBtnExcel);
+    m_blankWorkbookButton = widgetkit::namedButton(names::kBlankWorkbookButton, QStringLiteral("دانلود فايل خام اكسل"),
+                                                   this, QSize(150, 34));
+    m_exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(150, 34));
+    others->addWidget(m_blankWorkbookButton);
     others->addStretch();
-    others->addWidget(m_exitBtn);
+    others->addWidget(m_exitButton);
     layout->addLayout(others);
 
     auto* link = new QLabel(QStringLiteral("لينك دانلود  نرم افزار آزمودني"), this);
-    link->setObjectName(QStringLiteral("lblDownload"));
-    m_text3 = new QLineEdit(web::kExamineeProgramDownload, this);
-    m_text3->setObjectName(QStringLiteral("Text3"));
-    m_text3->setReadOnly(true);
+    link->setObjectName(QLatin1String(names::kDownloadLabel));
+    m_downloadAddressEdit = new QLineEdit(web::kExamineeProgramDownload, this);
+    m_downloadAddressEdit->setObjectName(QLatin1String(names::kDownloadAddressEdit));
+    m_downloadAddressEdit->setReadOnly(true);
     // An address reads left to right, and can be copied from the box.
-    m_text3->setLayoutDirection(Qt::LeftToRight);
-    m_text3->setCursorPosition(0);
+    m_downloadAddressEdit->setLayoutDirection(Qt::LeftToRight);
+    m_downloadAddressEdit->setCursorPosition(0);
     layout->addWidget(link);
-    layout->addWidget(m_text3);
+    layout->addWidget(m_downloadAddressEdit);
     layout->addStretch();
 
-    m_sendBtn->setEnabled(false);
-    m_sendBtnExcel->setEnabled(false);
-    m_saveBtn->setEnabled(false);
+    m_answerFileButton->setEnabled(false);
+    m_workbookButton->setEnabled(false);
+    m_saveButton->setEnabled(false);
     setMinimumWidth(560);
 
-    connect(m_printBtn, &QPushButton::clicked, this, &FileExchangeWindow::select);
+    connect(m_selectButton, &QPushButton::clicked, this, &FileExchangeWindow::select);
     // clicked, not toggled: choosing the option already chosen at an earlier selection still counts.
-    connect(m_option1, &QRadioButton::clicked, this, &FileExchangeWindow::chooseAnswerFile);
-    connect(m_option2, &QRadioButton::clicked, this, &FileExchangeWindow::chooseWorkbook);
-    connect(m_sendBtn, &QPushButton::clicked, this, &FileExchangeWindow::importAnswerFile);
-    connect(m_sendBtnExcel, &QPushButton::clicked, this, &FileExchangeWindow::importWorkbook);
-    connect(m_saveBtn, &QPushButton::clicked, this, &FileExchangeWindow::save);
-    connect(m_downBtnExcel, &QPushButton::clicked, this, &FileExchangeWindow::downloadBlankWorkbook);
-    connect(m_exitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_answerFileChoice, &QRadioButton::clicked, this, &FileExchangeWindow::chooseAnswerFile);
+    connect(m_workbookChoice, &QRadioButton::clicked, this, &FileExchangeWindow::chooseWorkbook);
+    connect(m_answerFileButton, &QPushButton::clicked, this, &FileExchangeWindow::importAnswerFile);
+    connect(m_workbookButton, &QPushButton::clicked, this, &FileExchangeWindow::importWorkbook);
+    connect(m_saveButton, &QPushButton::clicked, this, &FileExchangeWindow::save);
+    connect(m_blankWorkbookButton, &QPushButton::clicked, this, &FileExchangeWindow::downloadBlankWorkbook);
+    connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool FileExchangeWindow::mayDropImport()
 {
     if (!m_unsavedImport)
         return true;
-    const MessageAnswer answer = m_services.messages->show(
-        Message::unsavedWork(QStringLiteral("پاسخ هاي واردشده از فايل براي آزمودني با كد %1 هنوز ذخيره نشده است.\n"
-                                            "آيا پيش از ادامه ذخيره شوند؟")
-                                 .arg(m_selectedCode)));
-    switch (answer) {
-    case MessageAnswer::Save:
-        return save();
-    case MessageAnswer::Discard:
-        m_unsavedImport = false;
-        return true;
-    default:
+    if (!mayLeaveUnsavedAnswers(m_services, QStringLiteral("پاسخ هاي واردشده از فايل"), m_selectedCode,
+                                [this] { return save(); }))
         return false;
-    }
+    m_unsavedImport = false; // saved, or let go
+    return true;
 }
 
 void FileExchangeWindow::reject()
@@ -196,32 +210,32 @@ void FileExchangeWindow::select()
 
     m_selectedCode = code;
     m_unsavedImport = false;
-    m_text16->setText(code);
-    m_skinLblName->setText(bidiIsolated(record->person.firstName) + u' ' + bidiIsolated(record->person.lastName));
+    m_codeEdit->setText(code);
+    m_nameLabel->setText(bidiIsolated(record->person.firstName) + u' ' + bidiIsolated(record->person.lastName));
     // The options are offered afresh, none of them chosen.
-    for (QRadioButton* o : {m_option1, m_option2}) {
+    for (QRadioButton* o : {m_answerFileChoice, m_workbookChoice}) {
         o->setAutoExclusive(false);
         o->setChecked(false);
         o->setAutoExclusive(true);
     }
-    m_frame2->show();
-    m_sendBtn->setEnabled(true);
+    m_sourcePanel->show();
+    m_answerFileButton->setEnabled(true);
     // Answers read for the examinee before are not this examinee's.
-    m_saveBtn->setEnabled(false);
+    m_saveButton->setEnabled(false);
 }
 
 void FileExchangeWindow::chooseAnswerFile()
 {
-    m_frame2->hide();
-    m_sendBtn->setEnabled(true);
-    m_sendBtnExcel->setEnabled(false);
+    m_sourcePanel->hide();
+    m_answerFileButton->setEnabled(true);
+    m_workbookButton->setEnabled(false);
 }
 
 void FileExchangeWindow::chooseWorkbook()
 {
-    m_frame2->hide();
-    m_sendBtnExcel->setEnabled(true);
-    m_sendBtn->setEnabled(false);
+    m_sourcePanel->hide();
+    m_workbookButton->setEnabled(true);
+    m_answerFileButton->setEnabled(false);
 }
 
 void FileExchangeWindow::importAnswerFile()
@@ -237,7 +251,7 @@ void FileExchangeWindow::importAnswerFile()
     });
     if (!load.ok) {
         // What was read before is not what the user now chose: it is not offered for saving.
-        m_saveBtn->setEnabled(false);
+        m_saveButton->setEnabled(false);
         m_unsavedImport = false;
         m_services.messages->show(load.message());
         return;
@@ -245,7 +259,7 @@ void FileExchangeWindow::importAnswerFile()
     m_imported = load.answers;
     m_unsavedImport = true;
     m_services.messages->show(load.message());
-    m_saveBtn->setEnabled(true);
+    m_saveButton->setEnabled(true);
 }
 
 void FileExchangeWindow::importWorkbook()
@@ -261,7 +275,7 @@ void FileExchangeWindow::importWorkbook()
     if (workbook.ok())
         m_imported = workbook.answers;
     // After a refusal the answers read before are not what the user now chose: not offered for saving.
-    m_saveBtn->setEnabled(workbook.ok());
+    m_saveButton->setEnabled(workbook.ok());
     m_unsavedImport = workbook.ok();
     m_services.messages->show(workbook.message());
 }

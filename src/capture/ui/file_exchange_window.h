@@ -18,7 +18,7 @@ class Database;
 
 namespace velor::capture {
 
-// FrmFaile: imports the 175 answers an examinee gave outside the program, from an examinee answer
+// Imports the 175 answers an examinee gave outside the program, from an examinee answer
 // file ("*.VELOR") or from an answer workbook, and stores them for a registered examinee. The user
 // selects the examinee, chooses the kind of file, loads it and saves. The main window opens it
 // modally:
@@ -38,7 +38,7 @@ public:
 
     // The examinee the answers will be stored for; empty before the first selection.
     const QString& selectedCode() const { return m_selectedCode; }
-    // The answers read from the last file (stored encoding); what Save_Btn stores.
+    // The answers read from the last file (stored encoding); what the save button stores.
     const AnswerSet& importedAnswers() const { return m_imported; }
     // True between a successful import and its save.
     bool hasUnsavedImport() const { return m_unsavedImport; }
@@ -66,18 +66,18 @@ private:
     AnswerSet m_imported;
     bool m_unsavedImport = false;
 
-    QPushButton* m_printBtn = nullptr;
-    QLabel* m_skinLblName = nullptr;
-    QLineEdit* m_text16 = nullptr; // the selected code (hidden)
-    QGroupBox* m_frame2 = nullptr;
-    QRadioButton* m_option1 = nullptr;
-    QRadioButton* m_option2 = nullptr;
-    QPushButton* m_sendBtn = nullptr;
-    QPushButton* m_sendBtnExcel = nullptr;
-    QPushButton* m_saveBtn = nullptr;
-    QPushButton* m_downBtnExcel = nullptr;
-    QPushButton* m_exitBtn = nullptr;
-    QLineEdit* m_text3 = nullptr; // where examinees get the examinee-side program
+    QPushButton* m_selectButton = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLineEdit* m_codeEdit = nullptr; // the selected code (hidden)
+    QGroupBox* m_sourcePanel = nullptr;
+    QRadioButton* m_answerFileChoice = nullptr;
+    QRadioButton* m_workbookChoice = nullptr;
+    QPushButton* m_answerFileButton = nullptr;
+    QPushButton* m_workbookButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_blankWorkbookButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QLineEdit* m_downloadAddressEdit = nullptr; // where examinees get the examinee-side program
 };
 
 } // namespace velor::capture

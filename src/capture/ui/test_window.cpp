@@ -35,6 +35,36 @@ namespace velor::capture {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmTest";
+constexpr char kTitle[] = "SkinLabel3";
+constexpr char kInstructions[] = "SkinLabel4";
+constexpr char kStartButton[] = "Command1";
+constexpr char kParticularsPanel[] = "Frame1";
+constexpr char kCodeLabel[] = "lblCode";
+constexpr char kCodeEdit[] = "Text1";
+constexpr char kFirstNameEdit[] = "Text3";
+constexpr char kLastNameEdit[] = "Text4";
+constexpr char kAgeEdit[] = "Text5";
+constexpr char kDateEdit[] = "Text8";
+constexpr char kTimeEdit[] = "Text9";
+constexpr char kGenderList[] = "Combo2";
+constexpr char kMaritalList[] = "Combo1";
+constexpr char kEducationList[] = "Combo5";
+constexpr char kItemText[] = "SkinLbl5";
+constexpr char kAnswerPanel[] = "Frame2";
+constexpr char kYesButton[] = "Option1";
+constexpr char kNoButton[] = "Option2";
+constexpr char kAnswerKeys[] = "lblKeys";
+constexpr char kCurrentAnswerEdit[] = "Text12";
+constexpr char kBackButton[] = "CmdBack";
+constexpr char kItemNumberEdit[] = "Text6";
+constexpr char kNextButton[] = "CmdNext";
+constexpr char kAnsweredCount[] = "lblAnswered";
+constexpr char kSaveAndExitButton[] = "Command5";
+} // namespace names
+
 constexpr int kItems = answers::kItemCount;
 
 QLineEdit* box(const char* name, QWidget* parent)
@@ -72,13 +102,29 @@ QString listText(const QComboBox* list)
     return list->currentIndex() < 0 ? QString() : list->currentText();
 }
 
+// A particulars box (a text box or a list) showing a stored text, and the text it shows.
+void showInBox(QWidget* box, const QString& text)
+{
+    if (auto* list = qobject_cast<QComboBox*>(box))
+        showInList(list, text);
+    else
+        static_cast<QLineEdit*>(box)->setText(text);
+}
+
+QString boxText(const QWidget* box)
+{
+    if (const auto* list = qobject_cast<const QComboBox*>(box))
+        return listText(list);
+    return static_cast<const QLineEdit*>(box)->text();
+}
+
 } // namespace
 
 TestWindow::TestWindow(const widgetkit::Services& services, const QString& code, const QString& codeLabelText,
                        QWidget* parent)
     : QDialog(parent), m_services(services), m_code(code), m_codeLabelText(codeLabelText)
 {
-    widgetkit::startWindow(*this, {"FrmTest", QStringLiteral("صفحه اجراي تست")});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("صفحه اجراي تست")});
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
     m_codeLabel->setText(m_codeLabelText);
@@ -100,7 +146,7 @@ void TestWindow::buildWindow()
     auto* start = new QVBoxLayout(m_startPage);
     const InventoryContent& content = InventoryContent::builtIn();
     m_title = new QLabel(content.testTitle, m_startPage);
-    m_title->setObjectName(QStringLiteral("SkinLabel3"));
+    m_title->setObjectName(QLatin1String(names::kTitle));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();
@@ -108,7 +154,7 @@ void TestWindow::buildWindow()
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_instructions = new QLabel(content.testInstructions, m_startPage);
-    m_instructions->setObjectName(QStringLiteral("SkinLabel4"));
+    m_instructions->setObjectName(QLatin1String(names::kInstructions));
     m_instructions->setWordWrap(true);
     m_instructions->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     QFont instructionFont = m_instructions->font();
@@ -120,15 +166,15 @@ void TestWindow::buildWindow()
     scroll->setWidget(m_instructions);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    m_command1 = widgetkit::namedButton("Command1", QStringLiteral("شروع"), m_startPage, QSize(110, 0));
-    QFont big = m_command1->font();
+    m_startButton = widgetkit::namedButton(names::kStartButton, QStringLiteral("شروع"), m_startPage, QSize(110, 0));
+    QFont big = m_startButton->font();
     big.setPointSize(14);
-    m_command1->setFont(big);
-    m_command1->setMinimumSize(160, 44);
+    m_startButton->setFont(big);
+    m_startButton->setMinimumSize(160, 44);
     start->addWidget(m_title);
     start->addSpacing(12);
     start->addWidget(scroll, 1);
-    start->addWidget(m_command1, 0, Qt::AlignHCenter);
+    start->addWidget(m_startButton, 0, Qt::AlignHCenter);
     layout->addWidget(m_startPage, 1);
 
     // Item page.
@@ -136,53 +182,57 @@ void TestWindow::buildWindow()
     auto* page = new QVBoxLayout(m_itemPage);
     page->setSpacing(12);
 
-    m_frame1 = new QGroupBox(m_itemPage);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* details = new QGridLayout(m_frame1);
-    details->setHorizontalSpacing(8);
-    m_codeLabel = widgetkit::fieldLabel(QString(), m_frame1);
-    m_codeLabel->setObjectName(QStringLiteral("lblCode"));
-    m_text1 = box("Text1", m_frame1);
-    m_text1->setReadOnly(true);
-    m_text1->setLayoutDirection(Qt::LeftToRight);
-    m_text3 = box("Text3", m_frame1);
-    m_text4 = box("Text4", m_frame1);
-    m_text5 = box("Text5", m_frame1);
-    m_text5->setMaxLength(3);
-    m_text5->setLayoutDirection(Qt::LeftToRight);
-    widgetkit::NumberOnlyFilter::install(m_text5, *m_services.messages);
-    m_text8 = box("Text8", m_frame1);
-    m_text8->setLayoutDirection(Qt::LeftToRight);
-    m_text9 = box("Text9", m_frame1);
-    m_text9->setLayoutDirection(Qt::LeftToRight);
-    m_combo2 = list("Combo2", vocab::genders(), m_frame1);
-    m_combo1 = list("Combo1", vocab::maritalStatuses(), m_frame1);
-    m_combo5 = list("Combo5", vocab::educations(), m_frame1);
+    m_particularsPanel = new QGroupBox(m_itemPage);
+    m_particularsPanel->setObjectName(QLatin1String(names::kParticularsPanel));
+    auto* particulars = new QGridLayout(m_particularsPanel);
+    particulars->setHorizontalSpacing(8);
+    m_codeLabel = widgetkit::fieldLabel(QString(), m_particularsPanel);
+    m_codeLabel->setObjectName(QLatin1String(names::kCodeLabel));
+    m_codeEdit = box(names::kCodeEdit, m_particularsPanel);
+    m_codeEdit->setReadOnly(true);
+    m_codeEdit->setLayoutDirection(Qt::LeftToRight);
+    QLineEdit* firstName = box(names::kFirstNameEdit, m_particularsPanel);
+    QLineEdit* lastName = box(names::kLastNameEdit, m_particularsPanel);
+    QLineEdit* age = box(names::kAgeEdit, m_particularsPanel);
+    age->setMaxLength(3);
+    age->setLayoutDirection(Qt::LeftToRight);
+    widgetkit::NumberOnlyFilter::install(age, *m_services.messages);
+    QLineEdit* date = box(names::kDateEdit, m_particularsPanel);
+    date->setLayoutDirection(Qt::LeftToRight);
+    QLineEdit* time = box(names::kTimeEdit, m_particularsPanel);
+    time->setLayoutDirection(Qt::LeftToRight);
+    QComboBox* gender = list(names::kGenderList, vocab::genders(), m_particularsPanel);
+    QComboBox* marital = list(names::kMaritalList, vocab::maritalStatuses(), m_particularsPanel);
+    QComboBox* education = list(names::kEducationList, vocab::educations(), m_particularsPanel);
     const struct {
         QString label;
-        QWidget* field;
+        QWidget* box;
+        QString Demographics::*field; // none for the code, which the window is given
     } fields[] = {
-        {QString(), m_text1},
-        {QStringLiteral(" :نام"), m_text3},
-        {QStringLiteral(" :نام خانوادگي"), m_text4},
-        {QStringLiteral(" :جنس"), m_combo2},
-        {QStringLiteral(" :سن"), m_text5},
-        {QStringLiteral(" :وضعيت تاهل"), m_combo1},
-        {QStringLiteral(" :ميزان تحصيلات"), m_combo5},
-        {QStringLiteral(" :تاريخ"), m_text8},
-        {QStringLiteral(" :ساعت"), m_text9},
+        {QString(), m_codeEdit, nullptr},
+        {QStringLiteral(" :نام"), firstName, &Demographics::firstName},
+        {QStringLiteral(" :نام خانوادگي"), lastName, &Demographics::lastName},
+        {QStringLiteral(" :جنس"), gender, &Demographics::gender},
+        {QStringLiteral(" :سن"), age, &Demographics::age},
+        {QStringLiteral(" :وضعيت تاهل"), marital, &Demographics::marital},
+        {QStringLiteral(" :ميزان تحصيلات"), education, &Demographics::education},
+        {QStringLiteral(" :تاريخ"), date, &Demographics::date},
+        {QStringLiteral(" :ساعت"), time, &Demographics::time},
     };
     for (int i = 0; i < int(std::size(fields)); ++i) {
-        QLabel* label = fields[i].field == m_text1 ? m_codeLabel : widgetkit::fieldLabel(fields[i].label, m_frame1);
-        widgetkit::captionFor(label, fields[i].field);
-        details->addWidget(label, i / 3, (i % 3) * 2);
-        details->addWidget(fields[i].field, i / 3, (i % 3) * 2 + 1);
-        details->setColumnStretch((i % 3) * 2 + 1, 1);
+        QLabel* label =
+            fields[i].box == m_codeEdit ? m_codeLabel : widgetkit::fieldLabel(fields[i].label, m_particularsPanel);
+        widgetkit::captionFor(label, fields[i].box);
+        particulars->addWidget(label, i / 3, (i % 3) * 2);
+        particulars->addWidget(fields[i].box, i / 3, (i % 3) * 2 + 1);
+        particulars->setColumnStretch((i % 3) * 2 + 1, 1);
+        if (fields[i].field)
+            m_particularBoxes.push_back({fields[i].box, fields[i].field});
     }
-    page->addWidget(m_frame1);
+    page->addWidget(m_particularsPanel);
 
     m_itemText = new QLabel(m_itemPage);
-    m_itemText->setObjectName(QStringLiteral("SkinLbl5"));
+    m_itemText->setObjectName(QLatin1String(names::kItemText));
     m_itemText->setWordWrap(true);
     m_itemText->setAlignment(Qt::AlignCenter);
     m_itemText->setFrameShape(QFrame::StyledPanel);
@@ -194,78 +244,78 @@ void TestWindow::buildWindow()
     m_itemText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     page->addWidget(m_itemText, 1);
 
-    m_frame2 = new QGroupBox(m_itemPage);
-    m_frame2->setObjectName(QStringLiteral("Frame2"));
-    QFont answerFont = m_frame2->font();
+    m_answerPanel = new QGroupBox(m_itemPage);
+    m_answerPanel->setObjectName(QLatin1String(names::kAnswerPanel));
+    QFont answerFont = m_answerPanel->font();
     answerFont.setPointSize(16);
-    m_frame2->setFont(answerFont);
-    auto* answerRow = new QHBoxLayout(m_frame2);
-    m_option1 = new QRadioButton(QStringLiteral("بلي"), m_frame2);
-    m_option1->setObjectName(QStringLiteral("Option1"));
-    m_option2 = new QRadioButton(QStringLiteral("خير"), m_frame2);
-    m_option2->setObjectName(QStringLiteral("Option2"));
+    m_answerPanel->setFont(answerFont);
+    auto* answerRow = new QHBoxLayout(m_answerPanel);
+    m_yesButton = new QRadioButton(QStringLiteral("بلي"), m_answerPanel);
+    m_yesButton->setObjectName(QLatin1String(names::kYesButton));
+    m_noButton = new QRadioButton(QStringLiteral("خير"), m_answerPanel);
+    m_noButton->setObjectName(QLatin1String(names::kNoButton));
     // Two large choices that show plainly which one is taken, whatever the skin.
-    m_frame2->setStyleSheet(QStringLiteral(
+    m_answerPanel->setStyleSheet(QStringLiteral(
         "QRadioButton { padding: 8px 26px; min-width: 80px; border: 2px solid palette(mid); border-radius: 10px; }"
         "QRadioButton:checked { background-color: palette(highlight); border: 2px solid palette(text); }"
         "QRadioButton:focus { border-style: dashed; }"
         "QRadioButton::indicator { width: 18px; height: 18px; }"));
-    m_options = new QButtonGroup(this);
-    m_options->addButton(m_option1, 1);
-    m_options->addButton(m_option2, 2);
-    auto* keys = new QLabel(QStringLiteral("کليد 1: بلي      کليد 2: خير"), m_frame2);
-    keys->setObjectName(QStringLiteral("lblKeys"));
+    m_answerChoices = new QButtonGroup(this);
+    m_answerChoices->addButton(m_yesButton, 1);
+    m_answerChoices->addButton(m_noButton, 2);
+    auto* keys = new QLabel(QStringLiteral("کليد 1: بلي      کليد 2: خير"), m_answerPanel);
+    keys->setObjectName(QLatin1String(names::kAnswerKeys));
     QFont small = keys->font();
     small.setPointSize(10);
     keys->setFont(small);
-    m_text12 = box("Text12", m_frame2);
-    m_text12->setMaxLength(1);
-    m_text12->hide();
+    m_currentAnswerEdit = box(names::kCurrentAnswerEdit, m_answerPanel);
+    m_currentAnswerEdit->setMaxLength(1);
+    m_currentAnswerEdit->hide();
     answerRow->addStretch();
-    answerRow->addWidget(m_option1);
+    answerRow->addWidget(m_yesButton);
     answerRow->addSpacing(60);
-    answerRow->addWidget(m_option2);
+    answerRow->addWidget(m_noButton);
     answerRow->addStretch();
     answerRow->addWidget(keys, 0, Qt::AlignBottom);
-    page->addWidget(m_frame2);
+    page->addWidget(m_answerPanel);
 
     auto* navigation = new QHBoxLayout;
-    m_cmdBack = widgetkit::namedButton("CmdBack", QStringLiteral("قبلي"), m_itemPage, QSize(110, 0));
-    m_text6 = box("Text6", m_itemPage);
-    m_text6->setObjectName(QStringLiteral("Text6"));
-    m_text6->setFixedWidth(70);
-    m_text6->setAlignment(Qt::AlignCenter);
-    m_text6->setLayoutDirection(Qt::LeftToRight);
-    m_text6->setToolTip(QStringLiteral("شماره سؤال"));
-    widgetkit::NumberOnlyFilter::install(m_text6, *m_services.messages);
+    m_backButton = widgetkit::namedButton(names::kBackButton, QStringLiteral("قبلي"), m_itemPage, QSize(110, 0));
+    m_itemNumberEdit = box(names::kItemNumberEdit, m_itemPage);
+    m_itemNumberEdit->setFixedWidth(70);
+    m_itemNumberEdit->setAlignment(Qt::AlignCenter);
+    m_itemNumberEdit->setLayoutDirection(Qt::LeftToRight);
+    m_itemNumberEdit->setToolTip(QStringLiteral("شماره سؤال"));
+    widgetkit::NumberOnlyFilter::install(m_itemNumberEdit, *m_services.messages);
     // Watches before the digit filter: the answer keys must answer, not type.
-    m_text6->installEventFilter(this);
-    m_cmdNext = widgetkit::namedButton("CmdNext", QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
-    m_cmdNext->setDefault(true);
+    m_itemNumberEdit->installEventFilter(this);
+    m_nextButton = widgetkit::namedButton(names::kNextButton, QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
+    m_nextButton->setDefault(true);
     m_answered = new QLabel(m_itemPage);
-    m_answered->setObjectName(QStringLiteral("lblAnswered"));
-    m_command5 = widgetkit::namedButton("Command5", QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
-    for (QPushButton* b : {m_cmdBack, m_cmdNext, m_command5})
+    m_answered->setObjectName(QLatin1String(names::kAnsweredCount));
+    m_saveAndExitButton =
+        widgetkit::namedButton(names::kSaveAndExitButton, QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
+    for (QPushButton* b : {m_backButton, m_nextButton, m_saveAndExitButton})
         b->setMinimumHeight(36);
-    navigation->addWidget(m_cmdBack);
-    navigation->addWidget(m_text6);
-    navigation->addWidget(m_cmdNext);
+    navigation->addWidget(m_backButton);
+    navigation->addWidget(m_itemNumberEdit);
+    navigation->addWidget(m_nextButton);
     navigation->addSpacing(24);
     navigation->addWidget(m_answered);
     navigation->addStretch();
-    navigation->addWidget(m_command5);
+    navigation->addWidget(m_saveAndExitButton);
     page->addLayout(navigation);
     layout->addWidget(m_itemPage, 1);
 
     setMinimumSize(860, 640);
 
-    connect(m_command1, &QPushButton::clicked, this, &TestWindow::start);
-    connect(m_text6, &QLineEdit::textChanged, this, &TestWindow::itemNumberChanged);
-    connect(m_options, &QButtonGroup::idClicked, this,
+    connect(m_startButton, &QPushButton::clicked, this, &TestWindow::start);
+    connect(m_itemNumberEdit, &QLineEdit::textChanged, this, &TestWindow::itemNumberChanged);
+    connect(m_answerChoices, &QButtonGroup::idClicked, this,
             [this](int id) { choose(id == 1 ? answers::kYes : answers::kNo); });
-    connect(m_cmdNext, &QPushButton::clicked, this, &TestWindow::next);
-    connect(m_cmdBack, &QPushButton::clicked, this, &TestWindow::back);
-    connect(m_command5, &QPushButton::clicked, this, &TestWindow::saveAndExit);
+    connect(m_nextButton, &QPushButton::clicked, this, &TestWindow::next);
+    connect(m_backButton, &QPushButton::clicked, this, &TestWindow::back);
+    connect(m_saveAndExitButton, &QPushButton::clicked, this, &TestWindow::saveAndExit);
 }
 
 // ---------------------------------------------------------------------------
@@ -294,7 +344,7 @@ bool TestWindow::openExaminee()
     m_record = *record;
     m_answers = m_record.answers;
     m_pending.fill(false);
-    fillDetails();
+    fillParticulars();
     updateCount();
     return true;
 }
@@ -322,32 +372,19 @@ void TestWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TestWindow::fillDetails()
+void TestWindow::fillParticulars()
 {
-    const Demographics& p = m_record.person;
-    m_text1->setText(m_code);
-    m_text3->setText(p.firstName);
-    m_text4->setText(p.lastName);
-    m_text5->setText(p.age);
-    m_text8->setText(p.date);
-    m_text9->setText(p.time);
-    showInList(m_combo2, p.gender);
-    showInList(m_combo1, p.marital);
-    showInList(m_combo5, p.education);
+    m_codeEdit->setText(m_code);
+    for (const ParticularBox& b : m_particularBoxes)
+        showInBox(b.box, m_record.person.*b.field);
 }
 
-Demographics TestWindow::details() const
+Demographics TestWindow::particulars() const
 {
     Demographics p = m_record.person;
     p.code = m_code;
-    p.firstName = m_text3->text();
-    p.lastName = m_text4->text();
-    p.age = m_text5->text();
-    p.date = m_text8->text();
-    p.time = m_text9->text();
-    p.gender = listText(m_combo2);
-    p.marital = listText(m_combo1);
-    p.education = listText(m_combo5);
+    for (const ParticularBox& b : m_particularBoxes)
+        p.*b.field = boxText(b.box);
     return p;
 }
 
@@ -356,11 +393,11 @@ void TestWindow::resetToStartPage()
     m_answering = false;
     m_itemPage->hide();
     m_startPage->show();
-    m_command1->show();
+    m_startButton->show();
     m_shownItem = 0;
     m_itemText->clear();
     setItemNumber(0);
-    m_frame2->setTitle(QString());
+    m_answerPanel->setTitle(QString());
     setOptions(QString());
 }
 
@@ -370,9 +407,9 @@ void TestWindow::start()
         return;
     m_startPage->hide();
     m_itemPage->show();
-    m_frame1->show();
+    m_particularsPanel->show();
     m_answering = true;
-    m_text1->setFocus();
+    m_codeEdit->setFocus();
     // Item 1, even when the number box already says 1.
     setItemNumber(0);
     setItemNumber(1);
@@ -397,13 +434,13 @@ void TestWindow::updateCount()
 int TestWindow::itemNumber() const
 {
     bool ok = false;
-    const long long n = m_text6->text().toLongLong(&ok);
+    const long long n = m_itemNumberEdit->text().toLongLong(&ok);
     return ok && n >= 0 && n <= kItems ? int(n) : 0;
 }
 
 void TestWindow::setItemNumber(long long number)
 {
-    m_text6->setText(QString::number(number));
+    m_itemNumberEdit->setText(QString::number(number));
 }
 
 void TestWindow::itemNumberChanged(const QString& text)
@@ -449,19 +486,19 @@ void TestWindow::showItem(int item)
 {
     m_shownItem = item;
     const QString& answer = m_answers[size_t(item - 1)];
-    m_text12->setText(answer);
+    m_currentAnswerEdit->setText(answer);
     setOptions(answer);
-    m_frame2->setTitle(QString::number(item));
+    m_answerPanel->setTitle(QString::number(item));
     m_itemText->setText(m_main ? itemText(*m_main, item).value_or(QString()) : QString());
 }
 
 void TestWindow::setOptions(const QString& answer)
 {
     // An unchecked pair needs the group to let go of its choice for a moment.
-    m_options->setExclusive(false);
-    m_option1->setChecked(answer == answers::kYes);
-    m_option2->setChecked(answer == answers::kNo);
-    m_options->setExclusive(true);
+    m_answerChoices->setExclusive(false);
+    m_yesButton->setChecked(answer == answers::kYes);
+    m_noButton->setChecked(answer == answers::kNo);
+    m_answerChoices->setExclusive(true);
 }
 
 void TestWindow::choose(const QString& answer)
@@ -470,7 +507,7 @@ void TestWindow::choose(const QString& answer)
         return;
     m_answers[size_t(m_shownItem - 1)] = answer;
     m_pending[size_t(m_shownItem - 1)] = true;
-    m_text12->setText(answer);
+    m_currentAnswerEdit->setText(answer);
     setOptions(answer);
     updateCount();
 }
@@ -515,20 +552,20 @@ bool TestWindow::storeAnswers(int leaving)
 
 void TestWindow::next()
 {
-    m_cmdNext->setEnabled(false);
+    m_nextButton->setEnabled(false);
     const int number = itemNumber();
     if (storeAnswers(number))
         setItemNumber(number + 1);
-    m_cmdNext->setEnabled(true);
+    m_nextButton->setEnabled(true);
 }
 
 void TestWindow::back()
 {
-    m_cmdBack->setEnabled(false);
+    m_backButton->setEnabled(false);
     const int number = itemNumber();
     if (storeAnswers(number))
         setItemNumber(number - 1);
-    m_cmdBack->setEnabled(true);
+    m_backButton->setEnabled(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -544,13 +581,11 @@ bool TestWindow::finish()
         m_pending[size_t(itemNumber() - 1)] = true;
     if (!storePending(&error))
         failures << QStringLiteral("پاسخ ها: ") + error;
-    const Demographics edited = details();
-    const Demographics& stored = m_record.person;
-    const bool detailsChanged = edited.firstName != stored.firstName || edited.lastName != stored.lastName ||
-                                edited.age != stored.age || edited.date != stored.date || edited.time != stored.time ||
-                                edited.gender != stored.gender || edited.marital != stored.marital ||
-                                edited.education != stored.education;
-    if (detailsChanged && m_main) {
+    const Demographics edited = particulars();
+    const bool particularsChanged =
+        std::any_of(m_particularBoxes.begin(), m_particularBoxes.end(),
+                    [&](const ParticularBox& b) { return edited.*b.field != m_record.person.*b.field; });
+    if (particularsChanged && m_main) {
         if (saveDemographics(*examinee(), edited, &error))
             m_record.person = edited;
         else
@@ -571,7 +606,7 @@ void TestWindow::saveAndExit()
 {
     if (!finish())
         return;
-    m_frame1->hide();
+    m_particularsPanel->hide();
     accept();
 }
 
@@ -585,7 +620,7 @@ void TestWindow::done(int result)
 
 void TestWindow::closeEvent(QCloseEvent* event)
 {
-    // The close button keeps the current choice and the details too: nothing typed is dropped.
+    // The close button keeps the current choice and the particulars too: nothing typed is dropped.
     if (!finish()) {
         event->ignore();
         return;
@@ -595,19 +630,19 @@ void TestWindow::closeEvent(QCloseEvent* event)
 
 bool TestWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_text6)
+    if (watched != m_itemNumberEdit)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
         // A click means a number is about to be typed: the digits replace the one shown.
         m_editingNumber = true;
-        m_text6->selectAll();
+        m_itemNumberEdit->selectAll();
         break;
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
             m_editingNumber = true;
-            m_text6->selectAll();
+            m_itemNumberEdit->selectAll();
         }
         break;
     }
@@ -630,14 +665,14 @@ bool TestWindow::itemNumberKey(QKeyEvent* key)
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // The item typed is on screen already; Enter ends the typing, it does not press Next.
             m_editingNumber = false;
-            m_text6->selectAll();
+            m_itemNumberEdit->selectAll();
             return true;
         }
         return false;
     }
     const QString digit = normalizeDigits(key->text());
     if (key->modifiers() == Qt::NoModifier && (digit == u"1" || digit == u"2")) {
-        (digit == u"1" ? m_option1 : m_option2)->click();
+        (digit == u"1" ? m_yesButton : m_noButton)->click();
         return true;
     }
     return false;
@@ -647,21 +682,21 @@ void TestWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         if (m_answering)
-            m_command5->click();
+            m_saveAndExitButton->click();
         else
             reject();
         return;
     }
     // On the start page Enter starts, as the examinee reading the instructions expects.
     if (!m_answering && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        m_command1->click();
+        m_startButton->click();
         return;
     }
     // 1 and 2 answer yes and no wherever they would not be typed into a box.
     if (m_answering && event->modifiers() == Qt::NoModifier) {
         const QString key = normalizeDigits(event->text());
         if (key == u"1" || key == u"2") {
-            (key == u"1" ? m_option1 : m_option2)->click();
+            (key == u"1" ? m_yesButton : m_noButton)->click();
             return;
         }
     }

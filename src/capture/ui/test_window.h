@@ -6,9 +6,9 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <vector>
 
 class QButtonGroup;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,7 +21,7 @@ class Database;
 
 namespace velor::capture {
 
-// FrmTest: the examinee answers the 175 items on screen, one at a time. Every answer is stored in
+// The examinee answers the 175 items on screen, one at a time. Every answer is stored in
 // the examinee's Answer row (items 1-100) or B2 row (101-175) as the examinee moves on, so a test
 // stopped at any point resumes with every earlier answer kept. The main window has made sure both
 // rows exist, then:
@@ -62,8 +62,9 @@ private:
     void buildWindow();
     bool openExaminee();
     void closeDatabase();
-    void fillDetails();
-    Demographics details() const;
+    void fillParticulars();
+    // The examinee's particulars as the boxes show them now.
+    Demographics particulars() const;
 
     void start();
     void itemNumberChanged(const QString& text);
@@ -99,34 +100,32 @@ private:
 
     // Start page
     QWidget* m_startPage = nullptr;
-    QLabel* m_title = nullptr;        // SkinLabel3
-    QLabel* m_instructions = nullptr; // SkinLabel4
-    QPushButton* m_command1 = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_instructions = nullptr;
+    QPushButton* m_startButton = nullptr;
 
     // Item page
     QWidget* m_itemPage = nullptr;
-    QGroupBox* m_frame1 = nullptr; // details
+    QGroupBox* m_particularsPanel = nullptr;
     QLabel* m_codeLabel = nullptr;
-    QLineEdit* m_text1 = nullptr;  // code
-    QLineEdit* m_text3 = nullptr;  // first name
-    QLineEdit* m_text4 = nullptr;  // last name
-    QLineEdit* m_text5 = nullptr;  // age
-    QLineEdit* m_text8 = nullptr;  // date
-    QLineEdit* m_text9 = nullptr;  // time
-    QComboBox* m_combo2 = nullptr; // gender
-    QComboBox* m_combo1 = nullptr; // marital status
-    QComboBox* m_combo5 = nullptr; // education
-    QLabel* m_itemText = nullptr;  // SkinLbl5
-    QGroupBox* m_frame2 = nullptr; // answer frame, caption = item number
-    QRadioButton* m_option1 = nullptr;
-    QRadioButton* m_option2 = nullptr;
-    QButtonGroup* m_options = nullptr;
-    QLineEdit* m_text12 = nullptr; // the current answer (hidden)
-    QLineEdit* m_text6 = nullptr;  // item number
+    QLineEdit* m_codeEdit = nullptr;
+    // The particulars' boxes (QLineEdit or QComboBox) and the examinee's field each one shows.
+    struct ParticularBox {
+        QWidget* box;
+        QString Demographics::*field;
+    };
+    std::vector<ParticularBox> m_particularBoxes;
+    QLabel* m_itemText = nullptr;
+    QGroupBox* m_answerPanel = nullptr; // its caption is the item's number
+    QRadioButton* m_yesButton = nullptr;
+    QRadioButton* m_noButton = nullptr;
+    QButtonGroup* m_answerChoices = nullptr;
+    QLineEdit* m_currentAnswerEdit = nullptr; // hidden
+    QLineEdit* m_itemNumberEdit = nullptr;
     QLabel* m_answered = nullptr;
-    QPushButton* m_cmdBack = nullptr;
-    QPushButton* m_cmdNext = nullptr;
-    QPushButton* m_command5 = nullptr;
+    QPushButton* m_backButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_saveAndExitButton = nullptr;
     // True once the user clicked or tabbed into the item-number box to type a number; Enter or
     // leaving the box ends it.
     bool m_editingNumber = false;

@@ -1,7 +1,7 @@
 #include "profile/ui/interpretation_panel.h"
 
-#include "report/page_fonts.h"
 #include "profile/profile_sources.h"
+#include "report/page_fonts.h"
 #include "widgetkit/widgets.h"
 
 #include <QHBoxLayout>
@@ -12,43 +12,59 @@
 
 namespace velor::profile {
 
+namespace {
+
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kPanel[] = "FramTaf";
+constexpr char kTextEdit[] = "Txttaf1";
+constexpr char kCloseButton[] = "Cmdexit2";
+constexpr char kNewDraftButton[] = "CmdTafneuBoland";
+constexpr char kViewSavedButton[] = "CmdTafalt";
+constexpr char kSaveButton[] = "CmdSave";
+} // namespace names
+
+} // namespace
+
 InterpretationPanel::InterpretationPanel(MessageSink& messages, QWidget* parent) : QFrame(parent), m_messages(messages)
 {
-    setObjectName(QStringLiteral("FramTaf"));
+    setObjectName(QLatin1String(names::kPanel));
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     setFrameShape(QFrame::Box);
-    setStyleSheet(QStringLiteral("QFrame#FramTaf { background: #008080; border: 1px solid #004040; }"
-                                 "QPlainTextEdit#Txttaf1 { background: #C0FFC0; color: black; }"));
+    setStyleSheet(QStringLiteral("QFrame#%1 { background: #008080; border: 1px solid #004040; }"
+                                 "QPlainTextEdit#%2 { background: #C0FFC0; color: black; }")
+                      .arg(QLatin1String(names::kPanel), QLatin1String(names::kTextEdit)));
 
-    m_txttaf1 = new QPlainTextEdit(this);
-    m_txttaf1->setObjectName(QStringLiteral("Txttaf1"));
-    m_txttaf1->setLayoutDirection(Qt::RightToLeft);
-    m_txttaf1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_txttaf1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QTextOption option = m_txttaf1->document()->defaultTextOption();
+    m_textEdit = new QPlainTextEdit(this);
+    m_textEdit->setObjectName(QLatin1String(names::kTextEdit));
+    m_textEdit->setLayoutDirection(Qt::RightToLeft);
+    m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QTextOption option = m_textEdit->document()->defaultTextOption();
     option.setTextDirection(Qt::RightToLeft);
     option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-    m_txttaf1->document()->setDefaultTextOption(option);
+    m_textEdit->document()->setDefaultTextOption(option);
     setTextPixelSize(19);
 
-    auto* cmdExit2 = widgetkit::namedButton("Cmdexit2", QStringLiteral("بستن"), this);
-    auto* cmdNew = widgetkit::namedButton("CmdTafneuBoland", QStringLiteral("تفسير جديد"), this);
-    auto* cmdView = widgetkit::namedButton("CmdTafalt", QStringLiteral("مشاهده تفسير ذخيره شده"), this);
-    auto* cmdSave = widgetkit::namedButton("CmdSave", QStringLiteral("ذخيره تفسير"), this);
-    connect(cmdExit2, &QPushButton::clicked, this, &QWidget::hide);
-    connect(cmdNew, &QPushButton::clicked, this, &InterpretationPanel::newDraft);
-    connect(cmdView, &QPushButton::clicked, this, &InterpretationPanel::viewSaved);
-    connect(cmdSave, &QPushButton::clicked, this, &InterpretationPanel::save);
+    auto* closeButton = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this);
+    auto* newDraftButton = widgetkit::namedButton(names::kNewDraftButton, QStringLiteral("تفسير جديد"), this);
+    auto* viewSavedButton =
+        widgetkit::namedButton(names::kViewSavedButton, QStringLiteral("مشاهده تفسير ذخيره شده"), this);
+    auto* saveButton = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره تفسير"), this);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(newDraftButton, &QPushButton::clicked, this, &InterpretationPanel::newDraft);
+    connect(viewSavedButton, &QPushButton::clicked, this, &InterpretationPanel::viewSaved);
+    connect(saveButton, &QPushButton::clicked, this, &InterpretationPanel::save);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cmdNew, cmdSave, cmdView})
+    for (QPushButton* b : {newDraftButton, saveButton, viewSavedButton})
         buttons->addWidget(b);
     buttons->addStretch();
-    buttons->addWidget(cmdExit2);
+    buttons->addWidget(closeButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(m_txttaf1, 1);
+    layout->addWidget(m_textEdit, 1);
     layout->addLayout(buttons);
 }
 
@@ -64,7 +80,7 @@ QString InterpretationPanel::text() const
 {
     // Lines end in CR LF, as the draft writes them and the stored texts have always had them.
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    return m_txttaf1->toPlainText().replace(lineEnd, QStringLiteral("\r\n"));
+    return m_textEdit->toPlainText().replace(lineEnd, QStringLiteral("\r\n"));
 }
 
 void InterpretationPanel::clear()
@@ -74,7 +90,7 @@ void InterpretationPanel::clear()
 
 bool InterpretationPanel::hasUnsavedEdits() const
 {
-    return m_txttaf1->document()->isModified();
+    return m_textEdit->document()->isModified();
 }
 
 void InterpretationPanel::setTextPixelSize(int pixels)
@@ -82,13 +98,13 @@ void InterpretationPanel::setTextPixelSize(int pixels)
     QFont font = report::pageFont(report::Script::Persian, 14.25, true);
     font.setPixelSize(pixels);
     font.setHintingPreference(QFont::PreferDefaultHinting);
-    m_txttaf1->setFont(font);
+    m_textEdit->setFont(font);
 }
 
 void InterpretationPanel::setTextUnmodified(const QString& text)
 {
-    m_txttaf1->setPlainText(text);
-    m_txttaf1->document()->setModified(false);
+    m_textEdit->setPlainText(text);
+    m_textEdit->document()->setModified(false);
 }
 
 void InterpretationPanel::newDraft()
@@ -115,7 +131,7 @@ void InterpretationPanel::save()
                                          MessageIcon::Warning));
         return;
     }
-    m_txttaf1->document()->setModified(false);
+    m_textEdit->document()->setModified(false);
     m_messages.show(Message::selfClosing(QStringLiteral("ذخيره شد")));
     emit saved();
 }

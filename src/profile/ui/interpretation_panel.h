@@ -13,7 +13,7 @@ namespace velor::profile {
 
 class ProfileSources;
 
-// FramTaf: the interpretation panel over the profile's chart. The clinician drafts the systemic
+// The interpretation panel over the profile's chart. The clinician drafts the systemic
 // interpretation, edits it, saves it with the examinee and reads the saved text again.
 class InterpretationPanel : public QFrame {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // The examinee the panel works for, where its text is stored, and the values a draft is built from.
     void setExaminee(ProfileSources* sources, const QString& code, std::function<InterpretationInput()> input);
 
-    // Txttaf1, its lines ending in CR LF.
+    // The panel's text, its lines ending in CR LF.
     QString text() const;
     void clear();
     // Edits typed since the text was last drafted, loaded or saved.
@@ -31,11 +31,11 @@ public:
     // The type follows the page's scale, never smaller than a comfortable reading size.
     void setTextPixelSize(int pixels);
 
-    // CmdTafneuBoland: a new draft in place of the text.
+    // A new draft in place of the text.
     void newDraft();
-    // CmdSave: asks, then stores the text as the examinee's interpretation.
+    // Asks, then stores the text as the examinee's interpretation.
     void save();
-    // CmdTafalt: the saved text in place of the text.
+    // The saved text in place of the text.
     void viewSaved();
 
 signals:
@@ -48,7 +48,7 @@ private:
     ProfileSources* m_sources = nullptr;
     QString m_code;
     std::function<InterpretationInput()> m_input;
-    QPlainTextEdit* m_txttaf1 = nullptr;
+    QPlainTextEdit* m_textEdit = nullptr;
 };
 
 } // namespace velor::profile

@@ -1,12 +1,12 @@
 #include "profile/ui/profile_window.h"
 
+#include "profile/ui/interpretation_panel.h"
 #include "report/page_fonts.h"
 #include "report/profile_painter.h"
 #include "report/profile_report.h"
-#include "profile/ui/interpretation_panel.h"
+#include "report/ui/report_preview.h"
 #include "report/word_document.h"
 #include "report/word_document_setting.h"
-#include "report/ui/report_preview.h"
 #include "storage/program_folder.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -23,6 +23,17 @@
 namespace velor::profile {
 
 namespace {
+
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "Frmp";
+constexpr char kExitButton[] = "cmdexit";
+constexpr char kPrintButton[] = "cmdprint";
+constexpr char kWordButton[] = "Cmdword";
+constexpr char kPersianButton[] = "Cmdper";
+constexpr char kEnglishButton[] = "Cmdeng";
+constexpr char kInterpretationButton[] = "CmdTaf";
+} // namespace names
 
 // The bitmap of the page the export leaves in the program folder: an empty base name.
 const QString kBitmapName = QStringLiteral(".bmp");
@@ -43,50 +54,51 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic)), m_sources(services.folder)
 {
-    widgetkit::startWindow(*this, {"Frmp", QStringLiteral("پروفايل"), Qt::Window});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("پروفايل"), Qt::Window});
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    struct Command {
+    struct BarButton {
         const char* name;
         const char* caption;
         void (ProfileWindow::*action)();
     };
-    const Command commands[] = {
-        {"cmdexit", "خروج", nullptr},
-        {"cmdprint", "پرينت", &ProfileWindow::print},
-        {"Cmdword", "خروجي Word ", &ProfileWindow::exportToWord},
-        {"Cmdper", "فارسي", nullptr},
-        {"Cmdeng", "انگليسي", nullptr},
-        {"CmdTaf", "تفسير", &ProfileWindow::showInterpretationPanel},
+    const BarButton buttons[] = {
+        {names::kExitButton, "خروج", nullptr},
+        {names::kPrintButton, "پرينت", &ProfileWindow::print},
+        {names::kWordButton, "خروجي Word ", &ProfileWindow::exportToWord},
+        {names::kPersianButton, "فارسي", nullptr},
+        {names::kEnglishButton, "انگليسي", nullptr},
+        {names::kInterpretationButton, "تفسير", &ProfileWindow::showInterpretationPanel},
     };
-    for (const Command& c : commands) {
+    for (const BarButton& c : buttons) {
         QPushButton* b = widgetkit::namedButton(c.name, QString::fromUtf8(c.caption), this);
         b->setFocusPolicy(Qt::TabFocus);
         // The bar's buttons are small: a skin's wide padding would leave no room for the caption.
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
         if (c.action)
             connect(b, &QPushButton::clicked, this, c.action);
-        m_commands.append(b);
+        m_barButtons.append(b);
     }
-    connect(m_commands[0], &QPushButton::clicked, this, &QWidget::close);
-    connect(m_commands[3], &QPushButton::clicked, this, [this] { setLanguage(report::Language::Persian); });
-    connect(m_commands[4], &QPushButton::clicked, this, [this] { setLanguage(report::Language::English); });
+    connect(m_barButtons[0], &QPushButton::clicked, this, &QWidget::close);
+    connect(m_barButtons[3], &QPushButton::clicked, this, [this] { setLanguage(report::Language::Persian); });
+    connect(m_barButtons[4], &QPushButton::clicked, this, [this] { setLanguage(report::Language::English); });
 
-    m_framTaf = new InterpretationPanel(*m_services.messages, this);
-    m_framTaf->hide();
+    m_interpretationPanel = new InterpretationPanel(*m_services.messages, this);
+    m_interpretationPanel->hide();
 
-    m_timer1.setSingleShot(true);
-    m_timer1.setInterval(kCaptureDelayMs);
-    connect(&m_timer1, &QTimer::timeout, this, &ProfileWindow::printTick);
-    m_timer2.setSingleShot(true);
-    m_timer2.setInterval(kCaptureDelayMs);
-    connect(&m_timer2, &QTimer::timeout, this, &ProfileWindow::wordTick);
+    m_printTimer.setSingleShot(true);
+    m_printTimer.setInterval(kCaptureDelayMs);
+    connect(&m_printTimer, &QTimer::timeout, this, &ProfileWindow::printTick);
+    m_wordTimer.setSingleShot(true);
+    m_wordTimer.setInterval(kCaptureDelayMs);
+    connect(&m_wordTimer, &QTimer::timeout, this, &ProfileWindow::wordTick);
 
     // The page at its natural size, made smaller when the screen cannot hold it with the title bar.
     double perTwip = logicalDpiY() / 1440.0;
     if (QScreen* s = screen()) {
         const QRect available = s->availableGeometry();
-        perTwip = std::min({perTwip, (available.height() - 40) / report::kPageHeight, (available.width() - 16) / report::kPageWidth});
+        perTwip = std::min(
+            {perTwip, (available.height() - 40) / report::kPageHeight, (available.width() - 16) / report::kPageWidth});
     }
     resize(qRound(report::kPageWidth * perTwip), qRound(report::kPageHeight * perTwip));
     // Below about three quarters of its natural size the page's small print would not be legible.
@@ -104,9 +116,9 @@ void ProfileWindow::open(const ProfileRecord& record, QWidget* opener)
     QString error;
     if (!m_sources.connect(&error))
         m_services.messages->show(Message::waiting(QStringLiteral("خطا"), error, MessageIcon::Warning));
-    m_framTaf->setExaminee(&m_sources, record.code, [this] { return interpretationInput(); });
-    m_framTaf->clear();
-    m_framTaf->hide();
+    m_interpretationPanel->setExaminee(&m_sources, record.code, [this] { return interpretationInput(); });
+    m_interpretationPanel->clear();
+    m_interpretationPanel->hide();
     show();
     if (opener)
         opener->hide();
@@ -130,7 +142,7 @@ void ProfileWindow::activate()
     m_page.setClinic(header.name.isEmpty() ? clinic.name : header.name,
                      header.address.isEmpty() ? clinic.address : header.address);
     if (const std::optional<QString> saved = m_sources.savedInterpretation(m_page.record().code))
-        m_txttaf2 = *saved;
+        m_savedInterpretation = *saved;
     m_page.drawBars();
     m_page.setLogo(clinic.showLogo ? clinic.logo : QImage(), clinic.showLogo);
     m_page.computeCodes();
@@ -145,8 +157,8 @@ void ProfileWindow::setLanguage(report::Language language)
 
 void ProfileWindow::showInterpretationPanel()
 {
-    m_framTaf->show();
-    m_framTaf->raise();
+    m_interpretationPanel->show();
+    m_interpretationPanel->raise();
 }
 
 bool ProfileWindow::event(QEvent* event)
@@ -177,8 +189,8 @@ void ProfileWindow::placeChildren()
     QFont font = report::pageFont(report::Script::Persian, 9, true);
     font.setPixelSize(qMax(9, qRound(9 * 20 * scale)));
     font.setHintingPreference(QFont::PreferDefaultHinting);
-    for (qsizetype i = 0; i < m_commands.size(); ++i) {
-        QPushButton* b = m_commands[i];
+    for (qsizetype i = 0; i < m_barButtons.size(); ++i) {
+        QPushButton* b = m_barButtons[i];
         b->setGeometry(map.mapRect(report::layout::command(int(i))).toAlignedRect());
         // A skin's padding must not cut a caption: the type gets smaller instead.
         QFont fitted = font;
@@ -186,11 +198,11 @@ void ProfileWindow::placeChildren()
             fitted.setPixelSize(fitted.pixelSize() - 1);
         b->setFont(fitted);
     }
-    m_framTaf->setGeometry(map.mapRect(report::layout::interpretationPanel()).toAlignedRect());
-    m_framTaf->setTextPixelSize(qMax(16, qRound(14.25 * 20 * scale)));
+    m_interpretationPanel->setGeometry(map.mapRect(report::layout::interpretationPanel()).toAlignedRect());
+    m_interpretationPanel->setTextPixelSize(qMax(16, qRound(14.25 * 20 * scale)));
     QFont panelButtons = font;
     panelButtons.setPixelSize(qMax(12, font.pixelSize()));
-    for (QPushButton* b : m_framTaf->findChildren<QPushButton*>())
+    for (QPushButton* b : m_interpretationPanel->findChildren<QPushButton*>())
         b->setFont(panelButtons);
 }
 
@@ -205,7 +217,7 @@ void ProfileWindow::keyPressEvent(QKeyEvent* event)
 
 void ProfileWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_framTaf->hasUnsavedEdits()) {
+    if (m_interpretationPanel->hasUnsavedEdits()) {
         const MessageAnswer answer = m_services.messages->show(
             Message::waiting(QStringLiteral("هشدار"),
                              QStringLiteral("تغييرات تفسير ذخيره نشده است. آيا پنجره بدون ذخيره آنها بسته شود؟"),
@@ -215,8 +227,8 @@ void ProfileWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    m_timer1.stop();
-    m_timer2.stop();
+    m_printTimer.stop();
+    m_wordTimer.stop();
     event->accept();
     if (m_opener)
         m_opener->show();
@@ -225,17 +237,17 @@ void ProfileWindow::closeEvent(QCloseEvent* event)
 
 void ProfileWindow::setPrintLook()
 {
-    m_framTaf->hide();
+    m_interpretationPanel->hide();
     m_page.setLook(report::Look::Print);
-    for (QPushButton* b : m_commands)
+    for (QPushButton* b : m_barButtons)
         b->hide();
     update();
 }
 
-void ProfileWindow::RestoreScreenLook()
+void ProfileWindow::restoreScreenLook()
 {
     m_page.setLook(report::Look::Screen);
-    for (QPushButton* b : m_commands)
+    for (QPushButton* b : m_barButtons)
         b->show();
     // The logo control is shown again whatever the setting; without a logo it stays empty.
     m_page.setLogo(m_page.logo(), true);
@@ -252,40 +264,40 @@ QImage ProfileWindow::capturePage() const
 void ProfileWindow::print()
 {
     setPrintLook();
-    m_timer1.start();
+    m_printTimer.start();
 }
 
 void ProfileWindow::printTick()
 {
-    m_timer1.stop();
+    m_printTimer.stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const report::ClinicDetails clinic = m_clinic ? m_clinic() : report::ClinicDetails();
     // The report carries what is saved, never edits still open in the panel.
-    const QString saved = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
+    const QString saved = m_sources.savedInterpretation(m_page.record().code).value_or(m_savedInterpretation);
     // The page is drawn into the report by its own painter: the printed picture is the print look
     // at the printer's resolution, with its text kept as text.
-    const report::Dr2Record record = FillProfileReport(m_page, clinic, saved);
+    const report::ReportRecord record = fillProfileReport(m_page, clinic, saved);
     m_report = report::showReport(m_services, record, this);
     if (!m_report)
         m_services.messages->show(Message::waiting(
             QStringLiteral("خطا"), QStringLiteral("گزارش پروفايل ساخته نشد؛ چاپ انجام نشد."), MessageIcon::Warning));
-    RestoreScreenLook();
+    restoreScreenLook();
 }
 
 void ProfileWindow::exportToWord()
 {
-    m_framTaf->hide();
-    m_txtid = report::wordHeaderLine(m_page.record());
+    m_interpretationPanel->hide();
+    m_wordHeaderLine = report::wordHeaderLine(m_page.record());
     setPrintLook();
-    m_timer2.start();
+    m_wordTimer.start();
 }
 
 void ProfileWindow::wordTick()
 {
     m_capture = capturePage();
     const QImage screenPicture = report::renderProfilePage(m_page, kScreenDpi);
-    RestoreScreenLook();
-    m_timer2.stop();
+    restoreScreenLook();
+    m_wordTimer.stop();
 
     // The bitmap beside the program, as the export has always left it.
     screenPicture.save(programPath(m_services.folder, kBitmapName), "BMP");
@@ -293,9 +305,9 @@ void ProfileWindow::wordTick()
     report::WordDocumentContent content;
     content.picture = m_capture;
     content.pictureDpi = kCaptureDpi;
-    content.headerLine = m_txtid;
+    content.headerLine = m_wordHeaderLine;
     // The document carries what is saved, never edits still open in the panel.
-    content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_txttaf2);
+    content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_savedInterpretation);
     const QString path = m_wordPath.isEmpty() ? report::wordDocumentPath(m_services.folder) : m_wordPath;
     QString error;
     if (!report::saveWordDocument(path, content, &error)) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "interpretation/systemic.h"
-#include "report/profile_page.h"
 #include "profile/profile_sources.h"
+#include "report/profile_page.h"
 #include "report/report_page.h"
 #include "widgetkit/services.h"
 
@@ -18,7 +18,7 @@ namespace velor::profile {
 
 class InterpretationPanel;
 
-// Frmp: the profile of one scored examinee on one page, drawn to fit the screen, with the commands
+// The profile of one scored examinee on one page, drawn to fit the screen, with the commands
 // of its bottom bar. Opened by the scoring window, which it shows again when it closes.
 class ProfileWindow : public QWidget {
     Q_OBJECT
@@ -34,17 +34,17 @@ public:
 
     report::ProfilePage& page() { return m_page; }
     const report::ProfilePage& page() const { return m_page; }
-    InterpretationPanel* interpretationPanel() const { return m_framTaf; }
-    // The saved interpretation as of the last activation or save (Txttaf2).
-    QString savedInterpretation() const { return m_txttaf2; }
+    InterpretationPanel* interpretationPanel() const { return m_interpretationPanel; }
+    // The saved interpretation as of the last activation or save.
+    QString savedInterpretation() const { return m_savedInterpretation; }
 
     // Where the Word document goes; the program folder's setting unless set here.
     void setWordDocumentPath(const QString& path) { m_wordPath = path; }
     QString wordDocumentPath() const { return m_wordPath; }
     // The capture delay before printing and exporting (500 ms).
     static constexpr int kCaptureDelayMs = 500;
-    const QTimer& timer1() const { return m_timer1; }
-    const QTimer& timer2() const { return m_timer2; }
+    const QTimer& printTimer() const { return m_printTimer; }
+    const QTimer& wordTimer() const { return m_wordTimer; }
     // The report window the last print opened (it stays open on its own).
     QWidget* reportWindow() const { return m_report; }
     // The last capture of the page in its print look, at print resolution (Word export).
@@ -55,11 +55,11 @@ public:
     void activate();
     void setLanguage(report::Language language);
     void showInterpretationPanel();
-    // cmdprint: print look now, capture and report after the delay.
+    // The print button: print look now, capture and report after the delay.
     void print();
-    // Cmdword: print look now, capture and document after the delay.
+    // The Word button: print look now, capture and document after the delay.
     void exportToWord();
-    void RestoreScreenLook();
+    void restoreScreenLook();
 
 signals:
     void closed();
@@ -84,15 +84,15 @@ private:
     ProfileSources m_sources;
     report::ProfilePage m_page;
     QPointer<QWidget> m_opener;
-    QString m_txttaf2;
-    QString m_txtid;
+    QString m_savedInterpretation;
+    QString m_wordHeaderLine;
     QString m_wordPath;
     QImage m_capture;
     QPointer<QWidget> m_report; // the last report window, open on its own
-    QTimer m_timer1;
-    QTimer m_timer2;
-    QList<QPushButton*> m_commands; // left to right as on the bottom bar
-    InterpretationPanel* m_framTaf = nullptr;
+    QTimer m_printTimer;
+    QTimer m_wordTimer;
+    QList<QPushButton*> m_barButtons; // left to right as on the bottom bar
+    InterpretationPanel* m_interpretationPanel = nullptr;
 };
 
 } // namespace velor::profile

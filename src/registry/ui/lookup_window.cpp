@@ -32,6 +32,20 @@ namespace velor::registry {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmCode";
+constexpr char kGridCaption[] = "DataGrid1Caption";
+constexpr char kGrid[] = "DataGrid1";
+constexpr char kFirstNameBox[] = "DataCombo6";
+constexpr char kLastNameBox[] = "DataCombo1";
+constexpr char kGroupBox[] = "Combo3";
+constexpr char kDeletePanel[] = "Frame1";
+constexpr char kCodeBox[] = "Text3";
+constexpr char kDeleteButton[] = "Command2";
+constexpr char kExitButton[] = "Command6";
+} // namespace names
+
 using Column = ExamineeListing::Column;
 
 constexpr int kCompletions = 30;
@@ -58,7 +72,7 @@ void emptyBox(QComboBox* box)
 
 LookupWindow::LookupWindow(const widgetkit::Services& services, QWidget* parent) : QDialog(parent), m_services(services)
 {
-    widgetkit::startWindow(*this, {"FrmCode", QStringLiteral("کد آزمودني")});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("کد آزمودني")});
     m_main = openExamineeDatabase(m_services.folder, &m_openError);
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -92,9 +106,9 @@ void LookupWindow::buildWindow()
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
-    // DataGrid1 with its caption bar.
+    // The examinee grid with its caption bar.
     auto* caption = new QLabel(QStringLiteral("مشخصات آزمودني"), this);
-    caption->setObjectName(QStringLiteral("DataGrid1Caption"));
+    caption->setObjectName(QLatin1String(names::kGridCaption));
     caption->setAlignment(Qt::AlignCenter);
     QFont bold = caption->font();
     bold.setBold(true);
@@ -104,7 +118,7 @@ void LookupWindow::buildWindow()
     layout->addWidget(caption);
 
     m_grid = new QTableView(this);
-    m_grid->setObjectName(QStringLiteral("DataGrid1"));
+    m_grid->setObjectName(QLatin1String(names::kGrid));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -119,9 +133,9 @@ void LookupWindow::buildWindow()
     // Filters.
     auto* filters = new QGridLayout;
     filters->setHorizontalSpacing(8);
-    m_firstNameBox = choiceBox("DataCombo6", this);
-    m_lastNameBox = choiceBox("DataCombo1", this);
-    m_groupBox = choiceBox("Combo3", this);
+    m_firstNameBox = choiceBox(names::kFirstNameBox, this);
+    m_lastNameBox = choiceBox(names::kLastNameBox, this);
+    m_groupBox = choiceBox(names::kGroupBox, this);
     m_groupBox->addItems(vocab::groups());
     emptyBox(m_groupBox);
     m_groupBox->setMinimumWidth(70);
@@ -142,36 +156,38 @@ void LookupWindow::buildWindow()
     filters->setColumnStretch(3, 1);
     layout->addLayout(filters);
 
-    // Delete panel Frame1.
-    auto* frame1 = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
-    frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* deleteRow = new QHBoxLayout(frame1);
-    auto* codeCaption = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), frame1);
+    // The delete panel.
+    auto* deletePanel = new QGroupBox(QStringLiteral("حذف کردن آزمودني"), this);
+    deletePanel->setObjectName(QLatin1String(names::kDeletePanel));
+    auto* deleteRow = new QHBoxLayout(deletePanel);
+    auto* codeCaption = new QLabel(QStringLiteral("کد آزمودني را وارد کنيد"), deletePanel);
     deleteRow->addWidget(codeCaption);
-    m_codeBox = new QLineEdit(frame1);
+    m_codeBox = new QLineEdit(deletePanel);
     widgetkit::captionFor(codeCaption, m_codeBox);
-    m_codeBox->setObjectName(QStringLiteral("Text3"));
+    m_codeBox->setObjectName(QLatin1String(names::kCodeBox));
     m_codeBox->setLayoutDirection(Qt::LeftToRight);
     m_codeBox->setMaximumWidth(160);
     deleteRow->addWidget(m_codeBox);
-    auto* command2 = widgetkit::namedButton("Command2", QStringLiteral("حذف "), frame1, QSize(96, 0));
-    deleteRow->addWidget(command2);
+    auto* deleteButton =
+        widgetkit::namedButton(names::kDeleteButton, QStringLiteral("حذف "), deletePanel, QSize(96, 0));
+    deleteRow->addWidget(deleteButton);
     deleteRow->addStretch();
 
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(frame1, 1);
-    auto* command6 = widgetkit::namedButton("Command6", QStringLiteral("خروج"), this, QSize(96, 0));
-    bottom->addWidget(command6, 0, Qt::AlignBottom);
+    bottom->addWidget(deletePanel, 1);
+    auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(96, 0));
+    bottom->addWidget(exitButton, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
-    connect(command2, &QPushButton::clicked, this, &LookupWindow::deleteExaminee);
+    connect(deleteButton, &QPushButton::clicked, this, &LookupWindow::deleteExaminee);
     connect(m_codeBox, &QLineEdit::returnPressed, this, &LookupWindow::deleteExaminee);
-    connect(command6, &QPushButton::clicked, this, &QDialog::reject);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_groupBox->lineEdit(), &QLineEdit::textEdited, this, &LookupWindow::filterByGroup);
     connect(m_groupBox, &QComboBox::textActivated, this, &LookupWindow::filterByGroup);
 
     if (!m_main) {
-        for (QWidget* w : std::initializer_list<QWidget*>{m_grid, m_firstNameBox, m_lastNameBox, m_groupBox, frame1})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{m_grid, m_firstNameBox, m_lastNameBox, m_groupBox, deletePanel})
             w->setEnabled(false);
         return;
     }

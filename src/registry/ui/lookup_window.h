@@ -21,7 +21,7 @@ namespace velor::registry {
 class ExamineeTableModel;
 class NameListModel;
 
-// FrmCode: finds a forgotten examinee code by browsing or filtering the registered examinees, and
+// Finds a forgotten examinee code by browsing or filtering the registered examinees, and
 // deletes an examinee by code. The main window opens it modally:
 //
 //     registry::LookupWindow lookup(services, this);
@@ -60,10 +60,10 @@ private:
     NameListModel* m_lastNames = nullptr;
 
     QTableView* m_grid = nullptr;
-    QComboBox* m_firstNameBox = nullptr; // DataCombo6
-    QComboBox* m_lastNameBox = nullptr;  // DataCombo1
-    QComboBox* m_groupBox = nullptr;     // Combo3
-    QLineEdit* m_codeBox = nullptr;      // Text3
+    QComboBox* m_firstNameBox = nullptr;
+    QComboBox* m_lastNameBox = nullptr;
+    QComboBox* m_groupBox = nullptr;
+    QLineEdit* m_codeBox = nullptr;
 };
 
 } // namespace velor::registry

@@ -19,10 +19,29 @@ namespace velor::registry {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kPanel[] = "Frame10";
+constexpr char kCodeEdit[] = "Text11";
+constexpr char kFirstNameEdit[] = "Text6";
+constexpr char kLastNameEdit[] = "Text4";
+constexpr char kAgeEdit[] = "Text5";
+constexpr char kDateEdit[] = "Text8";
+constexpr char kTimeEdit[] = "Text9";
+constexpr char kGenderChoice[] = "Combo2";
+constexpr char kMaritalChoice[] = "Combo1";
+constexpr char kGroupChoice[] = "Combo3";
+constexpr char kEducationChoice[] = "Combo5";
+constexpr char kInpatientChoice[] = "Combo4";
+constexpr char kCodeLabel[] = "lblCodeWord";
+constexpr char kSaveButton[] = "Command8";
+constexpr char kCancelButton[] = "Command10";
+} // namespace names
+
 QLineEdit* box(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
+    edit->setObjectName(QLatin1String(name));
     return edit;
 }
 
@@ -30,7 +49,7 @@ QLineEdit* box(const char* name, QWidget* parent)
 QComboBox* list(const char* name, const QStringList& items, const QString& tooltip, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
+    combo->setObjectName(QLatin1String(name));
     combo->addItems(items);
     // Wide enough for the longest entry, so no education or inpatient text is cut short.
     int widest = 0;
@@ -49,43 +68,46 @@ QComboBox* list(const char* name, const QStringList& items, const QString& toolt
 
 RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : QGroupBox(parent), m_messages(messages)
 {
-    setObjectName(QStringLiteral("Frame10"));
+    setObjectName(QLatin1String(names::kPanel));
     setLayoutDirection(Qt::RightToLeft);
 
-    m_text11 = box("Text11", this);
-    m_text6 = box("Text6", this);
-    m_text4 = box("Text4", this);
-    m_text5 = box("Text5", this);
-    m_text5->setMaxLength(2);
-    m_text8 = box("Text8", this);
-    m_text9 = box("Text9", this);
-    m_text9->setReadOnly(true);
-    widgetkit::NumberOnlyFilter::install(m_text11, m_messages);
-    widgetkit::NumberOnlyFilter::install(m_text5, m_messages);
+    m_codeEdit = box(names::kCodeEdit, this);
+    m_firstNameEdit = box(names::kFirstNameEdit, this);
+    m_lastNameEdit = box(names::kLastNameEdit, this);
+    m_ageEdit = box(names::kAgeEdit, this);
+    m_ageEdit->setMaxLength(2);
+    m_dateEdit = box(names::kDateEdit, this);
+    m_timeEdit = box(names::kTimeEdit, this);
+    m_timeEdit->setReadOnly(true);
+    widgetkit::NumberOnlyFilter::install(m_codeEdit, m_messages);
+    widgetkit::NumberOnlyFilter::install(m_ageEdit, m_messages);
 
-    m_combo2 = list("Combo2", vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"), this);
-    m_combo1 = list("Combo1", vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"), this);
-    m_combo3 = list("Combo3", vocab::groups(), QStringLiteral("گروه را انتخاب كنيد"), this);
-    m_combo5 = list("Combo5", vocab::educations(), QStringLiteral("ميزان تحصيلات آزمودني را انتخاب كنيد"), this);
-    m_combo4 = list("Combo4", vocab::inpatientStatuses(), QStringLiteral("وضعيت بستري آزمودني را انتخاب كنيد"), this);
+    m_genderChoice = list(names::kGenderChoice, vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"), this);
+    m_maritalChoice =
+        list(names::kMaritalChoice, vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"), this);
+    m_groupChoice = list(names::kGroupChoice, vocab::groups(), QStringLiteral("گروه را انتخاب كنيد"), this);
+    m_educationChoice = list(names::kEducationChoice, vocab::educations(),
+                             QStringLiteral("ميزان تحصيلات آزمودني را انتخاب كنيد"), this);
+    m_inpatientChoice = list(names::kInpatientChoice, vocab::inpatientStatuses(),
+                             QStringLiteral("وضعيت بستري آزمودني را انتخاب كنيد"), this);
 
     m_codeLabel = new QLabel(defaultCodeLabel(), this);
-    m_codeLabel->setObjectName(QStringLiteral("lblCodeWord"));
+    m_codeLabel->setObjectName(QLatin1String(names::kCodeLabel));
 
     // Two columns of label and field pairs, read from the right.
     auto* grid = new QGridLayout;
     const QList<QPair<QWidget*, QWidget*>> rows = {
-        {m_codeLabel, m_text11},
-        {new QLabel(QStringLiteral(" :نام"), this), m_text6},
-        {new QLabel(QStringLiteral(" :نام خانوادگي"), this), m_text4},
-        {new QLabel(QStringLiteral(" :سن"), this), m_text5},
-        {new QLabel(QStringLiteral(" :جنس"), this), m_combo2},
-        {new QLabel(QStringLiteral(" :تاهل"), this), m_combo1},
-        {new QLabel(QStringLiteral(" :گروه"), this), m_combo3},
-        {new QLabel(QStringLiteral(" :تحصيلات"), this), m_combo5},
-        {new QLabel(QStringLiteral(" :وضعيت بستري"), this), m_combo4},
-        {new QLabel(QStringLiteral(" :تاريخ"), this), m_text8},
-        {new QLabel(QStringLiteral(" :ساعت"), this), m_text9},
+        {m_codeLabel, m_codeEdit},
+        {new QLabel(QStringLiteral(" :نام"), this), m_firstNameEdit},
+        {new QLabel(QStringLiteral(" :نام خانوادگي"), this), m_lastNameEdit},
+        {new QLabel(QStringLiteral(" :سن"), this), m_ageEdit},
+        {new QLabel(QStringLiteral(" :جنس"), this), m_genderChoice},
+        {new QLabel(QStringLiteral(" :تاهل"), this), m_maritalChoice},
+        {new QLabel(QStringLiteral(" :گروه"), this), m_groupChoice},
+        {new QLabel(QStringLiteral(" :تحصيلات"), this), m_educationChoice},
+        {new QLabel(QStringLiteral(" :وضعيت بستري"), this), m_inpatientChoice},
+        {new QLabel(QStringLiteral(" :تاريخ"), this), m_dateEdit},
+        {new QLabel(QStringLiteral(" :ساعت"), this), m_timeEdit},
     };
     for (int i = 0; i < rows.size(); ++i) {
         const int column = (i % 2) * 2;
@@ -100,18 +122,18 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    auto* command8 = new QPushButton(QStringLiteral("ذخيره"), this);
-    command8->setObjectName(QStringLiteral("Command8"));
-    auto* command10 = new QPushButton(QStringLiteral("انصراف"), this);
-    command10->setObjectName(QStringLiteral("Command10"));
-    connect(command8, &QPushButton::clicked, this, &RegistrationPanel::save);
-    connect(command10, &QPushButton::clicked, this, &RegistrationPanel::cancelled);
+    auto* saveButton = new QPushButton(QStringLiteral("ذخيره"), this);
+    saveButton->setObjectName(QLatin1String(names::kSaveButton));
+    auto* cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
+    cancelButton->setObjectName(QLatin1String(names::kCancelButton));
+    connect(saveButton, &QPushButton::clicked, this, &RegistrationPanel::save);
+    connect(cancelButton, &QPushButton::clicked, this, &RegistrationPanel::cancelled);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(command8);
-    buttons->addWidget(command10);
-    setTabOrder(m_text9, command8);
-    setTabOrder(command8, command10);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
+    setTabOrder(m_timeEdit, saveButton);
+    setTabOrder(saveButton, cancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -126,7 +148,7 @@ QString RegistrationPanel::defaultCodeLabel()
 void RegistrationPanel::setCodeLabel(const QString& text)
 {
     m_codeLabel->setText(text);
-    m_text11->setAccessibleName(widgetkit::spokenCaption(text));
+    m_codeEdit->setAccessibleName(widgetkit::spokenCaption(text));
 }
 
 QString RegistrationPanel::codeLabel() const
@@ -137,44 +159,52 @@ QString RegistrationPanel::codeLabel() const
 void RegistrationPanel::start(Database& main)
 {
     m_main = &main;
-    for (QLineEdit* edit : {m_text11, m_text6, m_text4, m_text5, m_text8, m_text9})
+    for (QLineEdit* edit : {m_codeEdit, m_firstNameEdit, m_lastNameEdit, m_ageEdit, m_dateEdit, m_timeEdit})
         edit->clear();
-    for (QComboBox* combo : {m_combo2, m_combo1, m_combo3, m_combo5, m_combo4})
+    for (QComboBox* combo : {m_genderChoice, m_maritalChoice, m_groupChoice, m_educationChoice, m_inpatientChoice})
         combo->setCurrentIndex(-1);
-    m_text9->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
-    m_text8->setText(persian::dateText(QDate::currentDate(), 0));
-    m_text11->setFocus();
-    m_text11->setText(suggestNextCode(main));
+    m_timeEdit->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    m_dateEdit->setText(persian::dateText(QDate::currentDate(), 0));
+    m_codeEdit->setFocus();
+    m_codeEdit->setText(suggestNextCode(main));
 }
 
 RegistrationForm RegistrationPanel::form() const
 {
-    return {m_text11->text(),        m_text6->text(),         m_text4->text(),         m_combo2->currentText(),
-            m_text5->text(),         m_combo1->currentText(), m_combo4->currentText(), m_combo3->currentText(),
-            m_combo5->currentText(), m_text8->text(),         m_text9->text()};
+    return {m_codeEdit->text(),
+            m_firstNameEdit->text(),
+            m_lastNameEdit->text(),
+            m_genderChoice->currentText(),
+            m_ageEdit->text(),
+            m_maritalChoice->currentText(),
+            m_inpatientChoice->currentText(),
+            m_groupChoice->currentText(),
+            m_educationChoice->currentText(),
+            m_dateEdit->text(),
+            m_timeEdit->text()};
 }
 
 QWidget* RegistrationPanel::fieldFor(RegistrationField field) const
 {
     switch (field) {
     case RegistrationField::Code:
-        return m_text11;
+        return m_codeEdit;
     case RegistrationField::FirstName:
-        return m_text6;
+        return m_firstNameEdit;
     case RegistrationField::LastName:
-        return m_text4;
+        return m_lastNameEdit;
     case RegistrationField::Gender:
-        return m_combo2;
+        return m_genderChoice;
     case RegistrationField::Age:
-        return m_text5;
+        return m_ageEdit;
     case RegistrationField::Marital:
-        return m_combo1;
+        return m_maritalChoice;
     case RegistrationField::Inpatient:
-        return m_combo4;
+        return m_inpatientChoice;
     case RegistrationField::Group:
-        return m_combo3;
+        return m_groupChoice;
     case RegistrationField::Education:
-        return m_combo5;
+        return m_educationChoice;
     case RegistrationField::None:
         break;
     }
@@ -198,8 +228,8 @@ void RegistrationPanel::save()
         if (codeTaken) {
             // Everything else typed stays; only the code moves on to the next free one.
             m_messages.show(Message::waiting(QStringLiteral("پيام"), error, MessageIcon::Warning));
-            m_text11->setText(suggestNextCode(*m_main));
-            m_text11->setFocus();
+            m_codeEdit->setText(suggestNextCode(*m_main));
+            m_codeEdit->setFocus();
             return;
         }
         // Nothing was stored; the panel stays open with everything typed.

@@ -16,7 +16,7 @@ class MessageSink;
 
 namespace velor::registry {
 
-// Frame10: the registration panel of the main window. It collects a new examinee's code and
+// The registration panel of the main window. It collects a new examinee's code and
 // details, runs the registration checks in their order and stores the three rows together.
 class RegistrationPanel : public QGroupBox {
     Q_OBJECT
@@ -44,17 +44,17 @@ private:
     MessageSink& m_messages;
     Database* m_main = nullptr;
     QLabel* m_codeLabel = nullptr;
-    QLineEdit* m_text11 = nullptr; // code
-    QLineEdit* m_text6 = nullptr;  // first name
-    QLineEdit* m_text4 = nullptr;  // last name
-    QLineEdit* m_text5 = nullptr;  // age
-    QComboBox* m_combo2 = nullptr; // gender
-    QComboBox* m_combo1 = nullptr; // marital status
-    QComboBox* m_combo3 = nullptr; // group
-    QComboBox* m_combo5 = nullptr; // education
-    QComboBox* m_combo4 = nullptr; // inpatient status
-    QLineEdit* m_text8 = nullptr;  // date
-    QLineEdit* m_text9 = nullptr;  // time
+    QLineEdit* m_codeEdit = nullptr;
+    QLineEdit* m_firstNameEdit = nullptr;
+    QLineEdit* m_lastNameEdit = nullptr;
+    QLineEdit* m_ageEdit = nullptr;
+    QComboBox* m_genderChoice = nullptr;
+    QComboBox* m_maritalChoice = nullptr;
+    QComboBox* m_groupChoice = nullptr;
+    QComboBox* m_educationChoice = nullptr;
+    QComboBox* m_inpatientChoice = nullptr;
+    QLineEdit* m_dateEdit = nullptr;
+    QLineEdit* m_timeEdit = nullptr;
 };
 
 } // namespace velor::registry

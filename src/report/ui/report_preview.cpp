@@ -21,37 +21,52 @@ namespace velor::report {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "DR2";
+constexpr char kPrintButton[] = "cmdPrint";
+constexpr char kPdfButton[] = "cmdPdf";
+constexpr char kZoomInButton[] = "cmdZoomIn";
+constexpr char kZoomOutButton[] = "cmdZoomOut";
+constexpr char kFitPageButton[] = "cmdFitPage";
+constexpr char kFitWidthButton[] = "cmdFitWidth";
+constexpr char kCloseButton[] = "cmdClose";
+constexpr char kZoomLabel[] = "lblZoom";
+constexpr char kPageArea[] = "pageArea";
+constexpr char kPageImage[] = "pageImage";
+} // namespace names
+
 constexpr double kScreenDpi = 96.0;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
 constexpr double kZoomStep = 1.25;
 
-QString pdfName(const Dr2Record& record)
+QString pdfName(const ReportRecord& record)
 {
     return record.code.isEmpty() ? QStringLiteral("VELOR.pdf") : QStringLiteral("VELOR-%1.pdf").arg(record.code);
 }
 
 } // namespace
 
-ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, Dr2Record record, QWidget* parent)
+ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, ReportRecord record, QWidget* parent)
     : QDialog(parent), m_services(services), m_record(std::move(record))
 {
-    widgetkit::startWindow(*this, {"DR2", QStringLiteral("گزارش"),
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("گزارش"),
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     auto* bar = new QHBoxLayout;
-    auto* print = widgetkit::namedButton("cmdPrint", QStringLiteral("چاپ"), this, QSize(90, 30));
-    auto* pdf = widgetkit::namedButton("cmdPdf", QStringLiteral("ذخيره به صورت PDF"), this, QSize(90, 30));
-    auto* in = widgetkit::namedButton("cmdZoomIn", QStringLiteral("بزرگ نمايي"), this, QSize(80, 30));
-    auto* out = widgetkit::namedButton("cmdZoomOut", QStringLiteral("کوچک نمايي"), this, QSize(80, 30));
-    auto* page = widgetkit::namedButton("cmdFitPage", QStringLiteral("تمام صفحه"), this, QSize(80, 30));
-    auto* width = widgetkit::namedButton("cmdFitWidth", QStringLiteral("عرض صفحه"), this, QSize(80, 30));
-    auto* close = widgetkit::namedButton("cmdClose", QStringLiteral("بستن"), this, QSize(80, 30));
+    auto* print = widgetkit::namedButton(names::kPrintButton, QStringLiteral("چاپ"), this, QSize(90, 30));
+    auto* pdf = widgetkit::namedButton(names::kPdfButton, QStringLiteral("ذخيره به صورت PDF"), this, QSize(90, 30));
+    auto* in = widgetkit::namedButton(names::kZoomInButton, QStringLiteral("بزرگ نمايي"), this, QSize(80, 30));
+    auto* out = widgetkit::namedButton(names::kZoomOutButton, QStringLiteral("کوچک نمايي"), this, QSize(80, 30));
+    auto* page = widgetkit::namedButton(names::kFitPageButton, QStringLiteral("تمام صفحه"), this, QSize(80, 30));
+    auto* width = widgetkit::namedButton(names::kFitWidthButton, QStringLiteral("عرض صفحه"), this, QSize(80, 30));
+    auto* close = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this, QSize(80, 30));
     m_zoomLabel = new QLabel(this);
-    m_zoomLabel->setObjectName(QStringLiteral("lblZoom"));
+    m_zoomLabel->setObjectName(QLatin1String(names::kZoomLabel));
     m_zoomLabel->setMinimumWidth(QFontMetrics(font()).horizontalAdvance(QStringLiteral("000 %")) + 8);
     m_zoomLabel->setAlignment(Qt::AlignCenter);
     for (QWidget* w : {static_cast<QWidget*>(print), static_cast<QWidget*>(pdf)})
@@ -65,11 +80,11 @@ ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, Dr
     layout->addLayout(bar);
 
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("pageArea"));
+    m_scroll->setObjectName(QLatin1String(names::kPageArea));
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_page = new QLabel(m_scroll);
-    m_page->setObjectName(QStringLiteral("pageImage"));
+    m_page->setObjectName(QLatin1String(names::kPageImage));
     m_scroll->setWidget(m_page);
     layout->addWidget(m_scroll, 1);
 
@@ -130,7 +145,7 @@ void ReportPreviewWindow::renderPage()
 {
     // Painted at the screen's own pixel density, so the page is as sharp as the screen allows.
     const double ratio = devicePixelRatioF();
-    QImage image = renderDr2(m_record, kScreenDpi * m_zoom * ratio);
+    QImage image = renderReportPage(m_record, kScreenDpi * m_zoom * ratio);
     image.setDevicePixelRatio(ratio);
     m_page->setPixmap(QPixmap::fromImage(image));
     m_page->resize(image.size() / ratio);
@@ -163,14 +178,14 @@ void ReportPreviewWindow::print()
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
-    printer.setPageLayout(dr2PageLayout());
+    printer.setPageLayout(reportPageLayout());
     printer.setDocName(QFileInfo(pdfName(m_record)).completeBaseName());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("چاپ گزارش"));
     if (widgetkit::runModal(m_services, dialog) != QDialog::Accepted)
         return;
     QString error;
-    if (!printDr2(printer, m_record, &error))
+    if (!printReportPage(printer, m_record, &error))
         m_services.messages->show(Message::waiting(
             QStringLiteral("چاپ گزارش"), QStringLiteral("گزارش چاپ نشد.") + u'\n' + error, MessageIcon::Warning));
 }
@@ -194,7 +209,7 @@ void ReportPreviewWindow::saveAsPdf()
             return;
     }
     QString error;
-    if (!writeDr2Pdf(path, m_record, &error)) {
+    if (!writeReportPdf(path, m_record, &error)) {
         m_services.messages->show(Message::waiting(
             QStringLiteral("ذخيره گزارش"), QStringLiteral("گزارش ذخيره نشد.") + u'\n' + error, MessageIcon::Warning));
         return;
@@ -202,7 +217,7 @@ void ReportPreviewWindow::saveAsPdf()
     m_services.messages->show(Message::selfClosing(QStringLiteral("گزارش ذخيره شد")));
 }
 
-ReportPreviewWindow* showReport(const widgetkit::Services& services, const Dr2Record& record, QWidget* parent)
+ReportPreviewWindow* showReport(const widgetkit::Services& services, const ReportRecord& record, QWidget* parent)
 {
     auto* window = new ReportPreviewWindow(services, record, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);

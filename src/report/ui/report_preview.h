@@ -17,9 +17,9 @@ namespace velor::report {
 class ReportPreviewWindow : public QDialog {
     Q_OBJECT
 public:
-    ReportPreviewWindow(const widgetkit::Services& services, Dr2Record record, QWidget* parent = nullptr);
+    ReportPreviewWindow(const widgetkit::Services& services, ReportRecord record, QWidget* parent = nullptr);
 
-    const Dr2Record& record() const { return m_record; }
+    const ReportRecord& record() const { return m_record; }
     double zoom() const { return m_zoom; } // 1.0: the page at its real size on a 96 dpi screen
 
     // The window's commands, also for tests.
@@ -41,7 +41,7 @@ private:
     void renderPage();
 
     widgetkit::Services m_services;
-    Dr2Record m_record;
+    ReportRecord m_record;
     double m_zoom = 1.0;
     Fit m_fit = Fit::Page;
     QScrollArea* m_scroll = nullptr;
@@ -51,6 +51,6 @@ private:
 
 // Opens the preview of a filled report beside the window that asked for it; it stays open on its
 // own and goes away when closed.
-ReportPreviewWindow* showReport(const widgetkit::Services& services, const Dr2Record& record, QWidget* parent);
+ReportPreviewWindow* showReport(const widgetkit::Services& services, const ReportRecord& record, QWidget* parent);
 
 } // namespace velor::report

@@ -30,6 +30,44 @@ namespace velor::scoring {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmkLID";
+constexpr char kCommandPanel[] = "commandPanel";
+constexpr char kQuickButton[] = "CmdQuick";
+constexpr char kSelectButton[] = "CmdSelect";
+// The chain's buttons, in chain order (Keying .. Profile).
+constexpr const char* kChainButtons[] = {"CmdKey", "CmdCheck", "CmdBRA",  "CmdBRX", "CmdBR12X",  "CmdBRad",
+                                         "CmdBRi", "CmdBRdc",  "CmdBRdd", "Cmdn",   "CmdProfile"};
+constexpr char kPrintButton[] = "CmdPrint";
+constexpr char kHelpButton[] = "CmdHelp";
+constexpr char kExitButton[] = "CmdExit";
+constexpr char kScoreTable[] = "scoreTable";
+constexpr char kCaptionHeader[] = "MEGH_0";
+constexpr char kCodeHeader[] = "NESH_header";
+constexpr char kRawHeader[] = "rawHeader";
+constexpr char kCategoryFrame[] = "frameCategory%1"; // by category number
+constexpr char kCaptionCell[] = "MEGH_%1";           // by caption array index
+constexpr char kCodeCell[] = "NESH_%1";              // by scale position
+constexpr char kDemographics[] = "FrameDemographics";
+constexpr char kCodeEdit[] = "Text3_16";
+constexpr char kFirstNameEdit[] = "Text3_1";
+constexpr char kLastNameEdit[] = "Text3_2";
+constexpr char kAgeEdit[] = "Text3_3";
+constexpr char kDateEdit[] = "Text3_4";
+constexpr char kTimeEdit[] = "Text3_5";
+constexpr char kMaritalChoice[] = "Combo1";
+constexpr char kGenderChoice[] = "Combo2";
+constexpr char kEducationChoice[] = "Combo3";
+constexpr char kInpatientChoice[] = "Combo4";
+constexpr char kSaveButton[] = "CmdSave";
+constexpr char kValidityFrame[] = "FrameValidity";
+constexpr char kXFrame[] = "FrameX";
+constexpr char kXCell[] = "lblX%1"; // S, F, S + F
+constexpr char kHelpText[] = "TextHelp";
+constexpr char kCloseHelpButton[] = "CmdCloseHelp";
+} // namespace names
+
 constexpr int kFieldWidth = 220; // the widest choice, "بستري بين يک تا چهار هفته", with its arrow
 
 QString helpText()
@@ -42,10 +80,6 @@ QString helpText()
         "سپس دکمه Ok کليک نمائيد  بعد روي دکمه کليد گذاري بعد دکمه بررسي و دکمه هاي بعدي و نهايتاً  روي دکمه "
         "پروفايل کليک نمائيد تا پروفايل را مشاهده نموده و  درصورت لزوم پرينت گرفته شود.");
 }
-
-// Object names of the chain's buttons, in chain order (Keying .. Profile).
-constexpr const char* kChainNames[] = {"CmdKey", "CmdCheck", "CmdBRA",  "CmdBRX", "CmdBR12X",  "CmdBRad",
-                                       "CmdBRi", "CmdBRdc",  "CmdBRdd", "Cmdn",   "CmdProfile"};
 
 QString chainCaption(ScoringButton button)
 {
@@ -88,7 +122,7 @@ ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_services(services), m_clinic(std::move(clinic))
 {
-    widgetkit::startWindow(*this, {"FrmkLID", QStringLiteral("نمره گذاري"), Qt::Window});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("نمره گذاري"), Qt::Window});
 
     QString error;
     m_main = openExamineeDatabase(m_services.folder, &error);
@@ -152,20 +186,20 @@ void ScoringWindow::buildWindow()
 QWidget* ScoringWindow::buildCommands()
 {
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("commandPanel"));
+    panel->setObjectName(QLatin1String(names::kCommandPanel));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(4);
     const QSize size(132, 30);
-    m_quick = widgetkit::namedButton("CmdQuick", QStringLiteral("نمره گذاري سريع"), panel, size);
-    m_select = widgetkit::namedButton("CmdSelect", QStringLiteral("انتخاب آزمودني"), panel, size);
+    m_quick = widgetkit::namedButton(names::kQuickButton, QStringLiteral("نمره گذاري سريع"), panel, size);
+    m_select = widgetkit::namedButton(names::kSelectButton, QStringLiteral("انتخاب آزمودني"), panel, size);
     column->addWidget(m_quick);
     column->addSpacing(6);
     column->addWidget(m_select);
     for (int i = 0; i < int(m_chain.size()); ++i) {
         const auto button = ScoringButton(i);
-        m_chain[size_t(i)] = widgetkit::namedButton(kChainNames[i], chainCaption(button), panel, size);
+        m_chain[size_t(i)] = widgetkit::namedButton(names::kChainButtons[i], chainCaption(button), panel, size);
         column->addWidget(m_chain[size_t(i)]);
         connect(m_chain[size_t(i)], &QPushButton::clicked, this, [this, button] {
             if (button == ScoringButton::Profile)
@@ -175,9 +209,9 @@ QWidget* ScoringWindow::buildCommands()
         });
     }
     column->addSpacing(6);
-    m_print = widgetkit::namedButton("CmdPrint", QStringLiteral("پرينت"), panel, size);
-    m_help = widgetkit::namedButton("CmdHelp", QStringLiteral("راهنما"), panel, size);
-    m_exit = widgetkit::namedButton("CmdExit", QStringLiteral(" خروج"), panel, size);
+    m_print = widgetkit::namedButton(names::kPrintButton, QStringLiteral("پرينت"), panel, size);
+    m_help = widgetkit::namedButton(names::kHelpButton, QStringLiteral("راهنما"), panel, size);
+    m_exit = widgetkit::namedButton(names::kExitButton, QStringLiteral(" خروج"), panel, size);
     column->addWidget(m_print);
     column->addWidget(m_help);
     column->addStretch();
@@ -198,7 +232,7 @@ QWidget* ScoringWindow::buildCommands()
 QWidget* ScoringWindow::buildScoreTable()
 {
     auto* table = new QWidget(this);
-    table->setObjectName(QStringLiteral("scoreTable"));
+    table->setObjectName(QLatin1String(names::kScoreTable));
     auto* rows = new QVBoxLayout(table);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
@@ -229,9 +263,9 @@ QWidget* ScoringWindow::buildScoreTable()
         label->setFont(bold);
         header->addWidget(label);
     };
-    headerCell(QStringLiteral("MEGH_0"), QStringLiteral("مقياس"), captionWidth);
-    headerCell(QStringLiteral("NESH_header"), QStringLiteral("نشانه"), codeWidth);
-    headerCell(QStringLiteral("rawHeader"), catalogue::stages()[0].columnHeader, valueWidth);
+    headerCell(QLatin1String(names::kCaptionHeader), QStringLiteral("مقياس"), captionWidth);
+    headerCell(QLatin1String(names::kCodeHeader), QStringLiteral("نشانه"), codeWidth);
+    headerCell(QLatin1String(names::kRawHeader), catalogue::stages()[0].columnHeader, valueWidth);
     for (int k = 0; k < kStageCount; ++k)
         headerCell(stageName(Stage(k)) + QStringLiteral("_0"), catalogue::stages()[k + 1].columnHeader, valueWidth);
     header->addStretch();
@@ -239,7 +273,7 @@ QWidget* ScoringWindow::buildScoreTable()
 
     for (const CategoryInfo& category : catalogue::categories()) {
         auto* frame = new QGroupBox(category.persianHeading, table);
-        frame->setObjectName(QStringLiteral("frameCategory%1").arg(int(category.category)));
+        frame->setObjectName(QString::fromLatin1(names::kCategoryFrame).arg(int(category.category)));
         auto* lines = new QVBoxLayout(frame);
         lines->setContentsMargins(6, 0, 6, 0);
         lines->setSpacing(0);
@@ -247,12 +281,12 @@ QWidget* ScoringWindow::buildScoreTable()
             const Scale& scale = catalogue::at(p);
             auto* line = new QHBoxLayout;
             line->setSpacing(2);
-            QLabel* caption =
-                cell(QStringLiteral("MEGH_%1").arg(catalogue::captionArrayIndex(p)), frame, captionWidth, height);
+            QLabel* caption = cell(QString::fromLatin1(names::kCaptionCell).arg(catalogue::captionArrayIndex(p)), frame,
+                                   captionWidth, height);
             caption->setText(scale.tableCaption);
             caption->setAlignment(Qt::AlignVCenter | Qt::AlignRight | Qt::AlignAbsolute);
             caption->setIndent(4);
-            QLabel* code = cell(QStringLiteral("NESH_%1").arg(p), frame, codeWidth, height);
+            QLabel* code = cell(QString::fromLatin1(names::kCodeCell).arg(p), frame, codeWidth, height);
             code->setText(catalogue::scoreTableCode(p));
             m_raw[size_t(p)] = cell(scale.rawField, frame, valueWidth, height);
             line->addWidget(caption);
@@ -276,7 +310,7 @@ QWidget* ScoringWindow::buildScoreTable()
 QWidget* ScoringWindow::buildDemographics()
 {
     auto* panel = new QGroupBox(QStringLiteral("مشخصات آزمودني"), this);
-    panel->setObjectName(QStringLiteral("FrameDemographics"));
+    panel->setObjectName(QLatin1String(names::kDemographics));
     auto* form = new QGridLayout(panel);
     form->setHorizontalSpacing(8);
     form->setVerticalSpacing(5);
@@ -294,17 +328,17 @@ QWidget* ScoringWindow::buildDemographics()
         connect(edit, &QLineEdit::textEdited, this, &ScoringWindow::personEdited);
         return edit;
     };
-    m_code = box("Text3_16");
+    m_code = box(names::kCodeEdit);
     m_code->setReadOnly(true);
     m_code->setFocusPolicy(Qt::NoFocus);
     m_code->setLayoutDirection(Qt::LeftToRight);
-    m_firstName = box("Text3_1");
-    m_lastName = box("Text3_2");
-    m_age = box("Text3_3");
+    m_firstName = box(names::kFirstNameEdit);
+    m_lastName = box(names::kLastNameEdit);
+    m_age = box(names::kAgeEdit);
     m_age->setMaxLength(3);
     widgetkit::NumberOnlyFilter::install(m_age, *m_services.messages);
-    m_date = box("Text3_4");
-    m_time = box("Text3_5");
+    m_date = box(names::kDateEdit);
+    m_time = box(names::kTimeEdit);
     addRow(QStringLiteral(" :کد"), m_code);
     addRow(QStringLiteral(" :نام"), m_firstName);
     addRow(QStringLiteral(" :نام خانوادگي"), m_lastName);
@@ -327,16 +361,16 @@ QWidget* ScoringWindow::buildDemographics()
         connect(combo, &QComboBox::currentTextChanged, this, &ScoringWindow::personEdited);
         return combo;
     };
-    m_marital = choice("Combo1", vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
-    m_gender = choice("Combo2", vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"));
-    m_education = choice("Combo3", vocab::educations(), QStringLiteral("نحصيلات را انتخاب كنيد"));
-    m_inpatient = choice("Combo4", vocab::inpatientStatuses(), QStringLiteral("وضعيت را انتخاب كنيد"));
+    m_marital = choice(names::kMaritalChoice, vocab::maritalStatuses(), QStringLiteral("وضعيت تأهل خود را مشخص کنيد"));
+    m_gender = choice(names::kGenderChoice, vocab::genders(), QStringLiteral("جنسيت را انتخاب كنيد"));
+    m_education = choice(names::kEducationChoice, vocab::educations(), QStringLiteral("نحصيلات را انتخاب كنيد"));
+    m_inpatient = choice(names::kInpatientChoice, vocab::inpatientStatuses(), QStringLiteral("وضعيت را انتخاب كنيد"));
     addRow(QStringLiteral(" :وضعيت تاهل"), m_marital);
     addRow(QStringLiteral(" :جنس"), m_gender);
     addRow(QStringLiteral(" :ميزان تحصيلات"), m_education);
     addRow(QStringLiteral("وضعيت بستري"), m_inpatient);
 
-    m_save = widgetkit::namedButton("CmdSave", QStringLiteral("ذخيره تغييرات"), panel, QSize(120, 30));
+    m_save = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره تغييرات"), panel, QSize(120, 30));
     form->addWidget(m_save, row, 0, 1, 2, Qt::AlignHCenter);
     connect(m_save, &QPushButton::clicked, this, &ScoringWindow::saveChanges);
     return panel;
@@ -351,7 +385,7 @@ QWidget* ScoringWindow::buildValidity()
     const int height = metrics.height() + 2;
 
     auto* validity = new QGroupBox(catalogue::validityScoringCaption(), holder);
-    validity->setObjectName(QStringLiteral("FrameValidity"));
+    validity->setObjectName(QLatin1String(names::kValidityFrame));
     auto* v = new QHBoxLayout(validity);
     v->addWidget(new QLabel(QStringLiteral("V"), validity));
     m_rawV =
@@ -362,7 +396,7 @@ QWidget* ScoringWindow::buildValidity()
 
     // The parts of X, as the check forms it.
     auto* parts = new QGroupBox(QStringLiteral("X"), holder);
-    parts->setObjectName(QStringLiteral("FrameX"));
+    parts->setObjectName(QLatin1String(names::kXFrame));
     auto* grid = new QGridLayout(parts);
     grid->setVerticalSpacing(3);
     const int width = metrics.horizontalAdvance(QStringLiteral("000.00")) + 16;
@@ -372,7 +406,7 @@ QWidget* ScoringWindow::buildValidity()
     for (const auto& [caption, target] : labels) {
         auto* name = new QLabel(caption, parts);
         name->setLayoutDirection(Qt::LeftToRight);
-        *target = cell(QStringLiteral("lblX%1").arg(row), parts, width, height);
+        *target = cell(QString::fromLatin1(names::kXCell).arg(row), parts, width, height);
         grid->addWidget(name, row, 0);
         grid->addWidget(*target, row, 1);
         ++row;
@@ -388,12 +422,12 @@ void ScoringWindow::buildHelp()
     m_helpPanel = widgetkit::floatingHelpPanel(this);
     auto* layout = static_cast<QVBoxLayout*>(m_helpPanel->layout());
     auto* text = new QPlainTextEdit(helpText(), m_helpPanel);
-    text->setObjectName(QStringLiteral("TextHelp"));
+    text->setObjectName(QLatin1String(names::kHelpText));
     text->setReadOnly(true);
     QFont helpFont = text->font();
     helpFont.setPointSize(helpFont.pointSize() + 2);
     text->setFont(helpFont);
-    auto* close = widgetkit::namedButton("CmdCloseHelp", QStringLiteral("بستن"), m_helpPanel, QSize(104, 30));
+    auto* close = widgetkit::namedButton(names::kCloseHelpButton, QStringLiteral("بستن"), m_helpPanel, QSize(104, 30));
     layout->addWidget(text, 1);
     layout->addWidget(close, 0, Qt::AlignHCenter);
     connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
@@ -631,7 +665,7 @@ void ScoringWindow::printScoreSheet()
 {
     // The pointer comes back whatever happens below.
     BusyPointer busy;
-    report::Dr2Record record;
+    report::ReportRecord record;
     record.picture = report::CaptureWholeWindow(this);
     if (record.picture.isEmpty()) {
         m_services.messages->show(Message::waiting(QStringLiteral("پرينت"),

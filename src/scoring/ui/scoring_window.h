@@ -23,7 +23,7 @@ class Database;
 
 namespace velor::scoring {
 
-// FrmkLID: where a protocol is scored, step by step or with one click. The window shows the
+// Where a protocol is scored, step by step or with one click. The window shows the
 // score sheet of the scoring session and forwards each button to one of its commands; the
 // messages of the commands reach the user through the services' message interface.
 // It is modeless; its opener hides itself while it is open and shows itself again on `closed`.

@@ -11,9 +11,20 @@
 
 namespace velor::shell {
 
+namespace {
+
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmAbout";
+constexpr char kVersion[] = "lblVersion";
+constexpr char kText[] = "lblAbout";
+} // namespace names
+
+} // namespace
+
 AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
 {
-    widgetkit::startWindow(*this, {"FrmAbout", QStringLiteral("درباره ما")});
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("درباره ما")});
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -23,7 +34,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(banner, 0, Qt::AlignHCenter);
 
     auto* version = new QLabel(versionText(), this);
-    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setObjectName(QLatin1String(names::kVersion));
     QFont bold = font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -38,7 +49,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
         "توجه: متن سوالات، کليد نمره گذاري، جداول نرم و متن هاي تفسيري که همراه اين نسخه نصب مي شوند "
         "نمونه و فقط براي نمايش کار برنامه هستند و ارزش باليني ندارند.");
     auto* body = new QLabel(text, this);
-    body->setObjectName(QStringLiteral("lblAbout"));
+    body->setObjectName(QLatin1String(names::kText));
     body->setWordWrap(true);
     body->setMinimumWidth(420);
     layout->addWidget(body);

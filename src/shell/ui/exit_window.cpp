@@ -16,6 +16,19 @@ namespace velor::shell {
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "exitpro";
+constexpr char kQuestion[] = "lblQuestion";
+constexpr char kBackupBox[] = "Check1";
+constexpr char kConfirm[] = "k1";
+constexpr char kConfirmHighlighted[] = "k2";
+constexpr char kCancel[] = "c1";
+constexpr char kCancelHighlighted[] = "c2";
+constexpr char kEscapeButton[] = "Command1";
+constexpr char kCaptionTimer[] = "captionTimer";
+} // namespace names
+
 QLabel* picture(const char* name, const QPixmap& pixmap, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -43,7 +56,7 @@ const QString& ExitWindow::secondCaption()
 ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
 {
     // Borderless and not in the task bar.
-    widgetkit::startWindow(*this, {"exitpro", firstCaption(), Qt::Tool | Qt::FramelessWindowHint});
+    widgetkit::startWindow(*this, {names::kWindow, firstCaption(), Qt::Tool | Qt::FramelessWindowHint});
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(widgetkit::twipsToPixels(4395), widgetkit::twipsToPixels(3330));
     setAutoFillBackground(true);
@@ -54,7 +67,7 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
     setMouseTracking(true);
 
     auto* question = new QLabel(QStringLiteral("آيا براي خروج از برنامه اطمينان داريد"), this);
-    question->setObjectName(QStringLiteral("lblQuestion"));
+    question->setObjectName(QLatin1String(names::kQuestion));
     question->setAlignment(Qt::AlignCenter);
     question->setWordWrap(true);
     QFont bold = font();
@@ -63,43 +76,42 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
     question->setFont(bold);
     question->setGeometry(10, 16, width() - 20, 50);
 
-    m_check1 = new QCheckBox(firstCaption(), this);
-    m_check1->setObjectName(QStringLiteral("Check1"));
-    m_check1->setChecked(false);
-    m_check1->setGeometry(20, 74, width() - 40, 30);
+    m_backupBox = new QCheckBox(firstCaption(), this);
+    m_backupBox->setObjectName(QLatin1String(names::kBackupBox));
+    m_backupBox->setChecked(false);
+    m_backupBox->setGeometry(20, 74, width() - 40, 30);
 
     const QSize size(76, 76);
     const int top = 118;
     // Confirm on the right, cancel on the left.
-    m_k1 = picture("k1", confirmPicture(size, false), this);
-    m_k2 = picture("k2", confirmPicture(size, true), this);
-    m_c1 = picture("c1", cancelPicture(size, false), this);
-    m_c2 = picture("c2", cancelPicture(size, true), this);
+    m_confirm = picture(names::kConfirm, confirmPicture(size, false), this);
+    m_confirmHighlighted = picture(names::kConfirmHighlighted, confirmPicture(size, true), this);
+    m_cancel = picture(names::kCancel, cancelPicture(size, false), this);
+    m_cancelHighlighted = picture(names::kCancelHighlighted, cancelPicture(size, true), this);
     const QRect right(width() - 40 - size.width(), top, size.width(), size.height());
     const QRect left(40, top, size.width(), size.height());
-    m_k1->setGeometry(right);
-    m_k2->setGeometry(right);
-    m_c1->setGeometry(left);
-    m_c2->setGeometry(left);
-    m_k1->setToolTip(QStringLiteral("خروج"));
-    m_k2->setToolTip(QStringLiteral("خروج"));
-    m_c1->setToolTip(QStringLiteral("انصراف"));
-    m_c2->setToolTip(QStringLiteral("انصراف"));
+    m_confirm->setGeometry(right);
+    m_confirmHighlighted->setGeometry(right);
+    m_cancel->setGeometry(left);
+    m_cancelHighlighted->setGeometry(left);
+    m_confirm->setToolTip(QStringLiteral("خروج"));
+    m_confirmHighlighted->setToolTip(QStringLiteral("خروج"));
+    m_cancel->setToolTip(QStringLiteral("انصراف"));
+    m_cancelHighlighted->setToolTip(QStringLiteral("انصراف"));
     // Picture buttons say what they do to a screen reader.
-    for (QLabel* label : {m_k1, m_k2, m_c1, m_c2})
+    for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
         label->setAccessibleName(label->toolTip());
-    for (QLabel* label : {m_k1, m_k2, m_c1, m_c2})
+    for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
         label->installEventFilter(this);
     showNormalPictures();
 
     // The hidden button that takes Esc: leaving, as confirm does.
-    auto* command1 = new QPushButton(this);
-    command1->setObjectName(QStringLiteral("Command1"));
-    command1->hide();
-    connect(command1, &QPushButton::clicked, this, &ExitWindow::confirm);
-    m_command1 = command1;
+    m_escapeButton = new QPushButton(this);
+    m_escapeButton->setObjectName(QLatin1String(names::kEscapeButton));
+    m_escapeButton->hide();
+    connect(m_escapeButton, &QPushButton::clicked, this, &ExitWindow::confirm);
 
-    m_captionTimer.setObjectName(QStringLiteral("captionTimer"));
+    m_captionTimer.setObjectName(QLatin1String(names::kCaptionTimer));
     m_captionTimer.setInterval(500);
     connect(&m_captionTimer, &QTimer::timeout, this, &ExitWindow::animateCaption);
     m_captionTimer.start();
@@ -107,16 +119,16 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
 
 void ExitWindow::showNormalPictures()
 {
-    m_k1->show();
-    m_c1->show();
-    m_k2->hide();
-    m_c2->hide();
+    m_confirm->show();
+    m_cancel->show();
+    m_confirmHighlighted->hide();
+    m_cancelHighlighted->hide();
 }
 
 void ExitWindow::confirm()
 {
     m_captionTimer.stop();
-    emit confirmed(m_check1->isChecked());
+    emit confirmed(m_backupBox->isChecked());
 }
 
 void ExitWindow::animateCaption()
@@ -128,7 +140,7 @@ void ExitWindow::animateCaption()
     else
         caption = caption == firstCaption() ? secondCaption() : firstCaption();
     setWindowTitle(caption);
-    m_check1->setText(caption);
+    m_backupBox->setText(caption);
 }
 
 bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
@@ -136,20 +148,20 @@ bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
-        if (watched == m_k1) {
-            m_k1->hide();
-            m_k2->show();
-        } else if (watched == m_c1) {
-            m_c1->hide();
-            m_c2->show();
+        if (watched == m_confirm) {
+            m_confirm->hide();
+            m_confirmHighlighted->show();
+        } else if (watched == m_cancel) {
+            m_cancel->hide();
+            m_cancelHighlighted->show();
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == m_k2 || watched == m_k1) {
+        if (watched == m_confirmHighlighted || watched == m_confirm) {
             confirm();
             return true;
         }
-        if (watched == m_c2 || watched == m_c1) {
+        if (watched == m_cancelHighlighted || watched == m_cancel) {
             m_captionTimer.stop();
             emit cancelled();
             return true;
@@ -174,7 +186,7 @@ void ExitWindow::closeEvent(QCloseEvent* event)
 void ExitWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
-        m_command1->click();
+        m_escapeButton->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace velor::shell {
 
-// exitpro: asks whether to leave, with a box to make a backup on the way out.
+// The exit window: asks whether to leave, with a box to make a backup on the way out.
 class ExitWindow : public QWidget {
     Q_OBJECT
 public:
@@ -34,12 +34,13 @@ private:
     void confirm();
     void animateCaption();
 
-    QLabel* m_k1;
-    QLabel* m_k2;
-    QLabel* m_c1;
-    QLabel* m_c2;
-    QCheckBox* m_check1;
-    QPushButton* m_command1;
+    // Each picture button is two pictures in one place: plain, and highlighted under the mouse.
+    QLabel* m_confirm;
+    QLabel* m_confirmHighlighted;
+    QLabel* m_cancel;
+    QLabel* m_cancelHighlighted;
+    QCheckBox* m_backupBox;
+    QPushButton* m_escapeButton;
     QTimer m_captionTimer;
 };
 

@@ -1,7 +1,7 @@
 #include "shell/ui/shell.h"
 
-#include "content/inventory_content.h"
 #include "backup/ui/backup_window.h"
+#include "content/inventory_content.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/main_window.h"
 #include "storage/database.h"

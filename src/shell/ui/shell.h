@@ -1,9 +1,9 @@
 #pragma once
 
 #include "backup/ui/backup_window.h"
+#include "shell/single_instance.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/main_window.h"
-#include "shell/single_instance.h"
 #include "widgetkit/services.h"
 
 #include <QObject>

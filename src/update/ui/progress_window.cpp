@@ -1,7 +1,7 @@
 #include "update/ui/progress_window.h"
 
-#include "update/installer_name.h"
 #include "update/file_downloader.h"
+#include "update/installer_name.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -27,9 +27,23 @@ using widgetkit::twipsToPixels;
 
 namespace {
 
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "Progress";
+constexpr char kDownloader[] = "FileDownloader1";
+constexpr char kAddressLabel[] = "Label1";
+constexpr char kAddressEdit[] = "Text";
+constexpr char kPicture[] = "FileDownloaderPicture";
+constexpr char kBar[] = "Pic1";
+constexpr char kBarFill[] = "I1";
+constexpr char kPercentLabel[] = "SkinLabel4";
+constexpr char kDownloadButton[] = "cmdUpdate";
+constexpr char kCloseButton[] = "Command1";
+} // namespace names
+
 const QString kDownload = QStringLiteral("دانلود");
 const QString kCancel = QStringLiteral("انصراف");
-constexpr int kPic1WidthTwips = 6700;
+constexpr int kBarWidthTwips = 6700;
 
 // The download control's picture: an arrow coming down onto a tray, on a blue disc.
 QPixmap downloadPicture(const QSize& size)
@@ -67,10 +81,10 @@ QPixmap downloadPicture(const QSize& size)
 ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* parent)
     : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this))
 {
-    widgetkit::startWindow(*this, {"Progress", QStringLiteral("Downloading File ... "),
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("Downloading File ... "),
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
-    m_downloader->setObjectName(QStringLiteral("FileDownloader1"));
+    m_downloader->setObjectName(QLatin1String(names::kDownloader));
     m_downloader->setSignatureKey(m_services.web.releaseKey);
 
     auto* layout = new QGridLayout(this);
@@ -79,63 +93,64 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     layout->setVerticalSpacing(10);
 
     // The installer's address, kept out of sight.
-    m_label1 = new QLabel(QStringLiteral("Address File :"), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_text = new QLineEdit(m_services.web.installer.toString(), this);
-    m_text->setObjectName(QStringLiteral("Text"));
-    m_text->setLayoutDirection(Qt::LeftToRight);
-    m_label1->hide();
-    m_text->hide();
+    m_addressLabel = new QLabel(QStringLiteral("Address File :"), this);
+    m_addressLabel->setObjectName(QLatin1String(names::kAddressLabel));
+    m_addressEdit = new QLineEdit(m_services.web.installer.toString(), this);
+    m_addressEdit->setObjectName(QLatin1String(names::kAddressEdit));
+    m_addressEdit->setLayoutDirection(Qt::LeftToRight);
+    m_addressLabel->hide();
+    m_addressEdit->hide();
 
     // The download control's picture keeps its size whatever the window does.
     auto* picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("FileDownloaderPicture"));
+    picture->setObjectName(QLatin1String(names::kPicture));
     const QSize pictureSize(twipsToPixels(1020), twipsToPixels(945));
     picture->setFixedSize(pictureSize);
     picture->setPixmap(downloadPicture(pictureSize));
     layout->addWidget(picture, 0, 0, 2, 1, Qt::AlignTop);
 
-    // The bar: I1 grows inside the white frame Pic1, which it fills at 100 %.
-    m_pic1 = new QFrame(this);
-    m_pic1->setObjectName(QStringLiteral("Pic1"));
-    m_pic1->setFixedSize(twipsToPixels(kPic1WidthTwips), 26);
-    m_i1 = new QWidget(m_pic1);
-    m_i1->setObjectName(QStringLiteral("I1"));
-    m_i1->setAttribute(Qt::WA_StyledBackground);
+    // The bar: the green fill grows inside the white frame, which it fills at 100 %.
+    m_bar = new QFrame(this);
+    m_bar->setObjectName(QLatin1String(names::kBar));
+    m_bar->setFixedSize(twipsToPixels(kBarWidthTwips), 26);
+    m_barFill = new QWidget(m_bar);
+    m_barFill->setObjectName(QLatin1String(names::kBarFill));
+    m_barFill->setAttribute(Qt::WA_StyledBackground);
     // Own colours, whatever the skin gives frames and widgets.
-    m_pic1->setStyleSheet(QStringLiteral("#Pic1 { background: white; border: 1px solid #6b7b8c; }"
-                                         "#I1 { background: #2e7d32; border: none; }"));
-    m_i1->setGeometry(0, 0, 0, m_pic1->height());
+    m_bar->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid #6b7b8c; }"
+                                        "#%2 { background: #2e7d32; border: none; }")
+                             .arg(QLatin1String(names::kBar), QLatin1String(names::kBarFill)));
+    m_barFill->setGeometry(0, 0, 0, m_bar->height());
 
-    m_skinLabel4 = new QLabel(QStringLiteral("0%"), this);
-    m_skinLabel4->setObjectName(QStringLiteral("SkinLabel4"));
-    m_skinLabel4->setTextFormat(Qt::PlainText);
-    m_skinLabel4->setLayoutDirection(Qt::LeftToRight);
-    m_skinLabel4->setMinimumWidth(48);
-    QFont bold = m_skinLabel4->font();
+    m_percentLabel = new QLabel(QStringLiteral("0%"), this);
+    m_percentLabel->setObjectName(QLatin1String(names::kPercentLabel));
+    m_percentLabel->setTextFormat(Qt::PlainText);
+    m_percentLabel->setLayoutDirection(Qt::LeftToRight);
+    m_percentLabel->setMinimumWidth(48);
+    QFont bold = m_percentLabel->font();
     bold.setBold(true);
-    m_skinLabel4->setFont(bold);
+    m_percentLabel->setFont(bold);
 
     auto* barRow = new QHBoxLayout;
     barRow->setDirection(QBoxLayout::LeftToRight);
-    barRow->addWidget(m_pic1);
-    barRow->addWidget(m_skinLabel4);
+    barRow->addWidget(m_bar);
+    barRow->addWidget(m_percentLabel);
     barRow->addStretch();
     layout->addLayout(barRow, 0, 1);
 
-    m_cmdUpdate = widgetkit::namedButton("cmdUpdate", kDownload, this, QSize(110, 34));
-    auto* command1 = widgetkit::namedButton("Command1", QStringLiteral("بستن"), this, QSize(90, 34));
+    m_downloadButton = widgetkit::namedButton(names::kDownloadButton, kDownload, this, QSize(110, 34));
+    auto* closeButton = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this, QSize(90, 34));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_cmdUpdate);
+    buttons->addWidget(m_downloadButton);
     buttons->addStretch();
-    buttons->addWidget(command1);
+    buttons->addWidget(closeButton);
     layout->addLayout(buttons, 1, 1);
-    layout->addWidget(m_label1, 2, 0);
-    layout->addWidget(m_text, 2, 1);
+    layout->addWidget(m_addressLabel, 2, 0);
+    layout->addWidget(m_addressEdit, 2, 1);
     layout->setRowStretch(1, 1);
 
-    connect(m_cmdUpdate, &QPushButton::clicked, this, &ProgressWindow::toggleDownload);
-    connect(command1, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_downloadButton, &QPushButton::clicked, this, &ProgressWindow::toggleDownload);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_downloader, &update::FileDownloader::DownloadProgress, this, &ProgressWindow::onProgress);
     connect(m_downloader, &update::FileDownloader::DownloadErrors, this, &ProgressWindow::onErrors);
     connect(m_downloader, &update::FileDownloader::DowloadComplete, this, &ProgressWindow::onComplete);
@@ -148,14 +163,14 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
 
 QString ProgressWindow::destination() const
 {
-    return QDir(m_services.folder).filePath(update::fileNameFromAddress(m_text->text()));
+    return QDir(m_services.folder).filePath(update::fileNameFromAddress(m_addressEdit->text()));
 }
 
 void ProgressWindow::toggleDownload()
 {
-    if (m_cmdUpdate->text() == kDownload) {
-        m_cmdUpdate->setText(kCancel);
-        m_downloader->DownloadFile(m_text->text(), destination());
+    if (m_downloadButton->text() == kDownload) {
+        m_downloadButton->setText(kCancel);
+        m_downloader->DownloadFile(m_addressEdit->text(), destination());
     } else {
         m_downloader->Cancel();
         setIdle();
@@ -166,8 +181,8 @@ void ProgressWindow::onProgress(int percent)
 {
     // The bar grows from the right edge, the way a right-to-left reader follows it.
     const int width = twipsToPixels(percent * 67);
-    m_i1->setGeometry(m_pic1->width() - width, 0, width, m_pic1->height());
-    m_skinLabel4->setText(QString::number(percent) + u'%');
+    m_barFill->setGeometry(m_bar->width() - width, 0, width, m_bar->height());
+    m_percentLabel->setText(QString::number(percent) + u'%');
 }
 
 void ProgressWindow::onErrors(const QString& message)
@@ -181,7 +196,7 @@ void ProgressWindow::onComplete()
 {
     m_services.messages->show(Message::waiting(
         QStringLiteral("Success"), QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), MessageIcon::Information));
-    m_cmdUpdate->setText(kDownload);
+    m_downloadButton->setText(kDownload);
     // Only a file whose signature checked reaches this point.
     const QString installer = destination();
     QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
@@ -200,7 +215,7 @@ void ProgressWindow::onComplete()
 void ProgressWindow::setIdle()
 {
     // Idle again after an error or a cancel: no file is there, so the bar does not claim one.
-    m_cmdUpdate->setText(kDownload);
+    m_downloadButton->setText(kDownload);
     onProgress(0);
 }
 

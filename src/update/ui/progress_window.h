@@ -12,7 +12,7 @@ class QPushButton;
 namespace velor::update {
 class FileDownloader;
 
-// Progress: downloads the newest installer into the program folder with a progress bar, checks
+// Downloads the newest installer into the program folder with a progress bar, checks
 // its publisher's signature, starts it and asks for the program to end. The main window stays
 // disabled while this window is open.
 class ProgressWindow : public QWidget {
@@ -40,12 +40,12 @@ private:
 
     widgetkit::Services m_services;
     update::FileDownloader* m_downloader;
-    QLabel* m_label1;
-    QLineEdit* m_text;
-    QPushButton* m_cmdUpdate;
-    QFrame* m_pic1;
-    QWidget* m_i1;
-    QLabel* m_skinLabel4;
+    QLabel* m_addressLabel;
+    QLineEdit* m_addressEdit;
+    QPushButton* m_downloadButton;
+    QFrame* m_bar;
+    QWidget* m_barFill;
+    QLabel* m_percentLabel;
 };
 
 } // namespace velor::update

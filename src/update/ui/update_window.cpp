@@ -13,38 +13,51 @@
 
 namespace velor::update {
 
+namespace {
+
+// The controls' object names, which the skins' style sheets and the tests find them by.
+namespace names {
+constexpr char kWindow[] = "FrmUpdate";
+constexpr char kVersionLabel[] = "Label1";
+constexpr char kCheckButton[] = "Command1";
+constexpr char kExitButton[] = "Command2";
+} // namespace names
+
+} // namespace
+
 UpdateWindow::UpdateWindow(const widgetkit::Services& services, QWidget* parent)
     : QDialog(parent), m_services(services), m_versionCheck(new update::VersionCheck(this))
 {
     widgetkit::startWindow(*this,
-                           {"FrmUpdate", versionText(), widgetkit::kDialogFlags | Qt::MSWindowsFixedSizeDialogHint});
+                           {names::kWindow, versionText(), widgetkit::kDialogFlags | Qt::MSWindowsFixedSizeDialogHint});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(16);
 
-    m_label1 = new QLabel(versionText(), this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setTextFormat(Qt::PlainText);
-    m_label1->setAlignment(Qt::AlignCenter);
-    m_label1->setLayoutDirection(Qt::LeftToRight);
-    QFont big = m_label1->font();
+    m_versionLabel = new QLabel(versionText(), this);
+    m_versionLabel->setObjectName(QLatin1String(names::kVersionLabel));
+    m_versionLabel->setTextFormat(Qt::PlainText);
+    m_versionLabel->setAlignment(Qt::AlignCenter);
+    m_versionLabel->setLayoutDirection(Qt::LeftToRight);
+    QFont big = m_versionLabel->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
-    m_label1->setFont(big);
-    layout->addWidget(m_label1);
+    m_versionLabel->setFont(big);
+    layout->addWidget(m_versionLabel);
 
-    m_command1 = widgetkit::namedButton("Command1", QStringLiteral("بررسي آپديت جديد"), this, QSize(160, 34));
-    auto* command2 = widgetkit::namedButton("Command2", QStringLiteral("خروج"), this, QSize(90, 34));
+    m_checkButton =
+        widgetkit::namedButton(names::kCheckButton, QStringLiteral("بررسي آپديت جديد"), this, QSize(160, 34));
+    auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(90, 34));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_command1);
+    buttons->addWidget(m_checkButton);
     buttons->addStretch();
-    buttons->addWidget(command2);
+    buttons->addWidget(exitButton);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(m_command1, &QPushButton::clicked, this, &UpdateWindow::check);
-    connect(command2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_checkButton, &QPushButton::clicked, this, &UpdateWindow::check);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_versionCheck, &update::VersionCheck::finished, this, &UpdateWindow::onChecked);
 
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -62,14 +75,14 @@ void UpdateWindow::check()
     // The fetch runs on the event loop with its own time limit; the window stays alive meanwhile.
     setWindowTitle(QStringLiteral("Please wait..."));
     setCursor(Qt::WaitCursor);
-    m_command1->setEnabled(false);
+    m_checkButton->setEnabled(false);
     m_versionCheck->start(m_services.web.versionFile, packedVersion());
 }
 
 void UpdateWindow::onChecked(bool newer)
 {
     unsetCursor();
-    m_command1->setEnabled(true);
+    m_checkButton->setEnabled(true);
     setWindowTitle(versionText());
     if (newer) {
         emit checkFinished();

@@ -10,7 +10,7 @@ class QPushButton;
 namespace velor::update {
 class VersionCheck;
 
-// FrmUpdate: asks the publisher's server whether a newer release exists. The main window opens it
+// Asks the publisher's server whether a newer release exists. The main window opens it
 // modally; it ends with QDialog::Accepted exactly when a newer release was found, and the main
 // window then opens the download window.
 class UpdateWindow : public QDialog {
@@ -30,8 +30,8 @@ private:
 
     widgetkit::Services m_services;
     update::VersionCheck* m_versionCheck;
-    QLabel* m_label1;
-    QPushButton* m_command1;
+    QLabel* m_versionLabel;
+    QPushButton* m_checkButton;
 };
 
 } // namespace velor::update

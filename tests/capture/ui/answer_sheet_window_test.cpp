@@ -1,4 +1,4 @@
-// Frmpas2: keying a paper answer sheet digit by digit, correcting items, selecting and saving.
+// The answer sheet: keying a paper answer sheet digit by digit, correcting items, selecting and saving.
 #include "capture/capture_messages.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/capture_window_fixture.h"
@@ -47,9 +47,9 @@ struct AnswerSheetTest : ::testing::Test {
 
     void select(const QString& code)
     {
-        auto* text4 = child<QLineEdit>("Text4");
-        text4->setText(code);
-        pressKey(text4, Qt::Key_Return);
+        auto* codeBox = child<QLineEdit>("Text4");
+        codeBox->setText(code);
+        pressKey(codeBox, Qt::Key_Return);
     }
     void save() { child<QPushButton>("Command1")->click(); }
 
@@ -70,9 +70,9 @@ TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
     open();
     EXPECT_EQ(window->objectName(), "Frmpas2");
     EXPECT_EQ(window->windowTitle(), "پاسخنامه2");
-    auto* frame5 = child<QGroupBox>("Frame5");
-    EXPECT_EQ(frame5->title(), "پاسخنامه");
-    EXPECT_FALSE(frame5->isVisible());
+    auto* sheet = child<QGroupBox>("Frame5");
+    EXPECT_EQ(sheet->title(), "پاسخنامه");
+    EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(child<QPushButton>("Command3")->text(), "انتخاب آزمودني");
     EXPECT_EQ(child<QPushButton>("Command1")->text(), "ذخيره");
     EXPECT_EQ(child<QPushButton>("Command4")->text(), "راهنما");
@@ -81,7 +81,7 @@ TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
     EXPECT_EQ(focus(), child<QLineEdit>("Text4"));
 
     select("007");
-    EXPECT_TRUE(frame5->isVisible());
+    EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(child<QLineEdit>("Text10")->text(), "مريم رضايي");
     // Item i sits in column (i - 1) / 20, row (i - 1) % 20; the first column is the rightmost.
     const int firsts[] = {1, 21, 41, 61, 81, 101, 121, 141, 161};
@@ -112,18 +112,18 @@ TEST_F(AnswerSheetTest, NineColumnsOfNumberedBoxesAppearOnSelection)
 TEST_F(AnswerSheetTest, HelpPanelShowsTheKeyingInstructions)
 {
     open();
-    auto* frame12 = child<QGroupBox>("Frame12");
-    EXPECT_FALSE(frame12->isVisible());
+    auto* help = child<QGroupBox>("Frame12");
+    EXPECT_FALSE(help->isVisible());
     child<QPushButton>("Command4")->click();
-    EXPECT_TRUE(frame12->isVisible());
-    EXPECT_EQ(frame12->title(), "راهنما");
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->title(), "راهنما");
     EXPECT_EQ(child<QLabel>("Text6")->text(),
               "در اين قسمت ابتدا کد آزمودني را وارد نموده سپس دکمه اينتر را  فشار دهيد  يا روي دکمه انتخاب آزمودني "
               "کليک کنيد براي  وارد  کردن پاسخنامه  جهت گزينه بلي عدد1 و جهت گزينه خير عدد 2  و جهت گزينه هاي بدون "
               "جواب عدد 0 را وارد  نماييد و در پايان بر روي ذخيره کليک نمائيد.\n");
     EXPECT_EQ(child<QPushButton>("Command5")->text(), "بستن");
     child<QPushButton>("Command5")->click();
-    EXPECT_FALSE(frame12->isVisible());
+    EXPECT_FALSE(help->isVisible());
 }
 
 TEST_F(AnswerSheetTest, TypedDigitsAreStoredRecodedAndTheCursorMovesOn)
@@ -398,18 +398,7 @@ TEST_F(AnswerSheetTest, AnswersAreStoredOnlyForTheExamineeOnTheSheet)
 
 TEST_F(AnswerSheetTest, LeavingAKeyedSheetAsksToSaveDiscardOrGoBack)
 {
-    struct Case {
-        const char* how;
-        MessageAnswer answer;
-        bool closes;
-        const char* storedItem1;
-    };
-    const Case cases[] = {
-        {"back", MessageAnswer::Back, false, ""},
-        {"discard", MessageAnswer::Discard, true, ""},
-        {"save", MessageAnswer::Save, true, "2"},
-    };
-    for (const Case& c : cases) {
+    for (const UnsavedAnswersCase& c : kUnsavedAnswersCases) {
         for (const char* exit : {"button", "frame"}) {
             SCOPED_TRACE(std::string(c.how) + " via " + exit);
             f.storeDirectly("007", 1, "");
@@ -418,17 +407,12 @@ TEST_F(AnswerSheetTest, LeavingAKeyedSheetAsksToSaveDiscardOrGoBack)
             select("007");
             type("1");
             ASSERT_TRUE(window->hasUnsavedAnswers());
-            f.messages.queueAnswer(c.answer);
-            if (std::string(exit) == "button")
-                child<QPushButton>("Command2")->click();
-            else
-                window->close();
-            ASSERT_GE(f.messages.messages.size(), 1);
-            const Message& question = f.messages.messages.first();
-            EXPECT_EQ(question.buttons, MessageButtons::SaveDiscardBack);
-            EXPECT_EQ(question.defaultAnswer, MessageAnswer::Back);
-            EXPECT_TRUE(question.text.contains("007"));
-            EXPECT_FALSE(question.isSelfClosing());
+            ASSERT_NO_FATAL_FAILURE(f.leaveUnsavedAnswers("007", c.answer, [&] {
+                if (std::string(exit) == "button")
+                    child<QPushButton>("Command2")->click();
+                else
+                    window->close();
+            }));
             EXPECT_EQ(window->isVisible(), !c.closes);
             EXPECT_EQ(f.stored("007", 1), c.storedItem1);
             if (!c.closes) {

@@ -1,15 +1,31 @@
 #pragma once
 
 // What the answer-sheet and file windows are driven with besides the window fixture: the stored
-// answers read and written past the windows.
+// answers read and written past the windows, and the question asked before unsaved answers go.
 
 #include "capture/answer_set.h"
+#include "common/messages.h"
 #include "support/window_fixture.h"
 
 #include <QSqlError>
 #include <QString>
+#include <functional>
 
 namespace velor::testing {
+
+// The answers to the question asked before answers not stored yet are dropped, and what each leads
+// to when the window held "yes" for item 1: whether the window goes, and what item 1 then holds.
+struct UnsavedAnswersCase {
+    const char* how;
+    MessageAnswer answer;
+    bool closes;
+    const char* storedItem1;
+};
+inline const UnsavedAnswersCase kUnsavedAnswersCases[] = {
+    {"back", MessageAnswer::Back, false, ""},
+    {"discard", MessageAnswer::Discard, true, ""},
+    {"save", MessageAnswer::Save, true, "2"},
+};
 
 struct CaptureWindowFixture : WindowFixture {
     // The stored answer of an item, as the scoring reads it.
@@ -44,6 +60,20 @@ struct CaptureWindowFixture : WindowFixture {
             "CREATE TRIGGER refuse_b2 BEFORE UPDATE ON B2 BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
     }
     void repairWritesToB2() { sql(QStringLiteral("DROP TRIGGER refuse_b2")); }
+
+    // Leaves a window holding answers not stored for `code` (`leave`: its exit button, its frame),
+    // answering the question asked first with `answer`, and checks that question.
+    void leaveUnsavedAnswers(const QString& code, MessageAnswer answer, const std::function<void()>& leave)
+    {
+        messages.queueAnswer(answer);
+        leave();
+        ASSERT_GE(messages.messages.size(), 1);
+        const Message& question = messages.messages.first();
+        EXPECT_EQ(question.buttons, MessageButtons::SaveDiscardBack);
+        EXPECT_EQ(question.defaultAnswer, MessageAnswer::Back);
+        EXPECT_TRUE(question.text.contains(code));
+        EXPECT_FALSE(question.isSelfClosing());
+    }
 };
 
 } // namespace velor::testing

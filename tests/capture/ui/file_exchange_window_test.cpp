@@ -1,12 +1,12 @@
-// FrmFaile: selecting an examinee, importing an answer file or an answer workbook, and saving.
+// The examinee file window: selecting an examinee, importing an answer file or an answer workbook, and saving.
 #include "capture/answer_workbook.h"
-#include "support/capture_fixtures.h"
 #include "capture/capture_messages.h"
 #include "capture/capture_settings.h"
 #include "capture/ui/capture_window_fixture.h"
 #include "capture/ui/file_exchange_window.h"
 #include "common/bidi.h"
 #include "common/web_addresses.h"
+#include "support/capture_fixtures.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -118,9 +118,9 @@ TEST_F(FileExchangeTest, OpensWithOnlySelectionDownloadAndExit)
     EXPECT_EQ(child<QRadioButton>("Option1")->text(), " فايل نرم افزار");
     EXPECT_EQ(child<QRadioButton>("Option2")->text(), "فايل اكسل");
     EXPECT_FALSE(child<QLineEdit>("Text16")->isVisible());
-    auto* text3 = child<QLineEdit>("Text3");
-    EXPECT_TRUE(text3->isReadOnly());
-    EXPECT_EQ(text3->text(), web::kExamineeProgramDownload);
+    auto* address = child<QLineEdit>("Text3");
+    EXPECT_TRUE(address->isReadOnly());
+    EXPECT_EQ(address->text(), web::kExamineeProgramDownload);
     EXPECT_EQ(child<QLabel>("lblDownload")->text(), "لينك دانلود  نرم افزار آزمودني");
 }
 
@@ -481,19 +481,8 @@ TEST_F(FileExchangeTest, AFailedSaveIsReportedAndNothingIsStored)
 
 TEST_F(FileExchangeTest, LeavingAnImportThatWasNotSavedAsksFirst)
 {
-    struct Case {
-        const char* how;
-        MessageAnswer answer;
-        bool closes;
-        const char* storedItem1;
-    };
-    const Case cases[] = {
-        {"back", MessageAnswer::Back, false, ""},
-        {"discard", MessageAnswer::Discard, true, ""},
-        {"save", MessageAnswer::Save, true, "2"},
-    };
     const QString path = workbook("one.xlsx", {{1, 1}});
-    for (const Case& c : cases) {
+    for (const UnsavedAnswersCase& c : kUnsavedAnswersCases) {
         SCOPED_TRACE(c.how);
         f.storeDirectly("007", 1, "");
         open();
@@ -501,12 +490,8 @@ TEST_F(FileExchangeTest, LeavingAnImportThatWasNotSavedAsksFirst)
         readWorkbook(path);
         ASSERT_TRUE(window->hasUnsavedImport());
         f.messages.messages.clear();
-        f.messages.queueAnswer(c.answer);
-        child<QPushButton>("Exit_Btn")->click();
-        ASSERT_GE(f.messages.messages.size(), 1);
-        EXPECT_EQ(f.messages.messages.first().buttons, MessageButtons::SaveDiscardBack);
-        EXPECT_EQ(f.messages.messages.first().defaultAnswer, MessageAnswer::Back);
-        EXPECT_TRUE(f.messages.messages.first().text.contains("007"));
+        ASSERT_NO_FATAL_FAILURE(
+            f.leaveUnsavedAnswers("007", c.answer, [&] { child<QPushButton>("Exit_Btn")->click(); }));
         EXPECT_EQ(window->isVisible(), !c.closes);
         EXPECT_EQ(f.stored("007", 1), c.storedItem1);
     }

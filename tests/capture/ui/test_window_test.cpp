@@ -1,4 +1,4 @@
-// FrmTest: answering the items on screen, storing every answer as the examinee moves on, and
+// The test window: answering the items on screen, storing every answer as the examinee moves on, and
 // resuming an interrupted test.
 #include "capture/ui/test_window.h"
 #include "content/inventory_content.h"
@@ -44,9 +44,9 @@ struct TestWindowTest : ::testing::Test {
     // The examinee clicks the item-number box and types a number over the one in it.
     void goTo(int item)
     {
-        auto* text6 = child<QLineEdit>("Text6");
-        QTest::mouseClick(text6, Qt::LeftButton);
-        QTest::keyClicks(text6, QString::number(item));
+        auto* numberBox = child<QLineEdit>("Text6");
+        QTest::mouseClick(numberBox, Qt::LeftButton);
+        QTest::keyClicks(numberBox, QString::number(item));
     }
 
     QString number() { return child<QLineEdit>("Text6")->text(); }
@@ -207,30 +207,30 @@ TEST_F(TestWindowTest, AnswerKeysAnswerInTheItemNumberBoxUnlessANumberIsBeingTyp
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     start();
-    auto* text6 = child<QLineEdit>("Text6");
+    auto* numberBox = child<QLineEdit>("Text6");
     goTo(5);
-    QTest::keyClick(text6, Qt::Key_Return); // Enter ends the typing and stays on item 5
+    QTest::keyClick(numberBox, Qt::Key_Return); // Enter ends the typing and stays on item 5
     EXPECT_EQ(number(), "5");
     EXPECT_EQ(caption(), "5");
     // The focus is still in the box, and 1 and 2 answer instead of making item 51 or 52.
-    ASSERT_TRUE(text6->hasFocus());
-    QTest::keyClicks(text6, "2");
+    ASSERT_TRUE(numberBox->hasFocus());
+    QTest::keyClicks(numberBox, "2");
     EXPECT_EQ(number(), "5");
     EXPECT_EQ(shownChoice(), "1");
-    QTest::keyClicks(text6, "1");
+    QTest::keyClicks(numberBox, "1");
     EXPECT_EQ(shownChoice(), "2");
     EXPECT_EQ(number(), "5");
 
     // A click starts typing again: the digits replace the number shown.
-    QTest::mouseClick(text6, Qt::LeftButton);
-    EXPECT_EQ(text6->selectedText(), "5");
-    QTest::keyClicks(text6, "12");
+    QTest::mouseClick(numberBox, Qt::LeftButton);
+    EXPECT_EQ(numberBox->selectedText(), "5");
+    QTest::keyClicks(numberBox, "12");
     EXPECT_EQ(number(), "12");
     EXPECT_EQ(caption(), "12");
     // Leaving the box ends the typing too.
     child<QRadioButton>("Option1")->setFocus();
-    text6->setFocus();
-    QTest::keyClicks(text6, "2");
+    numberBox->setFocus();
+    QTest::keyClicks(numberBox, "2");
     EXPECT_EQ(number(), "12");
     EXPECT_EQ(shownChoice(), "1");
 }

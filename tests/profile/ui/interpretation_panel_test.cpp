@@ -1,8 +1,8 @@
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
-#include "support/profile_fixtures.h"
 #include "report/ui/report_preview.h"
 #include "support/docx_reader.h"
+#include "support/profile_fixtures.h"
 #include "support/window_fixture.h"
 
 #include <QPlainTextEdit>
@@ -60,7 +60,7 @@ struct PanelFixture : velor::testing::WindowFixture {
     QString exportedInterpretation()
     {
         click("Cmdword");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->timer2().isActive(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->wordTimer().isActive(); }, 3000));
         QFile file(documents.filePath("velor.docx"));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QString xml = QString::fromUtf8(velor::testing::zipEntries(file.readAll()).value("word/document.xml"));
@@ -179,7 +179,7 @@ TEST(InterpretationPanel, DocumentCarriesTheSavedTextNotLaterEdits)
     f.click("CmdTaf");
     f.type(" ويرايش ديگر");
     f.click("cmdprint");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->timer1().isActive(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.window->printTimer().isActive(); }, 3000));
     auto* preview = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(preview->record().interpretation, "تفسير ذخيره شده\r\nخط دوم");

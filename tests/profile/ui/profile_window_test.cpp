@@ -1,10 +1,10 @@
-#include "report/profile_painter.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
-#include "support/profile_fixtures.h"
+#include "report/profile_painter.h"
 #include "report/ui/report_preview.h"
 #include "support/docx_reader.h"
 #include "support/pdf_tools.h"
+#include "support/profile_fixtures.h"
 #include "support/window_fixture.h"
 
 #include <QDir>
@@ -164,7 +164,7 @@ TEST(ProfileWindow, LogoFollowsTheSettingAndPrintingShowsTheEmptyControlAgain)
     EXPECT_EQ(f.window->page().look(), Look::Print);
     for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"})
         EXPECT_FALSE(f.button(name)->isVisible()) << name;
-    f.waitForCapture(f.window->timer1());
+    f.waitForCapture(f.window->printTimer());
     EXPECT_EQ(f.window->page().look(), Look::Screen);
     for (const char* name : {"cmdexit", "cmdprint", "Cmdword", "Cmdper", "Cmdeng", "CmdTaf"})
         EXPECT_TRUE(f.button(name)->isVisible()) << name;
@@ -180,7 +180,7 @@ TEST(ProfileWindow, WordExportWritesTheWholeDocumentAndOpensIt)
     QTest::mouseClick(f.button("Cmdword"), Qt::LeftButton);
     EXPECT_FALSE(f.window->interpretationPanel()->isVisible());
     EXPECT_EQ(f.window->page().look(), Look::Print);
-    f.waitForCapture(f.window->timer2());
+    f.waitForCapture(f.window->wordTimer());
     EXPECT_EQ(f.window->page().look(), Look::Screen);
 
     // The capture is the print look at print resolution: grey bars.
@@ -211,7 +211,7 @@ TEST(ProfileWindow, WordExportThatCannotWriteSaysSoAndOpensNothing)
     f.open();
     f.window->setWordDocumentPath(f.documents.filePath("no-such-folder/velor.docx"));
     QTest::mouseClick(f.button("Cmdword"), Qt::LeftButton);
-    f.waitForCapture(f.window->timer2());
+    f.waitForCapture(f.window->wordTimer());
     EXPECT_TRUE(f.opened.isEmpty());
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_TRUE(f.messages.messages[0].text.startsWith("فايل Word ساخته نشد."));
@@ -230,10 +230,10 @@ TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
     f.sql("UPDATE IDE SET Taf = 'تفسير ذخيره شده براي چاپ' WHERE Code = '1402'");
     f.open();
     QTest::mouseClick(f.button("cmdprint"), Qt::LeftButton);
-    f.waitForCapture(f.window->timer1());
+    f.waitForCapture(f.window->printTimer());
     auto* preview = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
     ASSERT_NE(preview, nullptr);
-    const report::Dr2Record& record = preview->record();
+    const report::ReportRecord& record = preview->record();
     EXPECT_EQ(record.code, "1402");
     EXPECT_EQ(record.name, "مريم احمدي");
     EXPECT_EQ(record.testDate, "1403/02/11");
@@ -248,7 +248,7 @@ TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
     QTemporaryDir dir;
     const QString pdf = dir.filePath("profile.pdf");
     QString error;
-    ASSERT_TRUE(report::writeDr2Pdf(pdf, record, &error)) << error.toStdString();
+    ASSERT_TRUE(report::writeReportPdf(pdf, record, &error)) << error.toStdString();
     const QImage page = velor::testing::pdfPage(pdf, 60);
     ASSERT_FALSE(page.isNull());
     int grey = 0, teal = 0, magenta = 0;
@@ -267,11 +267,11 @@ TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
     f.showLogo = false;
     f.activate();
     QTest::mouseClick(f.button("cmdprint"), Qt::LeftButton);
-    f.waitForCapture(f.window->timer1());
+    f.waitForCapture(f.window->printTimer());
     auto* second = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->record().logo.isNull());
-    const QImage withoutLogo = report::renderDr2(second->record(), 60);
+    const QImage withoutLogo = report::renderReportPage(second->record(), 60);
     int magentaAfter = 0;
     for (int y = 0; y < withoutLogo.height(); ++y)
         for (int x = 0; x < withoutLogo.width(); ++x) {

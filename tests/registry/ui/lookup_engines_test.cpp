@@ -1,4 +1,4 @@
-// FrmCode on both engines: the program folder's file, and the same folder pointed by server.ini at a
+// The code lookup window on both engines: the program folder's file, and the same folder pointed by server.ini at a
 // real PostgreSQL database, where the grid's length is the count the server keeps.
 #include "registry/ui/examinee_models.h"
 #include "registry/ui/lookup_window.h"

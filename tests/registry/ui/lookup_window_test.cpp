@@ -1,4 +1,4 @@
-// FrmCode: the examinee grid, its filters and the deletion of an examinee.
+// The code lookup window: the examinee grid, its filters and the deletion of an examinee.
 #include "registry/ui/examinee_models.h"
 #include "registry/ui/lookup_window.h"
 #include "support/window_fixture.h"
@@ -56,8 +56,8 @@ struct LookupTest : ::testing::Test {
 
     void deleteCode(const QString& code)
     {
-        auto* text3 = child<QLineEdit>("Text3");
-        text3->setText(code);
+        auto* codeBox = child<QLineEdit>("Text3");
+        codeBox->setText(code);
         child<QPushButton>("Command2")->click();
     }
 };
@@ -229,10 +229,10 @@ TEST_F(LookupTest, RefusesAnEmptyOrUnknownCode)
 TEST_F(LookupTest, EnterInTheCodeBoxDeletesAndPersianDigitsAreCodes)
 {
     open();
-    auto* text3 = child<QLineEdit>("Text3");
-    text3->setFocus();
-    typeText(text3, QStringLiteral("۰۰۷"));
-    pressKey(text3, Qt::Key_Return);
+    auto* codeBox = child<QLineEdit>("Text3");
+    codeBox->setFocus();
+    typeText(codeBox, QStringLiteral("۰۰۷"));
+    pressKey(codeBox, Qt::Key_Return);
     EXPECT_EQ(f.rowsOf("IDE", "007"), 0);
     EXPECT_EQ(f.rowsOf("IDE", "7"), 1);
 }

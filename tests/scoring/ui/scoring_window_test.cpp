@@ -1,4 +1,4 @@
-// The scoring window FrmkLID driven as a real widget on real program folders: the button chain,
+// The scoring window driven as a real widget on real program folders: the button chain,
 // the selection prompt, quick scoring against the command line, demographic corrections and the
 // score sheet printout.
 
@@ -491,11 +491,11 @@ protected:
         return nullptr;
     }
 
-    QString pdfOf(const report::Dr2Record& record, const QString& name)
+    QString pdfOf(const report::ReportRecord& record, const QString& name)
     {
         const QString path = m_dir.filePath(name);
         QString error;
-        EXPECT_TRUE(report::writeDr2Pdf(path, record, &error)) << error.toStdString();
+        EXPECT_TRUE(report::writeReportPdf(path, record, &error)) << error.toStdString();
         return path;
     }
 
@@ -516,7 +516,7 @@ TEST_F(ScoreSheetPrint, SheetCarriesTheWindowTheExamineeAndTheClinic)
         ASSERT_TRUE(preview);
         EXPECT_TRUE(preview->isVisible());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the normal pointer is back";
-        const report::Dr2Record& record = preview->record();
+        const report::ReportRecord& record = preview->record();
         EXPECT_EQ(record.code, QStringLiteral("4071"));
         EXPECT_EQ(record.group, QStringLiteral("B"));
         EXPECT_EQ(record.unanswered, QStringLiteral("1"));
@@ -534,7 +534,7 @@ TEST_F(ScoreSheetPrint, SheetCarriesTheWindowTheExamineeAndTheClinic)
         ASSERT_FALSE(page.isNull());
         const double perTwip = page.width() / report::kPageWidthTwips;
         const auto area = [&](const char* control) {
-            const QRectF r = report::dr2ControlRect(QLatin1String(control));
+            const QRectF r = report::reportControlRect(QLatin1String(control));
             return QRectF(r.topLeft() * perTwip, r.size() * perTwip).toRect();
         };
         EXPECT_GT(inkIn(page, area("Image2")), 0.1) << "the captured window";
@@ -626,22 +626,22 @@ TEST(ScoringWindowOpening, MainWindowHidesWhileScoringIsOpenAndComesBackOnClose)
         auto db = f.folder.open(DbFile::Main);
         addExaminee(*db, QStringLiteral("5"));
     }
-    auto frm1 = loadedWindow(f);
-    click(frm1.get(), "Command3");
-    auto* scoring = frm1->findChild<ScoringWindow*>();
+    auto mainWindow = loadedWindow(f);
+    click(mainWindow.get(), "Command3");
+    auto* scoring = mainWindow->findChild<ScoringWindow*>();
     ASSERT_TRUE(scoring);
     EXPECT_TRUE(scoring->isVisible());
-    EXPECT_FALSE(frm1->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
     // Closed by the window frame rather than its own button.
     scoring->close();
-    EXPECT_TRUE(frm1->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
     flushDeletes();
-    EXPECT_FALSE(frm1->findChild<ScoringWindow*>());
+    EXPECT_FALSE(mainWindow->findChild<ScoringWindow*>());
 
     // Quick scoring hands the record to the profile window, which hides the scoring window until
     // it closes; leaving the scoring window then brings the main window back.
-    click(frm1.get(), "Command3");
-    scoring = frm1->findChild<ScoringWindow*>();
+    click(mainWindow.get(), "Command3");
+    scoring = mainWindow->findChild<ScoringWindow*>();
     ASSERT_TRUE(scoring);
     f.dialogs.texts.enqueue(QStringLiteral("5"));
     click(scoring, "CmdQuick");
@@ -651,9 +651,9 @@ TEST(ScoringWindowOpening, MainWindowHidesWhileScoringIsOpenAndComesBackOnClose)
     EXPECT_FALSE(scoring->isVisible());
     profile->close();
     EXPECT_TRUE(scoring->isVisible());
-    EXPECT_FALSE(frm1->isVisible());
+    EXPECT_FALSE(mainWindow->isVisible());
     click(scoring, "CmdExit");
-    EXPECT_TRUE(frm1->isVisible());
+    EXPECT_TRUE(mainWindow->isVisible());
 }
 
 } // namespace

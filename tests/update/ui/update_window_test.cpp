@@ -2,12 +2,12 @@
 #include "support/shell_fixture.h"
 
 #include "common/version.h"
+#include "shell/ui/main_window.h"
+#include "shell/ui/shell.h"
+#include "update/file_downloader.h"
 #include "update/release_signature.h"
 #include "update/ui/progress_window.h"
 #include "update/ui/update_window.h"
-#include "update/file_downloader.h"
-#include "shell/ui/main_window.h"
-#include "shell/ui/shell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,7 +101,7 @@ QString labelText(QWidget* window, const char* name)
     return window->findChild<QLabel*>(QLatin1String(name))->text();
 }
 
-// Clicks cmdUpdate and waits until the downloader has finished, whatever the outcome.
+// Clicks the download button and waits until the downloader has finished, whatever the outcome.
 void downloadAndWait(ProgressWindow& progress)
 {
     QSignalSpy finished(progress.downloader(), &update::FileDownloader::finished);
@@ -190,21 +190,21 @@ TEST(UpdateWindow, MainWindowOpensItAndKeepsItselfDisabledWhileProgressIsOpen)
             EXPECT_TRUE(waitUntil([&] { return done.count() == 1; }));
             return dialog.result();
         };
-        shell::MainWindow frm1(services);
+        shell::MainWindow mainWindow(services);
         QString error;
-        ASSERT_TRUE(frm1.load(&error)) << error.toStdString();
-        frm1.show();
-        QTest::mouseClick(button(&frm1, "Command17"), Qt::LeftButton);
+        ASSERT_TRUE(mainWindow.load(&error)) << error.toStdString();
+        mainWindow.show();
+        QTest::mouseClick(button(&mainWindow, "Command17"), Qt::LeftButton);
         EXPECT_EQ(modal, QStringList{QStringLiteral("FrmUpdate")});
 
         ProgressWindow* progress = openProgressWindow();
         if (version == "313") {
             EXPECT_FALSE(progress);
-            EXPECT_TRUE(frm1.isEnabled());
+            EXPECT_TRUE(mainWindow.isEnabled());
             continue;
         }
         ASSERT_TRUE(progress);
-        EXPECT_FALSE(frm1.isEnabled());
+        EXPECT_FALSE(mainWindow.isEnabled());
         EXPECT_TRUE(progress->isEnabled());
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("Downloading File ... "));
         EXPECT_EQ(button(progress, "cmdUpdate")->text(), kDownload);
@@ -218,7 +218,7 @@ TEST(UpdateWindow, MainWindowOpensItAndKeepsItselfDisabledWhileProgressIsOpen)
         QTest::mouseClick(button(progress, "Command1"), Qt::LeftButton);
         flushDeletes();
         EXPECT_FALSE(openProgressWindow());
-        EXPECT_TRUE(frm1.isEnabled());
+        EXPECT_TRUE(mainWindow.isEnabled());
     }
 }
 
@@ -239,8 +239,8 @@ TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
         shell::Shell run(services);
         ASSERT_TRUE(run.start());
         QSignalSpy ended(&run, &shell::Shell::ended);
-        shell::MainWindow* frm1 = run.mainWindow();
-        QTest::mouseClick(button(frm1, "Command17"), Qt::LeftButton);
+        shell::MainWindow* mainWindow = run.mainWindow();
+        QTest::mouseClick(button(mainWindow, "Command17"), Qt::LeftButton);
         ProgressWindow* progress = openProgressWindow();
         ASSERT_TRUE(progress);
         // The window goes once the installer runs; what it showed last is taken then.
@@ -255,7 +255,7 @@ TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
         ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }));
 
         EXPECT_EQ(ended.first().first().toInt(), 0);
-        EXPECT_FALSE(frm1->isLoaded()) << "the program ended through its exit path";
+        EXPECT_FALSE(mainWindow->isLoaded()) << "the program ended through its exit path";
         EXPECT_EQ(f.started, QStringList{f.destination()});
         QFile saved(f.destination());
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
