@@ -681,11 +681,18 @@ int main(int argc, char** argv)
     const std::unique_ptr<QCoreApplication> app =
         painting ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     const QStringList all = QCoreApplication::arguments();
-    const QString folder = resolveProgramFolder(all);
+    const ProgramFolderChoice chosen = chooseProgramFolder(all);
+    keepNewFilesPrivate(chosen);
+    const QString folder = chosen.path;
     const QStringList args = withoutProgramFolderOption(all);
     if (args.size() < 2)
         return usage();
     const QString command = args[1];
+    QString error;
+    if (command != u"install" && !layOutOnFirstUse(chosen, InventoryContent::builtIn(), &error)) {
+        err(error);
+        return 1;
+    }
     if (command == u"jalali")
         return jalali(args);
     if (command == u"report")

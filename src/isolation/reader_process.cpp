@@ -17,7 +17,13 @@ QString readerProgram()
     const QString configured = qEnvironmentVariable("VELOR_READER");
     if (!configured.isEmpty())
         return configured;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/velor-reader");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velor-reader");
+#ifdef VELOR_READER_DIR
+    // An installed program keeps its reader among the system's helper programs, not on the PATH.
+    if (!QFileInfo::exists(beside))
+        return QStringLiteral(VELOR_READER_DIR "/velor-reader");
+#endif
+    return beside;
 }
 
 ReaderProcess::ReaderProcess(QObject* parent) : QObject(parent)

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,6 +56,29 @@ TEST(CliInstall, CreatesOnlyWhatIsMissing)
     const CliRun second = runCli({"--program-folder", dir.path(), "install"});
     ASSERT_EQ(second.exitCode, 0);
     EXPECT_TRUE(second.out.contains(": 0 created")) << second.out.toStdString();
+}
+
+// The mode bits of a file or folder, without the type.
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Examinee data is health data: what the program creates is its owner's alone, even when it is
+// started with a umask that would let every account read it.
+TEST(CliInstall, WhatTheProgramCreatesIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const mode_t saved = ::umask(022);
+    const CliRun install = runCli({"--program-folder", dir.path(), "install"});
+    const CliRun batch = runCli({"--program-folder", dir.path(), "batch-score", "--csv", dir.filePath("scores.csv")});
+    ::umask(saved);
+    ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
+    ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
+    for (const char* file : {"DBVELOR.mdb", "velordd.adz", "dasm.skn", "Them.skn", "Logo.skn", "scores.csv"})
+        EXPECT_EQ(modeOf(dir.filePath(file)), mode_t(0600)) << file;
+    EXPECT_EQ(modeOf(dir.filePath("Back")), mode_t(0700));
 }
 
 // A program folder laid out by the command line itself.

@@ -1,5 +1,7 @@
 // The VELOR program: the start-up routine, then the main window's run.
 #include "common/version.h"
+#include "content/installer.h"
+#include "content/inventory_content.h"
 #include "shell/ui/shell.h"
 #include "storage/program_folder.h"
 #include "widgetkit/first_expose.h"
@@ -31,7 +33,9 @@ int main(int argc, char** argv)
     widgetkit::ScreenMessages messages;
     widgetkit::ScreenDialogs dialogs;
     widgetkit::Services services;
-    services.folder = resolveProgramFolder(QCoreApplication::arguments());
+    const ProgramFolderChoice folder = chooseProgramFolder(QCoreApplication::arguments());
+    keepNewFilesPrivate(folder);
+    services.folder = folder.path;
     services.messages = &messages;
     services.dialogs = &dialogs;
     services.openUrl = widgetkit::browserOpener(messages);
@@ -40,6 +44,13 @@ int main(int argc, char** argv)
     const QString updateSite = qEnvironmentVariable("VELOR_UPDATE_SITE");
     if (!updateSite.isEmpty())
         services.web.setUpdateSite(updateSite);
+
+    // An installed program's own folder is laid out on its first start; a folder it cannot make is
+    // named here, and the start-up checks then refuse it as they refuse any folder without databases.
+    QString layOutError;
+    if (!layOutOnFirstUse(folder, InventoryContent::builtIn(), &layOutError))
+        messages.show(
+            Message::waiting(QString::fromLatin1(kProgramTitle), layOutError, MessageIcon::Error, MessageButtons::Ok));
 
     shell::Shell run(services);
     QObject::connect(
