@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test test-asan setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format \
+.PHONY: run test test-asan package setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format \
 	format-check check-includes clean
 
 run: setup
@@ -19,10 +19,10 @@ deps:
 	bash scripts/install-deps.sh
 
 # The program only: velor, velor-cli and velor-reader.
-# WERROR=ON (as CI builds) turns compiler warnings into errors.
-WERROR ?= OFF
+# WERROR=ON (as CI builds) turns compiler warnings into errors; unset, the build keeps its setting.
+WERROR ?=
 build:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOR_WERROR=$(WERROR)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(WERROR),-DVELOR_WERROR=$(WERROR))
 	cmake --build $(BUILD) -j2 --target program
 
 # Creates whatever is missing of the program folder; never touches an existing database.
@@ -74,6 +74,15 @@ format-check:
 # The include rules of ARCHITECTURE.md: no folder includes one above it (CI runs it).
 check-includes:
 	python3 scripts/check-includes.py
+
+# The Debian package velor_<version>_amd64.deb in build/ (CPack's DEB generator), from the same build
+# as `make run`; PACKAGE_VERSION builds it under another version number.
+PACKAGE_VERSION ?=
+package: setup
+	bash scripts/install-deps.sh package
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr -DVELOR_PACKAGE_VERSION=$(PACKAGE_VERSION)
+	cmake --build $(BUILD) -j2 --target program package_docs
+	cd $(BUILD) && cpack -G DEB
 
 # Every test under AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
 # Not part of `make test`: a sanitized build and run take several times as long.

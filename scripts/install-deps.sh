@@ -12,6 +12,11 @@ packages=(
   clang-format python3
 )
 
+# `install-deps.sh package`: what building and checking the Debian package needs besides.
+if [ "${1:-}" = package ]; then
+  packages=(dpkg-dev lintian desktop-file-utils appstream)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -9,7 +9,9 @@
 #include "content/inventory_content.h"
 #include "interpretation/systemic.h"
 #include "isolation/reader_process.h"
+#include "registry/examinee_selection.h"
 #include "registry/persian_calendar.h"
+#include "registry/registration.h"
 #include "scoring/batch_scoring.h"
 #include "scoring/scoring_session.h"
 #include "storage/content_store.h"
@@ -31,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QTime>
 #include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
@@ -69,6 +72,10 @@ commands:
   check-data [--data DIR]          check the inventory content (built in, or the data folder DIR)
                                    and the installed program folder
   show-data --json                 the scoring data in use: key, norms, fixed tables, paragraphs
+  register --code C --first-name F --last-name L --gender G --age N --marital M --education E
+           --inpatient I --group X
+                                   register an examinee with the registration panel's checks, dated now
+  store-answers CODE --answers A   store an examinee's 175 answers (A as for score-answers)
   score CODE [--json]              quick-score one examinee and store the final scores
   score-answers --answers A --gender G --age N --marital M --education E --inpatient I [--json]
                                    quick-score a protocol given here; nothing is stored.
@@ -399,6 +406,68 @@ int scoreAnswers(const QStringList& args, const QString& folder)
     return printScore(finish(sheet, profile, sink, library.get()), hasFlag(args, "--json"));
 }
 
+// Registers an examinee as the registration panel does: the same checks in the same order, the
+// same rows, today's Persian date and the time now. A scheduled import or a set-up script uses it.
+int registerExaminee(const QStringList& args, const QString& folder)
+{
+    RegistrationForm form;
+    form.code = option(args, "--code");
+    form.firstName = option(args, "--first-name");
+    form.lastName = option(args, "--last-name");
+    form.gender = option(args, "--gender");
+    form.age = option(args, "--age");
+    form.marital = option(args, "--marital");
+    form.education = option(args, "--education");
+    form.inpatient = option(args, "--inpatient");
+    form.group = option(args, "--group");
+    form.date = persian::dateText(QDate::currentDate(), 0);
+    form.time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    auto main = openExaminees(folder);
+    if (!main)
+        return 1;
+    if (const std::optional<RegistrationRefusal> refusal = checkRegistration(form, *main)) {
+        err(refusal->message.text);
+        return 1;
+    }
+    QString error;
+    if (!saveRegistration(*main, form, &error)) {
+        err(error);
+        return 1;
+    }
+    out(QStringLiteral("registered %1").arg(asStored(form).code));
+    return 0;
+}
+
+// Stores the 175 answers of a registered examinee in one transaction, as the answer sheet does.
+// --answers as for score-answers: one character per item, "0" for unanswered.
+int storeAnswersCommand(const QStringList& args, const QString& folder)
+{
+    const QString answers = option(args, "--answers");
+    if (args.size() < 3 || args[2].startsWith(QStringLiteral("--")) || answers.size() != 175) {
+        err(QStringLiteral("usage: velor-cli store-answers CODE --answers A (175 characters, \"0\" for unanswered)"));
+        return 2;
+    }
+    AnswerSet set;
+    for (int i = 0; i < 175; ++i)
+        set[size_t(i)] = answers[i] == u'0' ? QString() : QString(answers[i]);
+    auto main = openExaminees(folder);
+    if (!main)
+        return 1;
+    const ExamineeChoice choice = chooseExaminee(*main, args[2]);
+    if (!choice.record) {
+        err(choice.refusal ? choice.refusal->text : QString());
+        return 1;
+    }
+    QString error;
+    if (!ensureAnswerRows(*main, choice.record->person.code, &error) ||
+        !storeAnswers(*main, choice.record->person.code, set, &error)) {
+        err(error);
+        return 1;
+    }
+    out(QStringLiteral("answers stored for %1").arg(choice.record->person.code));
+    return 0;
+}
+
 int score(const QStringList& args, const QString& folder)
 {
     if (args.size() < 3)
@@ -707,6 +776,10 @@ int main(int argc, char** argv)
         return checkData(args, folder);
     if (command == u"show-data")
         return showData(folder);
+    if (command == u"register")
+        return registerExaminee(args, folder);
+    if (command == u"store-answers")
+        return storeAnswersCommand(args, folder);
     if (command == u"score")
         return score(args, folder);
     if (command == u"score-answers")

@@ -134,6 +134,37 @@ TEST_F(CliFolder, ScoreAnswersReportsEveryStageAsJson)
     EXPECT_EQ(cli({"score-answers", "--answers", "12"}).exitCode, 2);
 }
 
+// A script registers, stores answers and scores as the windows do, with their refusals.
+TEST_F(CliFolder, RegisterAndStoreAnswersAsTheWindowsDo)
+{
+    const QStringList person{"--first-name", "مريم",      "--last-name", "احمدي", "--gender",    "زن",
+                             "--age",        "34",        "--marital",   "مجرد",  "--education", "ليسانس",
+                             "--inpatient",  "غير بستري", "--group",     "A"};
+    const CliRun registered = cli(QStringList{"register", "--code", "007"} + person);
+    ASSERT_EQ(registered.exitCode, 0) << registered.err.toStdString();
+    // The code is taken now; an age that is no number is refused before anything is stored.
+    EXPECT_EQ(cli(QStringList{"register", "--code", "007"} + person).exitCode, 1);
+    QStringList badAge = person;
+    badAge[badAge.indexOf("34")] = "سي";
+    const CliRun refused = cli(QStringList{"register", "--code", "8"} + badAge);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_FALSE(refused.err.isEmpty());
+
+    const QString answers = depressedAnswers();
+    const CliRun stored = cli({"store-answers", "007", "--answers", answers});
+    ASSERT_EQ(stored.exitCode, 0) << stored.err.toStdString();
+    EXPECT_EQ(cli({"store-answers", "7", "--answers", answers}).exitCode, 1); // "007" is not "7"
+    EXPECT_EQ(cli({"store-answers", "007", "--answers", "12"}).exitCode, 2);
+
+    // The stored protocol scores exactly as the same answers given on the command line.
+    const CliRun fromFile = cli({"score", "007", "--json"});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    const CliRun given = cli({"score-answers", "--answers", answers, "--gender", "زن", "--age", "34", "--marital",
+                              "مجرد", "--education", "ليسانس", "--inpatient", "غير بستري", "--json"});
+    EXPECT_EQ(json(fromFile)["stages"], json(given)["stages"]);
+    EXPECT_EQ(json(fromFile)["raw"], json(given)["raw"]);
+}
+
 TEST_F(CliFolder, ScoreAndBatchScoreStoreFinalScores)
 {
     {
