@@ -11,8 +11,8 @@
 //     listing_times FOLDER [ROUNDS]
 #include "registry/ui/examinee_models.h"
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
+#include "storage/program_databases.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

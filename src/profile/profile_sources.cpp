@@ -2,8 +2,8 @@
 
 #include "storage/content_store.h"
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "storage/settings_store.h"

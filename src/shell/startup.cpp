@@ -1,8 +1,8 @@
 #include "shell/startup.h"
 
 #include "content/inventory_content.h"
-#include "storage/examinee_database.h"
 #include "storage/installation.h"
+#include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/repairs.h"
 #include "storage/schema.h"

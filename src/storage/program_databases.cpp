@@ -1,8 +1,10 @@
 #include "storage/program_databases.h"
 
-#include "storage/examinee_database.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "storage/server_settings.h"
+
+#include <QFileInfo>
 
 namespace velor {
 
@@ -39,6 +41,30 @@ bool ProgramDatabases::open(const QString& folder, int parts, QString* error)
             return false;
     }
     return true;
+}
+
+std::unique_ptr<Database> openExamineeDatabase(const QString& programFolder, QString* error)
+{
+    ProgramDatabases databases;
+    if (!databases.open(programFolder, ProgramDatabases::Examinees, error))
+        return nullptr;
+    return databases.server ? std::move(databases.server) : std::move(databases.main);
+}
+
+std::unique_ptr<Database> openExamineeServer(const QString& programFolder, QString* error)
+{
+    QString settingsError;
+    const std::optional<ServerSettings> server = readServerSettings(programFolder, &settingsError);
+    if (error)
+        *error = settingsError;
+    if (!server)
+        return nullptr;
+    return Database::openServer(*server, error);
+}
+
+bool examineesOnServer(const QString& programFolder)
+{
+    return QFileInfo::exists(programPath(programFolder, server::kSettingsFile));
 }
 
 } // namespace velor

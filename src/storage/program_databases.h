@@ -33,4 +33,15 @@ struct ProgramDatabases {
     bool open(const QString& folder, int parts, QString* error);
 };
 
+// The examinees alone: the clinic's server when server.ini names one, otherwise the folder's main
+// file. Fails with a Persian message naming the server or the file.
+std::unique_ptr<Database> openExamineeDatabase(const QString& programFolder, QString* error);
+
+// Only the server: nullptr with an empty error when the folder has no server.ini (the examinees are
+// then in the main file); nullptr with a Persian message naming the server when it cannot be reached.
+std::unique_ptr<Database> openExamineeServer(const QString& programFolder, QString* error);
+
+// True when server.ini names a server (whether or not it can be reached).
+bool examineesOnServer(const QString& programFolder);
+
 } // namespace velor

@@ -1,9 +1,9 @@
 // One table of storage cases run on both engines: a SQLite program folder as on a single machine,
 // and the same folder pointed by server.ini at a real PostgreSQL database made by `install --server`.
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/schema.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"

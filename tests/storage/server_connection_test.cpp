@@ -2,7 +2,7 @@
 // from the test set-up, a password from a standard password file, a server that is not there and
 // one that never answers.
 #include "storage/database.h"
-#include "storage/examinee_database.h"
+#include "storage/program_databases.h"
 #include "storage/server_settings.h"
 #include "support/pg_server.h"
 #include "support/program_folder.h"

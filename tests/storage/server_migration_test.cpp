@@ -1,9 +1,9 @@
 // velor-cli migrate-to-server: the examinees of a single machine's main file moved to the clinic's
 // server, checked row by row, with the local file left as it was.
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
 #include "support/pg_server.h"

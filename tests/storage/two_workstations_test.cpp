@@ -2,9 +2,9 @@
 // examinees with the next suggested code, administers, scores and looks them up. Nothing may be lost
 // or doubled: every examinee has one code, one row in each table, its own answers and its scores.
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
 #include "support/pg_server.h"

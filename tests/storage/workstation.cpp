@@ -12,9 +12,9 @@
 #include "scoring/scoring_data.h"
 #include "scoring/scoring_session.h"
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 

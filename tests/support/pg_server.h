@@ -1,7 +1,7 @@
 #pragma once
 
 #include "storage/database.h"
-#include "storage/examinee_database.h"
+#include "storage/program_databases.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
 

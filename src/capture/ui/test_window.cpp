@@ -7,7 +7,7 @@
 #include "storage/content_store.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
-#include "storage/examinee_database.h"
+#include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "widgetkit/number_filter.h"
@@ -325,19 +325,16 @@ bool TestWindow::openExaminee()
 {
     closeDatabase();
     QString error;
-    m_main = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Main)), &error);
-    if (m_main) {
-        m_server = openExamineeServer(m_services.folder, &error);
-        if (!m_server && !error.isEmpty())
-            m_main.reset();
-    }
+    if (!m_databases.open(m_services.folder, ProgramDatabases::Main | ProgramDatabases::Examinees, &error))
+        m_databases = ProgramDatabases();
     std::optional<ExamineeRecord> record;
-    if (m_main)
+    if (m_databases.main)
         record = loadExaminee(*examinee(), m_code);
     if (!record) {
-        m_services.messages->show(Message::waiting(
-            QStringLiteral("Error"), m_main ? QStringLiteral("آزمودني با کد %1 خوانده نشد.").arg(m_code) : error,
-            MessageIcon::Warning));
+        m_services.messages->show(
+            Message::waiting(QStringLiteral("Error"),
+                             m_databases.main ? QStringLiteral("آزمودني با کد %1 خوانده نشد.").arg(m_code) : error,
+                             MessageIcon::Warning));
         closeDatabase();
         return false;
     }
@@ -352,8 +349,7 @@ bool TestWindow::openExaminee()
 void TestWindow::closeDatabase()
 {
     // Nothing stays connected to the main database while the window is closed (backups copy it).
-    m_server.reset();
-    m_main.reset();
+    m_databases = ProgramDatabases();
 }
 
 int TestWindow::run()
@@ -366,7 +362,7 @@ int TestWindow::run()
 void TestWindow::showEvent(QShowEvent* event)
 {
     // The rows are read whenever the window is shown, so it always starts from what is stored.
-    if (!m_main && !openExaminee())
+    if (!m_databases.main && !openExaminee())
         QMetaObject::invokeMethod(
             this, [this] { reject(); }, Qt::QueuedConnection);
     QDialog::showEvent(event);
@@ -403,7 +399,7 @@ void TestWindow::resetToStartPage()
 
 void TestWindow::start()
 {
-    if (!m_main && !openExaminee())
+    if (!m_databases.main && !openExaminee())
         return;
     m_startPage->hide();
     m_itemPage->show();
@@ -489,7 +485,7 @@ void TestWindow::showItem(int item)
     m_currentAnswerEdit->setText(answer);
     setOptions(answer);
     m_answerPanel->setTitle(QString::number(item));
-    m_itemText->setText(m_main ? itemText(*m_main, item).value_or(QString()) : QString());
+    m_itemText->setText(m_databases.main ? itemText(*m_databases.main, item).value_or(QString()) : QString());
 }
 
 void TestWindow::setOptions(const QString& answer)
@@ -514,7 +510,7 @@ void TestWindow::choose(const QString& answer)
 
 bool TestWindow::storePending(QString* error)
 {
-    if (!m_main) {
+    if (!m_databases.main) {
         if (error)
             *error = QStringLiteral("no database");
         return !std::count(m_pending.begin(), m_pending.end(), true);
@@ -585,7 +581,7 @@ bool TestWindow::finish()
     const bool particularsChanged =
         std::any_of(m_particularBoxes.begin(), m_particularBoxes.end(),
                     [&](const ParticularBox& b) { return edited.*b.field != m_record.person.*b.field; });
-    if (particularsChanged && m_main) {
+    if (particularsChanged && m_databases.main) {
         if (saveDemographics(*examinee(), edited, &error))
             m_record.person = edited;
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "widgetkit/services.h"
 
 #include <QDialog>
@@ -89,9 +90,8 @@ private:
     widgetkit::Services m_services;
     QString m_code;
     QString m_codeLabelText;
-    std::unique_ptr<Database> m_main;   // item texts; the examinee too unless on a server
-    std::unique_ptr<Database> m_server; // the examinee, when server.ini names the clinic's server
-    Database* examinee() const { return m_server ? m_server.get() : m_main.get(); }
+    ProgramDatabases m_databases; // item texts from the main file; the examinee where the examinees are
+    Database* examinee() const { return m_databases.examinees(); }
     ExamineeRecord m_record; // as read when the window was shown
     AnswerSet m_answers;
     std::array<bool, answers::kItemCount> m_pending{};

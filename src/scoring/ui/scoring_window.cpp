@@ -5,8 +5,8 @@
 #include "report/ui/report_preview.h"
 #include "report/ui/window_capture.h"
 #include "storage/database.h"
-#include "storage/examinee_database.h"
 #include "storage/examinee_store.h"
+#include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 #include "widgetkit/number_filter.h"
@@ -125,17 +125,16 @@ ScoringWindow::ScoringWindow(const widgetkit::Services& services, std::function<
     widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("نمره گذاري"), Qt::Window});
 
     QString error;
-    m_main = openExamineeDatabase(m_services.folder, &error);
-    if (m_main)
-        m_norms = Database::open(programPath(m_services.folder, schema::fileName(DbFile::Norms)), &error);
-    if (m_norms) {
-        std::optional<ScoringData> data = ScoringData::fromNormsDatabase(InventoryContent::builtIn(), *m_norms, &error);
+    if (m_databases.open(m_services.folder, ProgramDatabases::Examinees, &error) &&
+        m_databases.open(m_services.folder, ProgramDatabases::Norms, &error)) {
+        std::optional<ScoringData> data =
+            ScoringData::fromNormsDatabase(InventoryContent::builtIn(), *m_databases.norms, &error);
         if (data)
             m_data = std::make_unique<ScoringData>(std::move(*data));
     }
     m_sink = std::make_unique<ShowingSink>(*this, *m_services.messages);
     if (m_data)
-        m_session = std::make_unique<ScoringSession>(*m_main, *m_data, *m_sink);
+        m_session = std::make_unique<ScoringSession>(*m_databases.examinees(), *m_data, *m_sink);
 
     buildWindow();
     widgetkit::applyCurrentSkin(this, m_services.folder);
@@ -632,7 +631,7 @@ void ScoringWindow::profileReady(const ProfileRecord& record, bool stored)
         m_services.messages->show(
             Message::waiting(QStringLiteral("ذخيره نمرات"),
                              QStringLiteral("نمرات نهايي آزمودني در پرونده ذخيره نشد؛ پروفايل نمايش داده مي شود.") +
-                                 u'\n' + m_main->lastError(),
+                                 u'\n' + m_databases.examinees()->lastError(),
                              MessageIcon::Warning));
     if (!m_openProfile) {
         m_services.messages->show(Message::selfClosing(QStringLiteral("اين بخش در نسخه بعدي فعال مي شود"), 2000));
@@ -651,7 +650,7 @@ void ScoringWindow::saveChanges()
     }
     personEdited();
     QString error;
-    if (!velor::saveDemographics(*m_main, m_session->sheet.person, &error)) {
+    if (!velor::saveDemographics(*m_databases.examinees(), m_session->sheet.person, &error)) {
         // What was typed stays in the boxes, so the user can try again.
         m_services.messages->show(Message::waiting(QStringLiteral("ذخيره تغييرات"),
                                                    QStringLiteral("تغييرات مشخصات آزمودني ذخيره نشد.") + u'\n' + error,

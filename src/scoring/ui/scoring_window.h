@@ -2,6 +2,7 @@
 
 #include "report/report_page.h"
 #include "scoring/scoring_session.h"
+#include "storage/program_databases.h"
 #include "widgetkit/services.h"
 
 #include <QWidget>
@@ -94,8 +95,7 @@ private:
     std::unique_ptr<ShowingSink> m_sink;
     std::function<report::ClinicDetails()> m_clinic;
     ProfileOpener m_openProfile;
-    std::unique_ptr<Database> m_main;
-    std::unique_ptr<Database> m_norms;
+    ProgramDatabases m_databases; // the examinees and the norms
     std::unique_ptr<ScoringData> m_data;
     std::unique_ptr<ScoringSession> m_session;
     bool m_filling = false; // the boxes are being filled from the record, not edited

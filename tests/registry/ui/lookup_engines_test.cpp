@@ -2,7 +2,7 @@
 // real PostgreSQL database, where the grid's length is the count the server keeps.
 #include "registry/ui/examinee_models.h"
 #include "registry/ui/lookup_window.h"
-#include "storage/examinee_database.h"
+#include "storage/program_databases.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
 #include "support/pg_server.h"
