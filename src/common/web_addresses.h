@@ -18,13 +18,13 @@ inline const QString kExamineeProgramDownload = QStringLiteral("https://velor.ex
 inline const QString kBlankWorkbookDownload = QStringLiteral("https://velor.example/download/velor-answer-sheet.xlsx");
 
 // Setting: the base address of the online update, with its two resources under it: one number, the
-// packed version of the newest release (3.14 is 314), and the newest installer, whose detached
-// signature is published beside it as the installer's address + ".sig".
+// packed version of the newest release (3.14 is 314), and the newest Debian package under one name
+// that never changes, whose detached signature is published beside it as its address + ".sig".
 inline const QString kUpdateSite = QStringLiteral("https://velor.example");
 inline const QString kVersionFilePath = QStringLiteral("/Soft/VELOR/LastVersion.txt");
-inline const QString kInstallerPath = QStringLiteral("/Soft/VELOR/setup-VELOR.exe");
-// Setting: the public half of the publisher's Ed25519 release key (base64). Only an installer
-// signed with its secret half is ever started; `velor-cli keygen` makes a new pair.
+inline const QString kPackagePath = QStringLiteral("/Soft/VELOR/velor_amd64.deb");
+// Setting: the public half of the publisher's Ed25519 release key (base64). Only a package signed
+// with its secret half is ever handed to the system's installer; `velor-cli keygen` makes a new pair.
 inline constexpr char kReleasePublicKey[] = "oSHf+OcK3+B53kL7IVjHRqaSYzwWivj8Bz38v2SVMAo=";
 } // namespace web
 
@@ -32,19 +32,19 @@ inline constexpr char kReleasePublicKey[] = "oSHf+OcK3+B53kL7IVjHRqaSYzwWivj8Bz3
 // point the update at a server (and a key) of their own.
 struct WebAddresses {
     QUrl versionFile;        // one number: the packed version of the newest release
-    QUrl installer;          // the newest installer (update window)
-    QByteArray releaseKey;   // the public key the installer's signature must check against
+    QUrl package;            // the newest release's Debian package (download window)
+    QByteArray releaseKey;   // the public key the package's signature must check against
     QUrl blankWorkbook;      // the empty answer workbook (file window)
     QUrl discussion;         // help button
     QUrl channel;            // messenger channel with update news
     QUrl programList;        // document listing the maker's programs
     QList<QUrl> bannerPages; // home page and two shop pages, opened one after another
 
-    // The version file and the installer under another base address (a publisher's test server).
+    // The version file and the package under another base address (a publisher's test server).
     void setUpdateSite(const QString& site)
     {
         versionFile = QUrl(site + web::kVersionFilePath);
-        installer = QUrl(site + web::kInstallerPath);
+        package = QUrl(site + web::kPackagePath);
     }
 
     static WebAddresses defaults()

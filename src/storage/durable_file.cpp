@@ -1,5 +1,6 @@
 #include "storage/durable_file.h"
 
+#include "storage/file_sync.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
 
@@ -10,29 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace velor {
-
-namespace {
-
-bool syncPath(const QString& path, int flags)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-} // namespace
-
-bool syncFile(const QString& path)
-{
-    return syncPath(path, O_RDONLY);
-}
 
 bool replaceFile(const QString& from, const QString& to, QString* error)
 {
@@ -47,7 +27,7 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
         return false;
     }
     // The rename itself lives in the folder: without this a crash can bring the old name back.
-    syncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncFolder(QFileInfo(to).absolutePath());
     return true;
 }
 
@@ -72,7 +52,7 @@ bool writeWhole(const QString& path, const std::function<bool(QIODevice& out, QS
             *error = QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString());
         return false;
     }
-    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+    syncFolder(QFileInfo(path).absolutePath());
     return true;
 }
 

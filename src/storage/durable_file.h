@@ -1,14 +1,13 @@
 #pragma once
 
+#include "storage/file_sync.h"
+
 #include <QString>
 #include <functional>
 
 class QIODevice;
 
 namespace velor {
-
-// Flushes a written file to the disk; false when the system could not.
-bool syncFile(const QString& path);
 
 // Renames a complete file over a user's file so that a crash at any moment leaves either the old
 // file or the whole new one: the new file is synced before the rename and its folder after it.

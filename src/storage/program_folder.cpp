@@ -4,8 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <sys/stat.h>
 
 namespace velor {
 
@@ -38,20 +36,6 @@ QString clinicFolder(const QString& config)
 
 } // namespace
 
-ProgramFolderPlaces ProgramFolderPlaces::ofThisProgram()
-{
-    ProgramFolderPlaces places;
-    places.executableFolder = QCoreApplication::applicationDirPath();
-#ifdef VELOR_INSTALL_BINDIR
-    places.installed = clean(places.executableFolder) == clean(QStringLiteral(VELOR_INSTALL_BINDIR));
-#endif
-#ifdef VELOR_CLINIC_CONFIG
-    places.clinicConfig = QStringLiteral(VELOR_CLINIC_CONFIG);
-#endif
-    places.dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return places;
-}
-
 ProgramFolderChoice chooseProgramFolder(const QStringList& arguments, const ProgramFolderPlaces& places)
 {
     using Source = ProgramFolderChoice::Source;
@@ -70,26 +54,6 @@ ProgramFolderChoice chooseProgramFolder(const QStringList& arguments, const Prog
     if (!clinic.isEmpty())
         return {clean(clinic), Source::Clinic};
     return {clean(places.dataHome + QStringLiteral("/velor")), Source::PerUser};
-}
-
-void keepNewFilesPrivate(const ProgramFolderChoice& folder)
-{
-    ::umask(folder.sharedWithGroup() ? 007 : 077);
-}
-
-bool makeProgramFolder(const ProgramFolderChoice& folder, QString* error)
-{
-    if (QFileInfo(folder.path).isDir())
-        return true;
-    if (QDir().mkpath(folder.path)) {
-        // The group of a clinic folder is the folder's own, so every clinician's files join it.
-        if (folder.sharedWithGroup())
-            ::chmod(QFile::encodeName(folder.path).constData(), 02770);
-        return true;
-    }
-    if (error)
-        *error = QStringLiteral("پوشه برنامه ساخته نشد: %1").arg(QDir::toNativeSeparators(folder.path));
-    return false;
 }
 
 QStringList withoutProgramFolderOption(const QStringList& arguments)

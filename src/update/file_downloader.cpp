@@ -134,6 +134,8 @@ void FileDownloader::DownloadFile(const QString& url, const QString& destination
     m_total = 0;
     m_url = url;
     m_destination = destination;
+    m_verifiedFile.clear();
+    m_verifiedSignature.clear();
     {
         const SignalScope scope(m_signalDepth);
         emit statusChanged(QStringLiteral("Getting file information"));
@@ -409,6 +411,8 @@ void FileDownloader::onSignatureFinished()
         rejectInstaller(signatureReason(check));
         return;
     }
+    m_verifiedFile = m_destination;
+    m_verifiedSignature = text;
     m_phase = Phase::Idle;
     emit DowloadComplete();
     conclude(true);

@@ -32,6 +32,10 @@ public:
     void setSignatureKey(const QByteArray& publicKeyBase64) { m_signatureKey = publicKeyBase64; }
 
     bool isBusy() const { return m_phase != Phase::Idle; }
+    // The file the last transfer wrote and its signature, set only once that signature checked
+    // against the key; empty otherwise. Whoever hands the file on checks it again with these.
+    QString verifiedFile() const { return m_verifiedFile; }
+    QByteArray verifiedSignature() const { return m_verifiedSignature; }
     bool isCancelled() const { return m_cancel; }
     qint64 bytesWritten() const { return m_written; }
     qint64 totalLength() const { return m_total; }
@@ -74,6 +78,8 @@ private:
     QByteArray m_signatureKey;
     QString m_url;
     QString m_destination;
+    QString m_verifiedFile;
+    QByteArray m_verifiedSignature;
     Phase m_phase = Phase::Idle;
     int m_signalDepth = 0;
     quint64 m_serial = 0; // tells a queued cancel of an earlier transfer from the running one

@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     services.messages = &messages;
     services.dialogs = &dialogs;
     services.openUrl = widgetkit::browserOpener(messages);
-    // A publisher tries a release on a test server before it goes online; the installer must still
+    // A publisher tries a release on a test server before it goes online; the package must still
     // carry the built-in key's signature.
     const QString updateSite = qEnvironmentVariable("VELOR_UPDATE_SITE");
     if (!updateSite.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "update/file_downloader.h"
 #include "update/installer_name.h"
+#include "update/release_signature.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -43,6 +45,8 @@ constexpr char kCloseButton[] = "Command1";
 
 const QString kDownload = QStringLiteral("دانلود");
 const QString kCancel = QStringLiteral("انصراف");
+const QString kInstallCaption = QStringLiteral("نصب نسخه جديد");
+const QString kErrorCaption = QStringLiteral("خطا");
 constexpr int kBarWidthTwips = 6700;
 
 // The download control's picture: an arrow coming down onto a tray, on a blue disc.
@@ -79,7 +83,8 @@ QPixmap downloadPicture(const QSize& size)
 } // namespace
 
 ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* parent)
-    : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this))
+    : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this)),
+      m_installer(new update::PackageInstaller(this))
 {
     widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("Downloading File ... "),
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -92,10 +97,10 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     layout->setHorizontalSpacing(12);
     layout->setVerticalSpacing(10);
 
-    // The installer's address, kept out of sight.
+    // The package's address, kept out of sight.
     m_addressLabel = new QLabel(QStringLiteral("Address File :"), this);
     m_addressLabel->setObjectName(QLatin1String(names::kAddressLabel));
-    m_addressEdit = new QLineEdit(m_services.web.installer.toString(), this);
+    m_addressEdit = new QLineEdit(m_services.web.package.toString(), this);
     m_addressEdit->setObjectName(QLatin1String(names::kAddressEdit));
     m_addressEdit->setLayoutDirection(Qt::LeftToRight);
     m_addressLabel->hide();
@@ -139,21 +144,22 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     layout->addLayout(barRow, 0, 1);
 
     m_downloadButton = widgetkit::namedButton(names::kDownloadButton, kDownload, this, QSize(110, 34));
-    auto* closeButton = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this, QSize(90, 34));
+    m_closeButton = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this, QSize(90, 34));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_downloadButton);
     buttons->addStretch();
-    buttons->addWidget(closeButton);
+    buttons->addWidget(m_closeButton);
     layout->addLayout(buttons, 1, 1);
     layout->addWidget(m_addressLabel, 2, 0);
     layout->addWidget(m_addressEdit, 2, 1);
     layout->setRowStretch(1, 1);
 
     connect(m_downloadButton, &QPushButton::clicked, this, &ProgressWindow::toggleDownload);
-    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_downloader, &update::FileDownloader::DownloadProgress, this, &ProgressWindow::onProgress);
     connect(m_downloader, &update::FileDownloader::DownloadErrors, this, &ProgressWindow::onErrors);
     connect(m_downloader, &update::FileDownloader::DowloadComplete, this, &ProgressWindow::onComplete);
+    connect(m_installer, &update::PackageInstaller::finished, this, &ProgressWindow::onInstallerFinished);
 
     widgetkit::applyCurrentSkin(this, m_services.folder);
     // The window's own size, or more where the skin's text and padding need it: never cut.
@@ -197,19 +203,94 @@ void ProgressWindow::onComplete()
     m_services.messages->show(Message::waiting(
         QStringLiteral("Success"), QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), MessageIcon::Information));
     m_downloadButton->setText(kDownload);
-    // Only a file whose signature checked reaches this point.
-    const QString installer = destination();
-    QFile::setPermissions(installer, QFile::permissions(installer) | QFile::ExeOwner | QFile::ExeUser);
-    if (!m_services.startProgram(installer, m_services.folder)) {
+    handOffPackage();
+}
+
+void ProgressWindow::handOffPackage()
+{
+    // Only the file the downloader verified, under the path it verified, is ever handed on.
+    const QString package = m_downloader->verifiedFile();
+    if (package.isEmpty() || m_installer->isBusy())
+        return;
+    const QString name = widgetkit::leftToRight(QFileInfo(package).fileName());
+    const QString question = QStringLiteral("نسخه جديد برنامه دانلود شد و امضاي ناشر آن تاييد شد:\n%1\n"
+                                            "اين بسته اكنون نصب شود؟ براي نصب، رمز مدير سيستم پرسيده مي شود.")
+                                 .arg(name);
+    if (m_services.messages->show(Message::question(kInstallCaption, question)) != MessageAnswer::Yes)
+        return;
+    // The question may have stood open a long time: the file is checked again as it is handed on.
+    if (verifyFile(package, m_downloader->verifiedSignature(), m_services.web.releaseKey) != SignatureCheck::Valid) {
+        if (QFileInfo(package).isFile())
+            QFile::remove(package);
         m_services.messages->show(
-            Message::waiting(QStringLiteral("Error"),
-                             QStringLiteral("فايل نصب اجرا نشد. مي توانيد آن را خودتان از اين مسير اجرا كنيد:\n") +
-                                 QDir::toNativeSeparators(installer),
+            Message::waiting(kErrorCaption,
+                             QStringLiteral("فايل %1 پس از دانلود تغيير كرده است و امضاي ناشر ديگر با آن نمي خواند.\n"
+                                            "فايل پاك شد و نصب نمي شود.")
+                                 .arg(name),
                              MessageIcon::Error));
         return;
     }
-    close();
-    emit installerStarted();
+    m_package = package;
+    setInstalling(true);
+    m_installer->install(package);
+}
+
+void ProgressWindow::onInstallerFinished(update::PackageInstaller::Outcome outcome)
+{
+    setInstalling(false);
+    using Outcome = update::PackageInstaller::Outcome;
+    switch (outcome) {
+    case Outcome::Installed: {
+        const QString program = update::PackageInstaller::installedProgram();
+        if (!m_services.startProgram(program, m_services.folder)) {
+            m_services.messages->show(Message::waiting(
+                kErrorCaption,
+                QStringLiteral("نسخه جديد نصب شد اما اجرا نشد. برنامه را ببنديد و دوباره باز كنيد:\n") +
+                    widgetkit::leftToRight(program),
+                MessageIcon::Warning));
+            return;
+        }
+        close();
+        emit installerStarted();
+        return;
+    }
+    case Outcome::NotInstalled: {
+        QString text = QStringLiteral("نسخه جديد نصب نشد (نصب لغو شد يا با خطا پايان يافت). "
+                                      "برنامه با همين نسخه به كار خود ادامه مي دهد.");
+        for (const QString& line : m_installer->errorOutput().split(u'\n', Qt::SkipEmptyParts))
+            text += u'\n' + widgetkit::leftToRight(line);
+        m_services.messages->show(Message::waiting(kErrorCaption, text, MessageIcon::Warning));
+        return;
+    }
+    case Outcome::HandedToDesktop:
+        m_services.messages->show(Message::waiting(
+            kInstallCaption,
+            QStringLiteral("فايل %1 در برنامه نصب نرم افزار سيستم باز شد. نصب را در همان پنجره به پايان برسانيد "
+                           "و سپس برنامه را ببنديد و دوباره باز كنيد.")
+                .arg(widgetkit::leftToRight(QFileInfo(m_package).fileName())),
+            MessageIcon::Information));
+        return;
+    case Outcome::ManualOnly:
+        m_services.messages->show(Message::waiting(
+            kInstallCaption,
+            QStringLiteral("برنامه اي براي نصب خودكار پيدا نشد. براي نصب نسخه جديد، اين فرمان را در ترمينال "
+                           "اجرا كنيد:\n") +
+                widgetkit::leftToRight(update::PackageInstaller::manualCommand(m_package)),
+            MessageIcon::Information));
+        return;
+    }
+}
+
+void ProgressWindow::setInstalling(bool installing)
+{
+    // While the system's installer runs, nothing here may start another transfer or close the
+    // window: closing would end the installer half way.
+    m_downloadButton->setEnabled(!installing);
+    m_closeButton->setEnabled(!installing);
+    if (installing)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void ProgressWindow::setIdle()
@@ -221,6 +302,10 @@ void ProgressWindow::setIdle()
 
 void ProgressWindow::closeEvent(QCloseEvent* event)
 {
+    if (m_installer->isBusy()) {
+        event->ignore();
+        return;
+    }
     // Closing in the middle of a transfer cancels it; no partial file stays behind.
     if (m_downloader->isBusy()) {
         m_downloader->Cancel();

@@ -1,10 +1,12 @@
 #include "support/http_server.h"
 #include "support/shell_fixture.h"
+#include "update/system_tools.h"
 
 #include "common/version.h"
 #include "shell/ui/main_window.h"
 #include "shell/ui/shell.h"
 #include "update/file_downloader.h"
+#include "update/package_installer.h"
 #include "update/release_signature.h"
 #include "update/ui/progress_window.h"
 #include "update/ui/update_window.h"
@@ -26,15 +28,15 @@ using update::UpdateWindow;
 namespace {
 
 const QString kVersionAt = QStringLiteral("/Soft/VELOR/LastVersion.txt");
-const QString kInstallerAt = QStringLiteral("/Soft/VELOR/setup-VELOR.exe");
-const QString kSignatureAt = kInstallerAt + QStringLiteral(".sig");
+const QString kPackageAt = QStringLiteral("/Soft/VELOR/velor_amd64.deb");
+const QString kSignatureAt = kPackageAt + QStringLiteral(".sig");
 const QString kDownload = QStringLiteral("دانلود");
 const QString kCancel = QStringLiteral("انصراف");
 
-// An installer large enough to arrive in a few hundred chunks.
-QByteArray installerBytes()
+// A package large enough to arrive in a few hundred chunks.
+QByteArray packageBytes()
 {
-    QByteArray bytes = "#!/bin/sh\nexit 0\n";
+    QByteArray bytes = "!<arch>\ndebian-binary   ";
     while (bytes.size() < 300 * 1024)
         bytes += QByteArray::number(bytes.size()) + ' ';
     return bytes;
@@ -43,7 +45,7 @@ QByteArray installerBytes()
 QByteArray signatureOf(const QByteArray& bytes, const QByteArray& secretKey)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("installer")));
+    QFile file(dir.filePath(QStringLiteral("package")));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
     file.close();
@@ -53,20 +55,27 @@ QByteArray signatureOf(const QByteArray& bytes, const QByteArray& secretKey)
     return signature + '\n';
 }
 
-// The publisher's site on 127.0.0.1, a program folder and a record of every program started.
+// The publisher's site on 127.0.0.1, a program folder, a record of every program started, and a
+// machine with pkexec and apt-get that install whatever they are given.
 struct UpdateFixture {
     ShellFixture shell;
     TestHttpServer site;
+    SystemTools tools;
     update::ReleaseKeyPair keys = update::generateReleaseKeys();
-    QByteArray installer = installerBytes();
+    QByteArray package = packageBytes();
     QStringList started;
     bool startWorks = true;
 
-    UpdateFixture() { publish(installer, signatureOf(installer, keys.secretKey)); }
+    UpdateFixture()
+    {
+        publish(package, signatureOf(package, keys.secretKey));
+        tools.add(QStringLiteral("pkexec"));
+        tools.add(QStringLiteral("apt-get"));
+    }
 
     void publish(const QByteArray& file, const QByteArray& signature, int status = 200)
     {
-        site.answer(kInstallerAt, TestHttpServer::ok(file, status));
+        site.answer(kPackageAt, TestHttpServer::ok(file, status));
         site.answer(kSignatureAt, TestHttpServer::ok(signature));
     }
 
@@ -74,7 +83,7 @@ struct UpdateFixture {
     {
         widgetkit::Services s = shell.services();
         s.web.versionFile = site.url(kVersionAt);
-        s.web.installer = site.url(kInstallerAt);
+        s.web.package = site.url(kPackageAt);
         s.web.releaseKey = keys.publicKey;
         s.startProgram = [this](const QString& program, const QString&) {
             started << program;
@@ -83,7 +92,13 @@ struct UpdateFixture {
         return s;
     }
 
-    QString destination() const { return shell.folder.file(QStringLiteral("setup-VELOR.exe")); }
+    QString destination() const { return shell.folder.file(QStringLiteral("velor_amd64.deb")); }
+    // What pkexec is asked to run when it installs the downloaded package.
+    QList<QStringList> aptInstall() const
+    {
+        return {
+            {tools.program(QStringLiteral("apt-get")), QStringLiteral("install"), QStringLiteral("-y"), destination()}};
+    }
     // Every file in the program folder, so a test sees anything left behind.
     QStringList folderFiles() const
     {
@@ -209,7 +224,7 @@ TEST(UpdateWindow, MainWindowOpensItAndKeepsItselfDisabledWhileProgressIsOpen)
         EXPECT_EQ(progress->windowTitle(), QStringLiteral("Downloading File ... "));
         EXPECT_EQ(button(progress, "cmdUpdate")->text(), kDownload);
         EXPECT_EQ(button(progress, "Command1")->text(), QStringLiteral("بستن"));
-        EXPECT_EQ(progress->findChild<QLineEdit*>("Text")->text(), f.site.url(kInstallerAt).toString());
+        EXPECT_EQ(progress->findChild<QLineEdit*>("Text")->text(), f.site.url(kPackageAt).toString());
         EXPECT_FALSE(progress->findChild<QLineEdit*>("Text")->isVisible());
         EXPECT_EQ(labelText(progress, "Label1"), QStringLiteral("Address File :"));
         EXPECT_FALSE(progress->findChild<QLabel*>("Label1")->isVisible());
@@ -222,12 +237,12 @@ TEST(UpdateWindow, MainWindowOpensItAndKeepsItselfDisabledWhileProgressIsOpen)
     }
 }
 
-TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
+TEST(ProgressWindow, InstallsTheVerifiedPackageStartsTheNewVersionAndEndsTheProgram)
 {
     for (const int status : {200, 206}) {
         SCOPED_TRACE(status);
         UpdateFixture f;
-        f.publish(f.installer, signatureOf(f.installer, f.keys.secretKey), status);
+        f.publish(f.package, signatureOf(f.package, f.keys.secretKey), status);
         f.site.answer(kVersionAt, TestHttpServer::ok("314"));
         widgetkit::Services services = f.services();
         services.runModal = [&](QDialog& dialog) {
@@ -243,7 +258,7 @@ TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
         QTest::mouseClick(button(mainWindow, "Command17"), Qt::LeftButton);
         ProgressWindow* progress = openProgressWindow();
         ASSERT_TRUE(progress);
-        // The window goes once the installer runs; what it showed last is taken then.
+        // The window goes once the new version runs; what it showed last is taken then.
         QString percentShown;
         bool barFull = false;
         QObject::connect(progress, &ProgressWindow::installerStarted, [&] {
@@ -256,16 +271,23 @@ TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
 
         EXPECT_EQ(ended.first().first().toInt(), 0);
         EXPECT_FALSE(mainWindow->isLoaded()) << "the program ended through its exit path";
-        EXPECT_EQ(f.started, QStringList{f.destination()});
+        EXPECT_EQ(f.tools.calls(QStringLiteral("pkexec")), f.aptInstall());
+        EXPECT_EQ(f.started, QStringList{update::PackageInstaller::installedProgram()});
         QFile saved(f.destination());
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(saved.readAll() == f.installer);
-        EXPECT_TRUE(QFileInfo(f.destination()).isExecutable());
-        ASSERT_EQ(f.shell.messages.messages.size(), 1);
+        EXPECT_TRUE(saved.readAll() == f.package);
+        ASSERT_EQ(f.shell.messages.messages.size(), 2) << f.shell.texts().join(u'|').toStdString();
         const Message& m = f.shell.messages.messages.first();
         EXPECT_EQ(m.text, QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "));
         EXPECT_EQ(m.caption, QStringLiteral("Success"));
         EXPECT_EQ(m.icon, MessageIcon::Information);
+        // The user was asked first, naming the package, with "no" under Enter.
+        const Message& consent = f.shell.messages.messages[1];
+        EXPECT_EQ(consent.caption, QStringLiteral("نصب نسخه جديد"));
+        EXPECT_EQ(consent.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(consent.defaultAnswer, MessageAnswer::No);
+        EXPECT_TRUE(consent.text.contains(QStringLiteral("velor_amd64.deb"))) << consent.text.toStdString();
+        EXPECT_TRUE(consent.text.contains(QStringLiteral("نصب شود؟"))) << consent.text.toStdString();
         EXPECT_EQ(percentShown, QStringLiteral("100%"));
         EXPECT_TRUE(barFull);
         flushDeletes();
@@ -273,7 +295,7 @@ TEST(ProgressWindow, StartsTheVerifiedInstallerAndEndsTheProgram)
 
         QByteArray asked;
         for (const QByteArray& head : f.site.requests()) {
-            if (head.startsWith("GET " + kInstallerAt.toUtf8() + " HTTP/1.1"))
+            if (head.startsWith("GET " + kPackageAt.toUtf8() + " HTTP/1.1"))
                 asked = head;
         }
         EXPECT_TRUE(asked.contains("\r\nRange: bytes=0-")) << asked.constData();
@@ -289,11 +311,11 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
         std::function<QString(UpdateFixture&)> message; // the whole text, or its start for unverified files
         bool startsWith = false;
     };
-    auto answer = [](TestHttpServer::Answer a) { return [a](UpdateFixture& f) { f.site.answer(kInstallerAt, a); }; };
+    auto answer = [](TestHttpServer::Answer a) { return [a](UpdateFixture& f) { f.site.answer(kPackageAt, a); }; };
     auto text = [](const QString& t) { return [t](UpdateFixture&) { return t; }; };
-    TestHttpServer::Answer early = TestHttpServer::ok(installerBytes());
+    TestHttpServer::Answer early = TestHttpServer::ok(packageBytes());
     early.sendBytes = early.body.size() / 3;
-    TestHttpServer::Answer unannounced = TestHttpServer::ok(installerBytes());
+    TestHttpServer::Answer unannounced = TestHttpServer::ok(packageBytes());
     unannounced.withLength = false;
     TestHttpServer::Answer zero = TestHttpServer::ok(QByteArray());
     TestHttpServer::Answer huge = TestHttpServer::ok("x");
@@ -306,7 +328,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
     const QList<Case> cases = {
         {"404", answer(TestHttpServer::status(404, "Not Found")),
          [](UpdateFixture& f) {
-             return QStringLiteral("The file, \"%1\" was not found!").arg(f.site.url(kInstallerAt).toString());
+             return QStringLiteral("The file, \"%1\" was not found!").arg(f.site.url(kPackageAt).toString());
          }},
         {"401", answer(TestHttpServer::status(401, "Unauthorized")), text(QStringLiteral("Authorization failed!"))},
         {"204", answer(TestHttpServer::status(204, "No Content")), text(QStringLiteral("Nothing to download!"))},
@@ -320,20 +342,20 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
          text(QStringLiteral("There is not enough free space on disk for this file."))},
         {"one byte changed",
          [](UpdateFixture& f) {
-             QByteArray changed = f.installer;
+             QByteArray changed = f.package;
              changed[1000] = 'Z';
-             f.publish(changed, signatureOf(f.installer, f.keys.secretKey));
+             f.publish(changed, signatureOf(f.package, f.keys.secretKey));
          },
          text(unverified), true},
         {"signature missing",
          [](UpdateFixture& f) { f.site.answer(kSignatureAt, TestHttpServer::status(404, "Not Found")); },
          text(unverified), true},
         {"signature truncated",
-         [](UpdateFixture& f) { f.publish(f.installer, signatureOf(f.installer, f.keys.secretKey).left(50)); },
+         [](UpdateFixture& f) { f.publish(f.package, signatureOf(f.package, f.keys.secretKey).left(50)); },
          text(unverified), true},
         {"signed with another key",
          [](UpdateFixture& f) {
-             f.publish(f.installer, signatureOf(f.installer, update::generateReleaseKeys().secretKey));
+             f.publish(f.package, signatureOf(f.package, update::generateReleaseKeys().secretKey));
          },
          text(unverified), true},
     };
@@ -348,6 +370,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
         progress.show();
         downloadAndWait(progress);
 
+        EXPECT_FALSE(f.tools.anyRan()) << "nothing reached the system's installer";
         ASSERT_EQ(f.shell.messages.messages.size(), 1) << f.shell.texts().join(u'|').toStdString();
         const Message& m = f.shell.messages.messages.first();
         const QString expected = c.message(f);
@@ -363,6 +386,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
         EXPECT_EQ(complete.count(), 0);
         EXPECT_EQ(ending.count(), 0);
         EXPECT_TRUE(f.started.isEmpty());
+        EXPECT_TRUE(progress.downloader()->verifiedFile().isEmpty());
         EXPECT_EQ(f.folderFiles(), before) << "nothing left in the program folder";
         EXPECT_TRUE(progress.isVisible());
     }
@@ -373,10 +397,10 @@ TEST(ProgressWindow, CancelOrCloseMidTransferDeletesThePartialFile)
     for (const char* control : {"cmdUpdate", "Command1"}) {
         SCOPED_TRACE(control);
         UpdateFixture f;
-        TestHttpServer::Answer half = TestHttpServer::ok(f.installer);
-        half.sendBytes = f.installer.size() / 2;
+        TestHttpServer::Answer half = TestHttpServer::ok(f.package);
+        half.sendBytes = f.package.size() / 2;
         half.hold = true;
-        f.site.answer(kInstallerAt, half);
+        f.site.answer(kPackageAt, half);
         ProgressWindow progress(f.services());
         progress.show();
         QSignalSpy finished(progress.downloader(), &update::FileDownloader::finished);
@@ -400,12 +424,13 @@ TEST(ProgressWindow, CancelOrCloseMidTransferDeletesThePartialFile)
         EXPECT_EQ(progress.findChild<QWidget*>("I1")->width(), 0);
         EXPECT_TRUE(f.shell.messages.messages.isEmpty());
         EXPECT_TRUE(f.started.isEmpty());
+        EXPECT_FALSE(f.tools.anyRan());
     }
 }
 
 TEST(ProgressWindow, ADestinationThatCannotBeWrittenGivesTheWriteError)
 {
-    // A folder standing where the installer would go, and an address without a file name, which
+    // A folder standing where the package would go, and an address without a file name, which
     // makes the program folder itself the destination.
     for (const bool folderInTheWay : {true, false}) {
         SCOPED_TRACE(folderInTheWay ? "folder in the way" : "no file name");
@@ -413,10 +438,10 @@ TEST(ProgressWindow, ADestinationThatCannotBeWrittenGivesTheWriteError)
         if (folderInTheWay) {
             ASSERT_TRUE(QDir().mkdir(f.destination()));
         }
-        f.site.answer(QStringLiteral("/Soft/VELOR/"), TestHttpServer::ok(f.installer));
+        f.site.answer(QStringLiteral("/Soft/VELOR/"), TestHttpServer::ok(f.package));
         widgetkit::Services services = f.services();
         if (!folderInTheWay)
-            services.web.installer = f.site.url(QStringLiteral("/Soft/VELOR/"));
+            services.web.package = f.site.url(QStringLiteral("/Soft/VELOR/"));
         const QStringList before = f.folderFiles();
         ProgressWindow progress(services);
         progress.show();
@@ -430,22 +455,227 @@ TEST(ProgressWindow, ADestinationThatCannotBeWrittenGivesTheWriteError)
         EXPECT_EQ(QFileInfo(f.destination()).isDir(), folderInTheWay);
         EXPECT_TRUE(QFileInfo::exists(f.shell.folder.file(DbFile::Main)));
         EXPECT_TRUE(f.started.isEmpty());
+        EXPECT_FALSE(f.tools.anyRan());
     }
 }
 
-TEST(ProgressWindow, AnInstallerThatWillNotStartKeepsTheProgramOpen)
+namespace {
+
+// Records like the program's sink, and lets a test act while the user is being asked.
+class AskingSink : public RecordingSink {
+public:
+    MessageAnswer show(const Message& message) override
+    {
+        if (message.buttons == MessageButtons::YesNo && whileAsked)
+            whileAsked();
+        return RecordingSink::show(message);
+    }
+    std::function<void()> whileAsked;
+};
+
+// Downloads through the window and waits until the system's installer, if it was given the package,
+// has finished with it.
+void downloadAndInstall(ProgressWindow& progress)
+{
+    downloadAndWait(progress);
+    ASSERT_TRUE(waitUntil([&] { return !progress.installer()->isBusy(); }));
+}
+
+} // namespace
+
+TEST(ProgressWindow, OnlyAConsentedUnchangedPackageReachesTheInstaller)
+{
+    const QString changed = QStringLiteral("پس از دانلود تغيير كرده است");
+    struct Case {
+        const char* what;
+        MessageAnswer answer;
+        std::function<void(UpdateFixture&)> whileAsked; // what happens to the file meanwhile
+        bool handedOn;
+        bool fileStays;
+        QString refusal; // part of the last message, when the file is refused
+    };
+    const QList<Case> cases = {
+        {"consented", MessageAnswer::Yes, nullptr, true, true, QString()},
+        {"declined", MessageAnswer::No, nullptr, false, true, QString()},
+        {"one byte changed while asked", MessageAnswer::Yes,
+         [](UpdateFixture& f) {
+             QFile file(f.destination());
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(1000);
+             file.write("Z");
+         },
+         false, false, changed},
+        {"replaced by a longer file while asked", MessageAnswer::Yes,
+         [](UpdateFixture& f) {
+             QFile file(f.destination());
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("more");
+         },
+         false, false, changed},
+        {"removed while asked", MessageAnswer::Yes,
+         [](UpdateFixture& f) { ASSERT_TRUE(QFile::remove(f.destination())); }, false, false, changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateFixture f;
+        AskingSink sink;
+        sink.queueAnswer(MessageAnswer::Ok);
+        sink.queueAnswer(c.answer);
+        if (c.whileAsked)
+            sink.whileAsked = [&] { c.whileAsked(f); };
+        widgetkit::Services services = f.services();
+        services.messages = &sink;
+        ProgressWindow progress(services);
+        QSignalSpy ending(&progress, &ProgressWindow::installerStarted);
+        progress.show();
+        downloadAndInstall(progress);
+
+        EXPECT_EQ(f.tools.calls(QStringLiteral("pkexec")), c.handedOn ? f.aptInstall() : QList<QStringList>())
+            << "what reached the system's installer";
+        EXPECT_EQ(ending.count(), c.handedOn ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(f.destination()), c.fileStays);
+        ASSERT_EQ(sink.messages.size(), c.refusal.isEmpty() ? 2 : 3);
+        EXPECT_EQ(sink.messages[1].buttons, MessageButtons::YesNo);
+        if (!c.refusal.isEmpty()) {
+            const Message& m = sink.messages.last();
+            EXPECT_TRUE(m.text.contains(c.refusal)) << m.text.toStdString();
+            EXPECT_TRUE(m.text.contains(QStringLiteral("velor_amd64.deb"))) << m.text.toStdString();
+            EXPECT_EQ(m.icon, MessageIcon::Error);
+        }
+        if (!c.handedOn) {
+            EXPECT_TRUE(f.started.isEmpty());
+            EXPECT_TRUE(progress.isVisible());
+            EXPECT_TRUE(button(&progress, "cmdUpdate")->isEnabled());
+        }
+    }
+}
+
+TEST(ProgressWindow, AnInstallThatEndsInNoNewVersionKeepsTheProgramRunning)
+{
+    const QString notInstalled = QStringLiteral("نسخه جديد نصب نشد");
+    const QString notStarted = QStringLiteral("نسخه جديد نصب شد اما اجرا نشد");
+    const QString opened = QStringLiteral("در برنامه نصب نرم افزار سيستم باز شد");
+    const QString byHand = QStringLiteral("اين فرمان را در ترمينال اجرا كنيد");
+    struct Case {
+        const char* what;
+        std::function<void(UpdateFixture&)> arrange;
+        QStringList said; // parts of the last message
+        MessageIcon icon;
+        bool aptRan;
+        bool xdgOpenRan;
+        bool startTried = false; // the new version was installed and its start attempted
+    };
+    const QString dpkgError = QStringLiteral("E: Sub-process /usr/bin/dpkg returned an error code (1)");
+    const QList<Case> cases = {
+        {"apt-get fails",
+         [&](UpdateFixture& f) { f.tools.add(QStringLiteral("pkexec"), 100, dpkgError.toUtf8()); },
+         {notInstalled, dpkgError},
+         MessageIcon::Warning,
+         true,
+         false},
+        {"password dialog dismissed",
+         [](UpdateFixture& f) { f.tools.add(QStringLiteral("pkexec"), 126); },
+         {notInstalled},
+         MessageIcon::Warning,
+         true,
+         false},
+        {"the new version does not start",
+         [](UpdateFixture& f) { f.startWorks = false; },
+         {notStarted, update::PackageInstaller::installedProgram()},
+         MessageIcon::Warning,
+         true,
+         false,
+         true},
+        {"no pkexec: the software installer",
+         [](UpdateFixture& f) {
+             f.tools.remove(QStringLiteral("pkexec"));
+             f.tools.add(QStringLiteral("xdg-open"));
+         },
+         {opened, QStringLiteral("velor_amd64.deb")},
+         MessageIcon::Information,
+         false,
+         true},
+        {"no apt-get: the software installer",
+         [](UpdateFixture& f) {
+             f.tools.remove(QStringLiteral("apt-get"));
+             f.tools.add(QStringLiteral("xdg-open"));
+         },
+         {opened},
+         MessageIcon::Information,
+         false,
+         true},
+        {"the software installer cannot open it",
+         [](UpdateFixture& f) {
+             f.tools.remove(QStringLiteral("pkexec"));
+             f.tools.add(QStringLiteral("xdg-open"), 3);
+         },
+         {byHand, QStringLiteral("sudo apt-get install ")},
+         MessageIcon::Information,
+         false,
+         true},
+        {"nothing installs packages",
+         [](UpdateFixture& f) {
+             f.tools.remove(QStringLiteral("pkexec"));
+             f.tools.remove(QStringLiteral("apt-get"));
+         },
+         {byHand, QStringLiteral("sudo apt-get install ")},
+         MessageIcon::Information,
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UpdateFixture f;
+        c.arrange(f);
+        ProgressWindow progress(f.services());
+        QSignalSpy ending(&progress, &ProgressWindow::installerStarted);
+        progress.show();
+        downloadAndInstall(progress);
+
+        EXPECT_EQ(f.tools.calls(QStringLiteral("pkexec")), c.aptRan ? f.aptInstall() : QList<QStringList>());
+        EXPECT_EQ(f.tools.calls(QStringLiteral("xdg-open")),
+                  c.xdgOpenRan ? QList<QStringList>{{f.destination()}} : QList<QStringList>());
+        EXPECT_EQ(ending.count(), 0);
+        EXPECT_TRUE(progress.isVisible());
+        EXPECT_TRUE(button(&progress, "cmdUpdate")->isEnabled());
+        EXPECT_TRUE(button(&progress, "Command1")->isEnabled());
+        ASSERT_EQ(f.shell.messages.messages.size(), 3) << f.shell.texts().join(u'|').toStdString();
+        EXPECT_EQ(f.shell.messages.messages[1].buttons, MessageButtons::YesNo);
+        const Message& m = f.shell.messages.messages[2];
+        for (const QString& part : c.said)
+            EXPECT_TRUE(m.text.contains(part)) << m.text.toStdString() << " lacks " << part.toStdString();
+        EXPECT_EQ(m.icon, c.icon);
+        if (m.text.contains(byHand)) {
+            EXPECT_TRUE(m.text.contains(update::PackageInstaller::manualCommand(f.destination())));
+        }
+        EXPECT_EQ(f.started, c.startTried ? QStringList{update::PackageInstaller::installedProgram()} : QStringList());
+        QFile kept(f.destination());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the verified package stays for the user";
+        EXPECT_TRUE(kept.readAll() == f.package);
+    }
+}
+
+TEST(ProgressWindow, StaysOpenAndAnswersWhileTheSystemsInstallerRuns)
 {
     UpdateFixture f;
-    f.startWorks = false;
+    f.tools.hold(QStringLiteral("pkexec"));
     ProgressWindow progress(f.services());
     QSignalSpy ending(&progress, &ProgressWindow::installerStarted);
     progress.show();
-    downloadAndWait(progress);
-    EXPECT_EQ(f.started, QStringList{f.destination()});
-    EXPECT_EQ(ending.count(), 0);
+    QTest::mouseClick(button(&progress, "cmdUpdate"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.tools.calls(QStringLiteral("pkexec")).size() == 1; }));
+
+    // The password dialog may stand open for minutes: the window answers, and cannot be closed.
+    EXPECT_TRUE(progress.installer()->isBusy());
+    EXPECT_FALSE(button(&progress, "cmdUpdate")->isEnabled());
+    EXPECT_FALSE(button(&progress, "Command1")->isEnabled());
+    EXPECT_EQ(progress.cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(progress.close());
     EXPECT_TRUE(progress.isVisible());
-    ASSERT_EQ(f.shell.messages.messages.size(), 2);
-    EXPECT_EQ(f.shell.messages.messages[1].caption, QStringLiteral("Error"));
-    EXPECT_TRUE(f.shell.messages.messages[1].text.contains(QDir::toNativeSeparators(f.destination())));
-    EXPECT_TRUE(QFileInfo(f.destination()).isExecutable()) << "the verified file stays for the user to run";
+    EXPECT_EQ(ending.count(), 0);
+
+    f.tools.release(QStringLiteral("pkexec"));
+    ASSERT_TRUE(waitUntil([&] { return ending.count() == 1; }));
+    EXPECT_EQ(f.started, QStringList{update::PackageInstaller::installedProgram()});
+    EXPECT_FALSE(progress.isVisible());
 }
