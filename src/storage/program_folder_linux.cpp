@@ -17,7 +17,8 @@ ProgramFolderPlaces ProgramFolderPlaces::ofThisProgram()
     ProgramFolderPlaces places;
     places.executableFolder = QCoreApplication::applicationDirPath();
 #ifdef VELOR_INSTALL_BINDIR
-    places.installed = QDir::cleanPath(places.executableFolder) == QDir::cleanPath(QStringLiteral(VELOR_INSTALL_BINDIR));
+    places.installed =
+        QDir::cleanPath(places.executableFolder) == QDir::cleanPath(QStringLiteral(VELOR_INSTALL_BINDIR));
 #endif
 #ifdef VELOR_CLINIC_CONFIG
     places.clinicConfig = QStringLiteral(VELOR_CLINIC_CONFIG);
