@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -270,11 +271,14 @@ TEST_F(CliFolder, BatchScoreOnAFullDiskStoresNothingAndLeavesNoCsv)
 
     QTemporaryDir mountPoint;
     QProcess process;
-    process.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
-                              "mount -t tmpfs -o size=16k tmpfs \"$0\" || exit 99; "
-                              "\"$@\"; rc=$?; echo \"left: $(ls -A \"$0\")\"; exit $rc",
-                              mountPoint.path(), QStringLiteral(VELOR_CLI), "--program-folder", dir.path(),
-                              "batch-score", "--csv", mountPoint.filePath("scores.csv")});
+    // An ordinary account mounts in a user namespace of its own; root needs none.
+    const QStringList asMounter = ::geteuid() == 0 ? QStringList() : QStringList{"-r"};
+    process.start("unshare",
+                  asMounter + QStringList{"-m", "--propagation", "private", "sh", "-c",
+                                          "mount -t tmpfs -o size=16k tmpfs \"$0\" || exit 99; "
+                                          "\"$@\"; rc=$?; echo \"left: $(ls -A \"$0\")\"; exit $rc",
+                                          mountPoint.path(), QStringLiteral(VELOR_CLI), "--program-folder", dir.path(),
+                                          "batch-score", "--csv", mountPoint.filePath("scores.csv")});
     ASSERT_TRUE(process.waitForFinished(120000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     const QString err = QString::fromUtf8(process.readAllStandardError());
