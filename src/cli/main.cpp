@@ -758,7 +758,7 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args[1];
     QString error;
-    if (command != u"install" && !layOutOnFirstUse(chosen, InventoryContent::builtIn(), &error)) {
+    if (command != u"install" && !layOutOnFirstUse(chosen, &error)) {
         err(error);
         return 1;
     }

@@ -203,13 +203,13 @@ InstallReport refreshContent(const QString& folder, const InventoryContent& cont
     return report;
 }
 
-bool layOutOnFirstUse(const ProgramFolderChoice& folder, const InventoryContent& content, QString* error)
+bool layOutOnFirstUse(const ProgramFolderChoice& folder, QString* error)
 {
     if (!folder.laidOutOnFirstUse() || QFileInfo::exists(programPath(folder.path, schema::fileName(DbFile::Main))))
         return true;
     if (!makeProgramFolder(folder, error))
         return false;
-    const InstallReport report = installMissing(folder.path, content);
+    const InstallReport report = installMissing(folder.path, InventoryContent::builtIn());
     if (!report.ok() && error)
         *error = report.errors.join(u'\n');
     return report.ok();

@@ -24,10 +24,11 @@ QString userGuidePath(const QString& folder);
 // under a temporary name and renamed into place, so an interrupted install leaves no half file.
 InstallReport installMissing(const QString& folder, const InventoryContent& content);
 
-// An installed program's clinic or per-user folder is laid out, as installMissing does, the first
-// time the program uses it: when it has no main database yet. Any other folder, and a folder that
-// has its main database, is left to the start-up checks. False with a Persian message.
-bool layOutOnFirstUse(const ProgramFolderChoice& folder, const InventoryContent& content, QString* error);
+// An installed program's clinic or per-user folder is laid out with the built-in content, as
+// installMissing does, the first time the program uses it: when it has no main database yet. Any
+// other folder, and a folder that has its main database, is left to the start-up checks (and the
+// built-in content is not even read). False with a Persian message.
+bool layOutOnFirstUse(const ProgramFolderChoice& folder, QString* error);
 
 // Replaces the inventory content of an existing installation (item texts, norm tables and
 // paragraphs) with the given content, leaving every examinee row alone.

@@ -163,6 +163,22 @@ TEST_F(XlsReaderTest, RefusesDamagedContainersAndRecords)
         "no Workbook stream");
     damaged(
         "sector size", good, [](Container& c) { c.bytes[30] = 20; }, "sector shift");
+    // The stream's last sector moved just past what the FAT describes, with its bytes intact: a
+    // bound that let the index equal the FAT's size would read the stream whole.
+    damaged(
+        "chain index at the FAT's size", good,
+        [](Container& c) {
+            const int last = c.firstStreamSector + c.streamSectors - 1;
+            const int beyond = c.fatSectors * 128;
+            const QByteArray bytes = c.bytes.mid(Container::sectorOffset(last), 512);
+            c.bytes = c.bytes.leftJustified(Container::sectorOffset(beyond), '\0') + bytes;
+            c.setFat(last - 1, quint32(beyond));
+        },
+        "sector index 128 is out of range");
+    // Only the refusal names entry 4: past the bound, an id of 4 is never out of range.
+    damaged(
+        "directory entry id at the entry count", good,
+        [](Container& c) { set32(c.bytes, c.directoryEntryOffset(0) + 76, 4); }, "directory entry 4 is out of range");
 
     QStringList many;
     for (int i = 0; i < 3000; ++i)
@@ -179,6 +195,14 @@ TEST_F(XlsReaderTest, RefusesDamagedContainersAndRecords)
     cases.append({"text past its record", workbook(record(0x0204, cellHead(2, 25) + QByteArray("\xFF\x00\x00ab", 5))),
                   "runs past"});
     cases.append({"bad MULRK", workbook(record(0x00BD, QByteArray(13, '\0'))), "bad size"});
+    // A two-byte sheet name of 13 characters in a record with room for 13 bytes: read with a
+    // one-byte bound, the next record's bytes would become the rest of the name.
+    QByteArray shortName;
+    put32(shortName, 0);
+    shortName.append(char(0)).append(char(0)).append(char(kSheet.size())).append(char(1));
+    cases.append({"two-byte sheet name past its record",
+                  workbook({}, {}, record(0x0085, shortName + characters(kSheet, true).left(kSheet.size()))),
+                  "a sheet name runs past its record"});
     QByteArray lost = workbookStream({{kSheet, cells}});
     set32(lost, bof(0x0005).size() + 4, 0x7FFFFFF0); // the sheet's position
     cases.append({"sheet beyond the stream", compoundFile(lost).bytes, "beyond the workbook stream"});

@@ -1,4 +1,6 @@
 #include "interpretation/systemic.h"
+#include "scoring/batch_scoring.h"
+#include "scoring/profile_step.h"
 #include "scoring/scoring_fixtures.h"
 #include "scoring/scoring_session.h"
 #include "support/program_folder.h"
@@ -125,6 +127,39 @@ TEST_F(ScoringSessionTest, QuickScoringGoesOnAfterACheckThatStops)
     // Female norms for a missing gender.
     const NormLookup::Row* female = data.female.find(session.sheet.raw[cat::P6A]->wholePart());
     EXPECT_EQ(session.sheet.stage(Stage::BRA)[cat::P6A], (*female)[cat::P6A]);
+}
+
+// A stage that refuses leaves nothing of the examinee scored before: what the batch stores for an
+// examinee without an inpatient status is what the examinee gets when scored alone.
+TEST_F(ScoringSessionTest, BatchScoringAfterARefusedStageOwesNothingToThePreviousExaminee)
+{
+    Demographics first = adult();
+    first.code = "1";
+    registerExaminee(*main, first, endorsing({"2B", "D", "CC"}));
+    Demographics second = adult();
+    second.code = "2";
+    second.inpatient = "";
+    registerExaminee(*main, second, endorsing({"6A"}));
+    const auto storedScores = [&](const QString& code) {
+        TableView scores(*main, "nahaee");
+        EXPECT_TRUE(scores.filter("Code", code));
+        QStringList values;
+        for (const QString& column : scoring::finalScoreColumns())
+            values << column + u'=' + scores.text(column);
+        return values.join(u' ').toStdString();
+    };
+
+    QString error;
+    BatchScoring batch(*main, data);
+    ASSERT_TRUE(batch.run({}, &error)) << error.toStdString();
+    ASSERT_TRUE(batch.commit(&error)) << error.toStdString();
+    const std::string fromBatch = storedScores("2");
+
+    bool stored = false;
+    ASSERT_TRUE(session.quickScore("2", &stored));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(session.sheet.stage(Stage::BRI)[cat::P1]) << "the inpatient stage refused";
+    EXPECT_EQ(fromBatch, storedScores("2"));
 }
 
 TEST(ProfileStep, VerdictsFromTheNotes)

@@ -76,7 +76,7 @@ TEST(FinalScoreWriter, WritesOnlyWhatChanged)
     const QStringList columns = {"Code", "Group", "x", "Y"};
     ASSERT_TRUE(db->exec("INSERT INTO nahaee (Code, \"Group\", x, Y) VALUES "
                          "('same', 'A', '75', ''), ('other', 'A', '75', '60'), ('blank', 'A', '75', NULL), "
-                         "('twice', 'A', '1', '1'), ('twice', 'B', '2', '2')"));
+                         "('twice', 'A', '1', '1'), ('twice', 'B', '2', '2'), ('prefix', 'A', '100', '60')"));
     const auto writes = [&] {
         QStringList list;
         QSqlQuery q(db->handle());
@@ -98,6 +98,7 @@ TEST(FinalScoreWriter, WritesOnlyWhatChanged)
         {{"new", "A", "75", "60"}, {}}, // the row just added is found again
         {{"twice", "A", "1", "1"}, {}}, // the first row of a code is the one compared
         {{"twice", "B", "2", "2"}, {"update twice"}},
+        {{"prefix", "A", "10", "60"}, {"update prefix"}}, // the start of the stored text is not the same text
     };
     writes(); // the rows laid out above
     FinalScoreWriter writer(*db, columns);
@@ -115,7 +116,7 @@ TEST(FinalScoreWriter, WritesOnlyWhatChanged)
                             q.value(4).toString()}
                     .join(',');
     EXPECT_EQ(rows, QStringList({"same,A,75,,text", "other,A,75,61,text", "blank,A,75,,text", "twice,B,2,2,text",
-                                 "twice,B,2,2,text", "new,A,75,60,text"}));
+                                 "twice,B,2,2,text", "prefix,A,10,60,text", "new,A,75,60,text"}));
 }
 
 // The stored row a scan brings along must lead to exactly the writes the writer's own lookup makes:

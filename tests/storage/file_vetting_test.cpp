@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 using namespace velor;
@@ -136,6 +137,50 @@ TEST(FileVetting, RestoreRefusesHostileBackupsAndKeepsTheDatabase)
     EXPECT_EQ(backup::mainDatabaseProblem(folder.file(DbFile::Main)), QString());
 }
 
+// The copy is what is judged and what is installed: a chosen file changed once its bytes are
+// copied changes neither.
+TEST(FileVetting, RestoreJudgesTheCopyItInstallsNotTheFileChosen)
+{
+    QTemporaryDir dir;
+    const QString hostile = dir.filePath("hostile.mdbB");
+    ASSERT_TRUE(QFile::copy(hostileFixture("backup-with-triggers.mdbB"), hostile));
+    const QString good = databaseWith(dir.filePath("good.mdbB"), DbFile::Main,
+                                      {"INSERT INTO IDE (Code, FName) VALUES ('restored', 'x')"});
+    const struct {
+        QString copied, thenChosen;
+        backup::RestoreOutcome outcome;
+    } cases[] = {
+        {hostile, good, backup::RestoreOutcome::NotMainDatabase},
+        {good, hostile, backup::RestoreOutcome::Restored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.copied).fileName().toStdString());
+        ProgramFolder folder;
+        const QByteArray before = bytesOf(folder.file(DbFile::Main));
+        const QString chosen = dir.filePath("chosen.mdbB");
+        QFile::remove(chosen);
+        ASSERT_TRUE(QFile::copy(c.copied, chosen));
+        const qint64 size = QFileInfo(chosen).size();
+        qint64 copied = 0;
+        backup::CopyHooks hooks;
+        hooks.afterBlock = [&](qint64 block) {
+            copied += block;
+            if (copied != size)
+                return;
+            const QString changed = dir.filePath("changed");
+            QFile::remove(changed);
+            ASSERT_TRUE(QFile::copy(c.thenChosen, changed));
+            ASSERT_TRUE(QFile::remove(chosen) && QFile::rename(changed, chosen));
+        };
+        const backup::RestoreResult result = backup::restoreMainDatabase(chosen, folder.path(), hooks);
+        ASSERT_EQ(copied, size);
+        EXPECT_EQ(result.outcome, c.outcome) << result.detail.toStdString();
+        EXPECT_EQ(bytesOf(folder.file(DbFile::Main)),
+                  c.outcome == backup::RestoreOutcome::Restored ? bytesOf(c.copied) : before);
+        EXPECT_FALSE(QFile::exists(restoreStagingPath(folder.path())));
+    }
+}
+
 TEST(FileVetting, AnAnswerFileWithAComputedColumnIsRefusedBeforeAnyRead)
 {
     ProgramFolder folder;
@@ -146,6 +191,43 @@ TEST(FileVetting, AnAnswerFileWithAComputedColumnIsRefusedBeforeAnyRead)
     EXPECT_FALSE(load.ok);
     EXPECT_TRUE(load.reason.contains("ستون محاسبه شده")) << load.reason.toStdString();
     EXPECT_EQ(bytesOf(folder.file(DbFile::Staging)), staging);
+}
+
+// A writer that fails, with or without saying why, leaves the old file's bytes.
+TEST(DurableFile, AFailedWriterLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("report.docx");
+    const struct {
+        const char* name;
+        bool succeeds;
+        QString reason;
+    } cases[] = {
+        {"fails with a reason", false, QStringLiteral("دليل نويسنده")},
+        {"fails without a reason", false, QString()},
+        {"succeeds", true, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        old.write("old bytes");
+        old.close();
+        QString error;
+        const bool written = writeWhole(
+            path,
+            [&](QIODevice& out, QString* why) {
+                out.write("new");
+                *why = c.reason;
+                return c.succeeds;
+            },
+            &error);
+        EXPECT_EQ(written, c.succeeds);
+        EXPECT_EQ(bytesOf(path), c.succeeds ? QByteArray("new") : QByteArray("old bytes"));
+        if (!c.succeeds)
+            EXPECT_TRUE(c.reason.isEmpty() ? error.contains(path) : error == c.reason) << error.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.docx"});
+    }
 }
 
 TEST(DurableFile, StartUpLeftoversAreRemovedAndNothingElse)

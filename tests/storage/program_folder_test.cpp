@@ -81,17 +81,17 @@ TEST_F(ProgramFolderResolution, APerUserFolderIsLaidOutOnFirstUseAndKeptAfterwar
     QTemporaryDir home;
     const velor::ProgramFolderChoice chosen{home.filePath("share/velor"), velor::ProgramFolderChoice::Source::PerUser};
     QString error;
-    ASSERT_TRUE(velor::layOutOnFirstUse(chosen, velor::InventoryContent::builtIn(), &error)) << error.toStdString();
+    ASSERT_TRUE(velor::layOutOnFirstUse(chosen, &error)) << error.toStdString();
     const QString main = chosen.path + "/DBVELOR.mdb";
     ASSERT_TRUE(QFileInfo::exists(main));
     // A second start finds its databases and changes nothing.
     const QDateTime written = QFileInfo(main).lastModified();
-    ASSERT_TRUE(velor::layOutOnFirstUse(chosen, velor::InventoryContent::builtIn(), &error));
+    ASSERT_TRUE(velor::layOutOnFirstUse(chosen, &error));
     EXPECT_EQ(QFileInfo(main).lastModified(), written);
 
     // A folder chosen on the command line is the user's business: nothing is made there.
     const velor::ProgramFolderChoice named{home.filePath("named"), velor::ProgramFolderChoice::Source::Option};
-    EXPECT_TRUE(velor::layOutOnFirstUse(named, velor::InventoryContent::builtIn(), &error));
+    EXPECT_TRUE(velor::layOutOnFirstUse(named, &error));
     EXPECT_FALSE(QFileInfo::exists(named.path));
 }
 

@@ -1,7 +1,6 @@
 // The VELOR program: the start-up routine, then the main window's run.
 #include "common/version.h"
 #include "content/installer.h"
-#include "content/inventory_content.h"
 #include "shell/ui/shell.h"
 #include "storage/program_folder.h"
 #include "widgetkit/first_expose.h"
@@ -48,7 +47,7 @@ int main(int argc, char** argv)
     // An installed program's own folder is laid out on its first start; a folder it cannot make is
     // named here, and the start-up checks then refuse it as they refuse any folder without databases.
     QString layOutError;
-    if (!layOutOnFirstUse(folder, InventoryContent::builtIn(), &layOutError))
+    if (!layOutOnFirstUse(folder, &layOutError))
         messages.show(
             Message::waiting(QString::fromLatin1(kProgramTitle), layOutError, MessageIcon::Error, MessageButtons::Ok));
 

@@ -331,6 +331,56 @@ TEST(ScoringWindowChain, CheckStopsAtAMissingFieldUntilTheChoiceBoxIsCorrected)
     EXPECT_TRUE(button(w.get(), "CmdBRA")->isEnabled());
 }
 
+// Notes belong to the examinee they were found in: a valid protocol after an invalid one is valid.
+TEST(ScoringWindowChain, ANewSelectionStartsWithoutThePreviousValidityNotes)
+{
+    ScoringFixture f;
+    f.addScored(QStringLiteral("81"), protocol(13));
+    f.addScored(QStringLiteral("82"), protocol());
+    auto w = f.window();
+    for (const QString code : {QStringLiteral("81"), QStringLiteral("82")}) {
+        f.dialogs.texts.enqueue(code);
+        button(w.get(), "CmdSelect")->click();
+        for (const char* name : kChain)
+            button(w.get(), name)->click();
+    }
+    ASSERT_EQ(f.profiles.size(), 2);
+    EXPECT_EQ(f.profiles[0].verdict.toStdString(), verdicts::kInvalid.toStdString());
+    EXPECT_EQ(f.profiles[1].code, QStringLiteral("82"));
+    EXPECT_EQ(f.profiles[1].verdict.toStdString(), verdicts::kValid.toStdString());
+    EXPECT_EQ(f.profiles[1].notes.toStdString(), "");
+    EXPECT_EQ(w->sheet()->notes.toStdString(), "");
+}
+
+// The profile is shown either way; only scores that did not reach the file are reported.
+TEST(ScoringWindowChain, TheProfileCommandSaysWhenTheFinalScoresWereNotStored)
+{
+    const QString warning = QStringLiteral("نمرات نهايي آزمودني در پرونده ذخيره نشد");
+    for (const bool deletedMeanwhile : {false, true}) {
+        SCOPED_TRACE(deletedMeanwhile ? "deleted" : "kept");
+        ScoringFixture f;
+        f.addScored(QStringLiteral("4071"), protocol());
+        auto w = f.window();
+        f.dialogs.texts.enqueue(QStringLiteral("4071"));
+        button(w.get(), "CmdSelect")->click();
+        for (int i = 0; i < 10; ++i)
+            button(w.get(), kChain[i])->click();
+        if (deletedMeanwhile)
+            f.sql(QStringLiteral("DELETE FROM IDE WHERE Code = '4071'")); // on another connection
+
+        const qsizetype first = f.messages.messages.size();
+        button(w.get(), "CmdProfile")->click();
+        EXPECT_EQ(f.profiles.size(), 1);
+        QStringList warnings;
+        for (const Message& m : f.since(first)) {
+            if (m.text.startsWith(warning))
+                warnings << m.caption;
+        }
+        EXPECT_EQ(warnings.join(u'|').toStdString(), deletedMeanwhile ? "ذخيره نمرات" : "");
+        EXPECT_EQ(f.rowsOf(QStringLiteral("nahaee"), QStringLiteral("4071")), deletedMeanwhile ? 0 : 1);
+    }
+}
+
 // The command line's final scores of one examinee of a program folder.
 QJsonObject cliScore(const QString& folder, const QString& code)
 {
