@@ -75,6 +75,11 @@ bool forbidWrites(QString* how)
 QString confineReader(int cpuSeconds, qint64 memoryBytes)
 {
     QStringList applied;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer maps terabytes of shadow memory: under an address-space limit a sanitized
+    // reader could not start. Sanitized builds only run the tests (`make test-asan`).
+    memoryBytes = 0;
+#endif
     if (cpuSeconds > 0 && limit(RLIMIT_CPU, rlim_t(cpuSeconds)))
         applied << QStringLiteral("cpu %1 s").arg(cpuSeconds);
     if (memoryBytes > 0 && limit(RLIMIT_AS, rlim_t(memoryBytes)))

@@ -83,6 +83,9 @@ TEST(ReaderProcess, JudgesRealFilesInASeparateProcess)
 // memory limit and ends the reader under a small one.
 TEST(ReaderProcess, AReaderBeyondItsMemoryLimitIsARefusal)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitized reader runs without its address-space limit";
+#endif
     QTemporaryDir dir;
     const QString path = dir.filePath("big.xlsx");
     const QByteArray shared = R"(<?xml version="1.0"?><sst><si><t>)" + QByteArray(15 << 20, 'x') + "</t></si></sst>";

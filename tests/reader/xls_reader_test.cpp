@@ -192,8 +192,8 @@ TEST_F(XlsReaderTest, RefusesDamagedContainersAndRecords)
     cases.append({"encrypted", workbook({}, {}, record(0x002F, QByteArray(6, '\0'))), "encrypted"});
     cases.append({"record past the stream", workbook(record(0x0203, QByteArray(14, '\0')).left(10)), "cut short"});
     cases.append({"short cell record", workbook(record(0x0203, QByteArray(8, '\0'))), "too short"});
-    cases.append({"text past its record", workbook(record(0x0204, cellHead(2, 25) + QByteArray("\xFF\x00\x00ab", 5))),
-                  "runs past"});
+    cases.append({"text past its record",
+                  workbook(record(0x0204, cellHead(2, 25) + QByteArray("\xFF\x00\x00", 3) + "ab")), "runs past"});
     cases.append({"bad MULRK", workbook(record(0x00BD, QByteArray(13, '\0'))), "bad size"});
     // A two-byte sheet name of 13 characters in a record with room for 13 bytes: read with a
     // one-byte bound, the next record's bytes would become the rest of the name.
