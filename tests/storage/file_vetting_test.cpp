@@ -224,8 +224,9 @@ TEST(DurableFile, AFailedWriterLeavesTheOldFileWhole)
             &error);
         EXPECT_EQ(written, c.succeeds);
         EXPECT_EQ(bytesOf(path), c.succeeds ? QByteArray("new") : QByteArray("old bytes"));
-        if (!c.succeeds)
+        if (!c.succeeds) {
             EXPECT_TRUE(c.reason.isEmpty() ? error.contains(path) : error == c.reason) << error.toStdString();
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.docx"});
     }
 }

@@ -338,7 +338,7 @@ TEST(ScoringWindowChain, ANewSelectionStartsWithoutThePreviousValidityNotes)
     f.addScored(QStringLiteral("81"), protocol(13));
     f.addScored(QStringLiteral("82"), protocol());
     auto w = f.window();
-    for (const QString code : {QStringLiteral("81"), QStringLiteral("82")}) {
+    for (const QString& code : {QStringLiteral("81"), QStringLiteral("82")}) {
         f.dialogs.texts.enqueue(code);
         button(w.get(), "CmdSelect")->click();
         for (const char* name : kChain)
