@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test test-asan package setup deps build install-folder bench bench-startup bench-lookup bench-server fuzz format \
+.PHONY: run test test-asan package setup deps build install-folder bench bench-startup bench-lookup bench-server bench-trail bench-seal fuzz format \
 	format-check check-includes clean
 
 run: setup
@@ -31,12 +31,25 @@ install-folder:
 
 bench: setup
 	cmake --build $(BUILD) -j2 --target velor_bench
-	$(BUILD)/bench/velor_bench
 	nice -n 10 bash bench/batch_score.sh $(BUILD)
 	nice -n 10 bash bench/batch_score.sh --memory $(BUILD)
-	$(MAKE) bench-startup bench-lookup bench-server
+	# After the batch benchmark, whose generated database the restore is timed with.
+	$(BUILD)/bench/velor_bench
+	nice -n 10 bash bench/report_export.sh $(BUILD)
+	$(MAKE) bench-startup bench-lookup bench-server bench-trail bench-seal
 
-# Start-up against a bare Qt main window, both timed to their first painted window under Xvfb.
+# A sealed backup of a 200 MB main file against the plain copy (both timed in one run).
+bench-seal: setup
+	cmake --build $(BUILD) -j2 --target seal_bench
+	nice -n 10 $(BUILD)/bench/seal_bench
+
+# What the audit trail adds to batch scoring of 100 000 generated examinees (both sides in one run).
+bench-trail: setup
+	cmake --build $(BUILD) -j2 --target trail_bench
+	nice -n 10 bash bench/trail.sh $(BUILD)
+
+# Start-up against a window of the same size showing the first screen's texts in the same font and skin,
+# and against a bare Qt main window, all timed to their first painted window under Xvfb.
 bench-startup: setup
 	cmake --build $(BUILD) -j2 --target startup_bench
 	xvfb-run -a $(BUILD)/bench/startup_bench
@@ -60,7 +73,7 @@ fuzz: setup
 	command -v clang++ >/dev/null || (apt-get update -qq && apt-get install -y --no-install-recommends clang)
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 		-DCMAKE_CXX_COMPILER=clang++ -DVELOR_FUZZ=ON
-	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup make_xls_seeds
+	cmake --build $(FUZZ_BUILD) -j2 --target fuzz_xlsx fuzz_xls fuzz_answer_file fuzz_backup fuzz_sealed_backup make_xls_seeds
 	sh fuzz/run.sh $(FUZZ_BUILD) $(PROGRAM)/velor-cli $(FUZZ_SECONDS)
 
 # Formats every C++ file of the tree with the project's .clang-format; format-check only says which

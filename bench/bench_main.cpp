@@ -3,10 +3,13 @@
 // timed process against process by batch_score.sh.
 #include "backup/backup.h"
 #include "content/inventory_content.h"
+#include "isolation/outside_file.h"
+#include "isolation/reader_process.h"
 #include "scoring/scoring_session.h"
 #include "scoring/stages.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +20,13 @@
 using namespace velor;
 
 namespace {
+
+// The one-minute load average, printed beside each ratio.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
+}
 
 Demographics examinee(const QString& code)
 {
@@ -112,8 +122,55 @@ void BackupCopyAgainstCpAndSync(benchmark::State& state)
     QFile::remove(copy);
     state.counters["cp+sync_s"] = baseline / double(state.iterations());
     state.counters["ratio"] = routine / baseline;
+    state.counters["load"] = loadAverage();
 }
 BENCHMARK(BackupCopyAgainstCpAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A restore as the backup window runs it (the copy into the program folder, synced, judged in the
+// reader process, then put in place) against `cp` and `sync` of the same file, turn about. The
+// backup is the batch benchmark's generated database of 100 000 examinees (bench/batch_score.sh
+// makes it under ${VELOR_BENCH_DATA:-/tmp/velor-bench}).
+void RestoreAgainstCpAndSync(benchmark::State& state)
+{
+    const QString data = qEnvironmentVariable("VELOR_BENCH_DATA", QStringLiteral("/tmp/velor-bench"));
+    const QString backup = data + QStringLiteral("/examinees-100000/DBVELOR.mdb");
+    if (!QFile::exists(backup)) {
+        state.SkipWithError("no generated database: run bench/batch_score.sh first");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("folder"), copy = dir.filePath("copy.mdb");
+    QDir().mkpath(folder);
+    if (QProcess::execute(QCoreApplication::applicationDirPath() + "/../VELOR/velor-cli",
+                          {"--program-folder", folder, "install"}) != 0) {
+        state.SkipWithError("velor-cli install failed");
+        return;
+    }
+    const auto inReader = [](const QString& staged) {
+        return isolation::toBackupReason(isolation::readIsolated(isolation::FileKind::Backup, staged));
+    };
+    double routine = 0, baseline = 0;
+    for (auto _ : state) {
+        QFile::remove(copy);
+        QElapsedTimer timer;
+        timer.start();
+        QProcess::execute("sh", {"-c", "cp \"$0\" \"$1\" && sync \"$1\"", backup, copy});
+        baseline += double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        const backup::RestoreResult result =
+            backup::restoreMainDatabase(backup, folder, backup::keepResponsive(), inReader);
+        if (result.outcome != backup::RestoreOutcome::Restored)
+            state.SkipWithError(result.detail.toLocal8Bit().constData());
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        routine += seconds;
+        state.SetIterationTime(seconds);
+    }
+    QFile::remove(copy);
+    state.counters["cp+sync_s"] = baseline / double(state.iterations());
+    state.counters["ratio"] = routine / baseline;
+    state.counters["load"] = loadAverage();
+}
+BENCHMARK(RestoreAgainstCpAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,10 +13,11 @@ corpora="$build/fuzz-corpora"
 artifacts="$build/fuzz-artifacts"
 rm -rf "$seeds"
 "$here/make-seeds.sh" "$cli" "$seeds" "$build/fuzz/make_xls_seeds" || exit 1
+VELOR_FUZZ_WRITE_SEEDS="$seeds/sealed_backup" "$build/fuzz/fuzz_sealed_backup" || exit 1
 mkdir -p "$corpora" "$artifacts"
 
 found=""
-for target in ${FUZZ_TARGETS:-xlsx xls answer_file backup}; do
+for target in ${FUZZ_TARGETS:-xlsx xls answer_file backup sealed_backup}; do
     mkdir -p "$corpora/$target"
     echo "== fuzz_$target for $seconds s"
     if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

@@ -1,9 +1,12 @@
 #include "backup/backup.h"
 
+#include "backup/sealed_backup.h"
+#include "storage/audit_trail.h"
 #include "storage/database.h"
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
 #include "storage/program_folder.h"
+#include "storage/regular_file.h"
 #include "storage/schema.h"
 #include "storage/server_settings.h"
 
@@ -12,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -46,7 +50,7 @@ bool copyBlocks(QFile& in, QIODevice& out, const QString& destination, QString* 
             return false;
         }
         if (out.write(buffer.constData(), size) != size) {
-            *error = QStringLiteral("نوشتن در فايل %1 ممکن نشد: %2").arg(native(destination), out.errorString());
+            *error = writeFailureText(destination, out.errorString());
             return false;
         }
         left -= size;
@@ -58,11 +62,13 @@ bool copyBlocks(QFile& in, QIODevice& out, const QString& destination, QString* 
     return true;
 }
 
+// Only a regular file is opened: a FIFO chosen as the source would hold the window forever.
 bool openSource(QFile& in, QString* error)
 {
-    if (in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QString reason;
+    if (openRegularFile(in, QIODevice::ReadOnly | QIODevice::Unbuffered, &reason))
         return true;
-    *error = QStringLiteral("فايل %1 باز نشد: %2").arg(native(in.fileName()), in.errorString());
+    *error = QStringLiteral("فايل %1 باز نشد: %2").arg(native(in.fileName()), reason);
     return false;
 }
 
@@ -129,7 +135,7 @@ bool copyInBlocks(const QString& source, const QString& destination, QString* er
         return false;
     }
     if (!out.commit()) {
-        why = QStringLiteral("فايل %1 ذخيره نشد: %2").arg(native(destination), out.errorString());
+        why = writeFailureText(destination, out.errorString());
         return false;
     }
     return true;
@@ -166,7 +172,8 @@ QString mainDatabaseProblem(const QString& path)
     return reason.isEmpty() ? QString() : notMainDatabase(path, reason);
 }
 
-bool backupMainDatabase(const QString& folder, const QString& destination, QString* error, const CopyHooks& hooks)
+bool backupMainDatabase(const QString& folder, const QString& destination, QString* error, const CopyHooks& hooks,
+                        const QByteArray& sealingPassphrase)
 {
     const QString main = programPath(folder, schema::fileName(DbFile::Main));
     if (!openConnectionsTo(main).isEmpty()) {
@@ -175,11 +182,33 @@ bool backupMainDatabase(const QString& folder, const QString& destination, QStri
                 QStringLiteral("پايگاه داده هنوز در حال استفاده است. همه پنجره ها را ببنديد و دوباره امتحان کنيد.");
         return false;
     }
+    if (!sealingPassphrase.isEmpty())
+        return sealFile(main, destination, sealingPassphrase, error, hooks);
     return copyInBlocks(main, destination, error, hooks);
 }
 
+namespace {
+
+// One entry for the restore, naming the backup and the digest of exactly the bytes restored. Written
+// through the staged copy's connection, which finds the program folder's trail beside it.
+QString recordRestore(const QString& backupFile, const QString& staged)
+{
+    QString error;
+    const std::unique_ptr<Database> db = Database::open(staged, &error);
+    if (!db)
+        return auditFailureMessage(error);
+    const QJsonObject details{{QStringLiteral("file"), QFileInfo(backupFile).fileName()},
+                              {QStringLiteral("size"), QFileInfo(staged).size()},
+                              {QStringLiteral("blake2b"), fileDigest(staged)}};
+    if (!recordAuditEvent(*db, QString(), AuditEvent::BackupRestored, details, &error))
+        return error;
+    return QString();
+}
+
+} // namespace
+
 RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder, const CopyHooks& hooks,
-                                  const BackupChecker& check)
+                                  const BackupChecker& check, const QString& chosenFile)
 {
     const QString main = programPath(folder, schema::fileName(DbFile::Main));
     if (!openConnectionsTo(main).isEmpty())
@@ -195,6 +224,10 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
         QString error;
         if (!openSource(in, &error))
             return {RestoreOutcome::CopyFailed, error};
+        // Refused before the copy: a database followed by gigabytes of zeros (or a sparse file) would
+        // otherwise be written out whole first.
+        if (const QString trailing = vetting::trailingBytesProblem(in); !trailing.isEmpty())
+            return {RestoreOutcome::NotMainDatabase, notMainDatabase(backupFile, trailing)};
         QFile out(staging);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return {RestoreOutcome::CopyFailed,
@@ -203,7 +236,7 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
         out.close();
         if (!copied || out.error() != QFileDevice::NoError) {
             QFile::remove(staging);
-            return {RestoreOutcome::CopyFailed, error.isEmpty() ? out.errorString() : error};
+            return {RestoreOutcome::CopyFailed, error.isEmpty() ? writeFailureText(staging, out.errorString()) : error};
         }
     }
     // Checked on the copy, so exactly the bytes that will become the database are the ones judged.
@@ -213,6 +246,13 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
     if (!reason.isEmpty()) {
         QFile::remove(staging);
         return {RestoreOutcome::NotMainDatabase, notMainDatabase(backupFile, reason)};
+    }
+    // The restore's entry goes into the trail before the copy takes the main file's place: a trail
+    // that cannot be written stops the restore.
+    if (const QString trailError = recordRestore(chosenFile.isEmpty() ? backupFile : chosenFile, staging);
+        !trailError.isEmpty()) {
+        QFile::remove(staging);
+        return {RestoreOutcome::CopyFailed, trailError};
     }
     removeCompanions(main);
     QString error;

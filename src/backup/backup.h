@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -47,7 +48,8 @@ QString mainDatabaseReason(const QString& path);
 // Judges a copy of a backup; returns the short Persian reason it may not be restored, or empty.
 using BackupChecker = std::function<QString(const QString& copy)>;
 
-enum class RestoreOutcome { Restored, NotMainDatabase, CopyFailed, Busy };
+// NotUnsealed: a sealed backup that its passphrase did not open (wrong, changed or cut; see sealed_backup.h).
+enum class RestoreOutcome { Restored, NotMainDatabase, CopyFailed, Busy, NotUnsealed };
 
 struct RestoreResult {
     RestoreOutcome outcome = RestoreOutcome::CopyFailed;
@@ -57,13 +59,17 @@ struct RestoreResult {
 // Puts a backup back as DBVELOR.mdb of the program folder: the backup is copied to a temporary file
 // in the folder, that copy is checked to be a VELOR main database, and only then is it renamed over
 // DBVELOR.mdb (synced first). Anything else leaves DBVELOR.mdb untouched.
+// The audit trail's entry names the backup as `chosenFile` (the file the user chose, when
+// backupFile is an opened copy of a sealed one) or else backupFile.
 RestoreResult restoreMainDatabase(const QString& backupFile, const QString& folder,
                                   const CopyHooks& hooks = keepResponsive(),
-                                  const BackupChecker& check = mainDatabaseReason);
+                                  const BackupChecker& check = mainDatabaseReason,
+                                  const QString& chosenFile = QString());
 
-// Backs up DBVELOR.mdb of the program folder to destination.
+// Backs up DBVELOR.mdb of the program folder to destination; sealed with the passphrase when one
+// is given (sealed_backup.h), a plain copy otherwise.
 bool backupMainDatabase(const QString& folder, const QString& destination, QString* error,
-                        const CopyHooks& hooks = keepResponsive());
+                        const CopyHooks& hooks = keepResponsive(), const QByteArray& sealingPassphrase = {});
 
 // "9.05": hour without a leading zero, minutes with two digits.
 QString clockText(const QTime& time);

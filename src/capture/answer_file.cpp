@@ -7,6 +7,7 @@
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
 #include "storage/program_folder.h"
+#include "storage/regular_file.h"
 #include "storage/schema.h"
 
 #include <QDir>
@@ -48,10 +49,8 @@ struct CompanionCleanup {
 bool copyInto(const QString& source, QFile& target, QString* error)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        *error = in.errorString();
+    if (!openRegularFile(in, QIODevice::ReadOnly, error))
         return false;
-    }
     char buffer[64 * 1024];
     for (;;) {
         const qint64 n = in.read(buffer, sizeof buffer);
@@ -89,8 +88,9 @@ bool readStagingAnswers(const QString& programFolder, AnswerSet* answers, QStrin
 AnswerFileLoad loadAnswerFile(const QString& programFolder, const QString& chosen, const AnswerFileReader& read)
 {
     const QFileInfo source(chosen);
-    if (chosen.isEmpty() || !source.isFile())
-        return refused(QStringLiteral("فايل انتخاب شده پيدا نشد."));
+    const QString irregular = notRegularFileReason(chosen);
+    if (!irregular.isEmpty())
+        return refused(QStringLiteral("فايل انتخاب شده %1.").arg(irregular));
     if (source.size() > settings::kMaxAnswerFileBytes)
         return refused(QStringLiteral("فايل انتخاب شده براي فايل پاسخ آزمودني بيش از اندازه بزرگ است."));
 

@@ -32,13 +32,16 @@ Message wrongMarker()
 
 Message unreadableWorkbook()
 {
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("اين فايل دستكاري شده و يا اشتباه انتخاب شده است"),
         QStringLiteral(" لطفا فايل اصلي را از سايت دانلود كنيد "),
         QString(),
-        QStringLiteral(" آدرس سايت "),
-        u' ' + web::kPublisherSite + u' ',
     };
+    // An installation that has not set its site says so rather than naming a placeholder.
+    if (web::isUsableAddress(QUrl(web::kPublisherSite)))
+        lines << QStringLiteral(" آدرس سايت ") << u' ' + web::kPublisherSite + u' ';
+    else
+        lines << QStringLiteral("نشاني سايت در اين نسخه برنامه تنظيم نشده است.");
     return Message::waiting(QStringLiteral("Error A4"), lines.join(u'\n'), MessageIcon::Information);
 }
 

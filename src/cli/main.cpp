@@ -1,6 +1,8 @@
 // velor-cli: the program's logic from the command line, on the same program folder as the windows.
 #include "capture/answer_workbook.h"
 #include "capture/capture_messages.h"
+#include "cli/audit_commands.h"
+#include "cli/backup_commands.h"
 #include "cli/release_commands.h"
 #include "cli/report_command.h"
 #include "cli/score_output.h"
@@ -14,12 +16,15 @@
 #include "registry/registration.h"
 #include "scoring/batch_scoring.h"
 #include "scoring/scoring_session.h"
+#include "shell/single_instance.h"
 #include "storage/content_store.h"
 #include "storage/database.h"
+#include "storage/durable_file.h"
 #include "storage/examinee_listing.h"
 #include "storage/examinee_store.h"
 #include "storage/program_databases.h"
 #include "storage/program_folder.h"
+#include "storage/regular_file.h"
 #include "storage/schema.h"
 #include "storage/server_install.h"
 #include "storage/server_migration.h"
@@ -81,7 +86,23 @@ commands:
                                    quick-score a protocol given here; nothing is stored.
                                    A: 175 characters, "0" for unanswered, otherwise the stored answer
   batch-score [--csv FILE]         score every examinee and store the final scores, in one transaction
+  audit verify                     check the audit trail's chain of hashes; exits 1 naming the first
+                                   entry that does not fit
+  audit show [CODE] [--since DATE] [--csv FILE]
+                                   the history of every change (of one examinee), printed or as CSV;
+                                   DATE as the program shows it (1403/09/24) or as 2024-12-14
   blank-workbook FILE              write the blank answer workbook (.xlsx) for examinees to fill in
+  backup [--seal] [--replace] [--passphrase-file PFILE] FILE
+                                   back up the main file to FILE (a consistent copy, checked before
+                                   it is kept), also while the program runs; --seal encrypts it
+                                   with a passphrase; --replace overwrites an existing FILE
+  restore [--yes] [--passphrase-file PFILE] FILE
+                                   put the backup FILE back as the main file, with the backup
+                                   window's checks; refused while the program runs in the folder;
+                                   --yes skips the question. A sealed backup asks for its passphrase.
+                                   Passphrases come from the first line of PFILE or are typed at the
+                                   terminal without echo, never from the command line.
+                                   Exit status: 0 done, 1 refused or failed (nothing changed), 2 usage
   report CODE [--pdf FILE] [--docx FILE]
                                    the profile report of a scored examinee as PDF and/or Word document
   check-file FILE [--kind K] [--json]
@@ -92,8 +113,15 @@ commands:
   keygen [--key SECRETKEYFILE]     make a release key pair: the secret key goes into SECRETKEYFILE
                                    (default velor-release.key, never overwritten), the public key
                                    is printed
-  sign-release --key SECRETKEYFILE FILE
-                                   write FILE.sig, the signature an installer is published with
+  sign-release --key SECRETKEYFILE [--version N] [--name NAME] FILE
+                                   write FILE.manifest, the signed manifest an installer is
+                                   published with: release N (default this program's packed
+                                   version), published name (default velor_amd64.deb), size, digest
+  verify-release [--manifest M] [--public-key KEY] [--against N] FILE
+                                   check an installer and its manifest (default FILE.manifest)
+                                   with the built-in key; exits 0 when genuine and newer than N
+                                   (default this program's version), 3 when genuine but not newer,
+                                   1 when refused
 
 The program folder is the folder of velor-cli unless --program-folder or VELOR_HOME says otherwise.
 )";
@@ -460,7 +488,7 @@ int storeAnswersCommand(const QStringList& args, const QString& folder)
     }
     QString error;
     if (!ensureAnswerRows(*main, choice.record->person.code, &error) ||
-        !storeAnswers(*main, choice.record->person.code, set, &error)) {
+        !storeAnswers(*main, choice.record->person.code, set, AnswerWay::CommandLine, &error)) {
         err(error);
         return 1;
     }
@@ -638,8 +666,8 @@ int batchScore(const QStringList& args, const QString& folder)
     }
     if (!csvPath.isEmpty() && !csvComplete(csv)) {
         // The batch rolls back when it goes out of scope; the temporary CSV is discarded.
-        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: فايل %1 نوشته نشد (%2)")
-                .arg(csvPath, csv.errorString()));
+        err(QStringLiteral("نمره گذاري گروهي انجام نشد و هيچ نمره اي ذخيره نشد: ") +
+            writeFailureText(csvPath, csv.errorString()));
         return 1;
     }
     if (!batch.commit(&error)) {
@@ -674,6 +702,18 @@ int checkFile(const QStringList& args)
     if (args.size() < 3)
         return usage();
     const QString path = args[2];
+    // Told before anything opens the file: guessing its kind from a FIFO would wait forever.
+    const QString irregular = notRegularFileReason(path);
+    if (!irregular.isEmpty()) {
+        isolation::ReadResult refused;
+        refused.outcome = isolation::ReadResult::Outcome::Refused;
+        refused.reason = QStringLiteral("فايل %1 %2 و خوانده نمي شود.").arg(path, irregular);
+        refused.detail = QStringLiteral("not a regular file");
+        if (args.contains("--json"))
+            print(stdout, QString::fromUtf8(refused.toJson()));
+        err(refused.reason);
+        return 1;
+    }
     isolation::FileKind kind;
     const QString kindOption = option(args, "--kind");
     if (kindOption.isEmpty() ? !isolation::guessKind(path, &kind) : !isolation::kindFromName(kindOption, &kind)) {
@@ -762,10 +802,22 @@ int main(int argc, char** argv)
         err(error);
         return 1;
     }
+    // What a killed copy left behind (a half-made restore, copies of answer files) goes here as at
+    // the window program's start, but only while no running copy holds the folder: its restore may
+    // be under way.
+    {
+        shell::SingleInstanceLock lock(folder);
+        if (QFileInfo::exists(folder) && lock.acquire() && lock.isHeld()) {
+            removeLeftovers(folder);
+            lock.release();
+        }
+    }
     if (command == u"jalali")
         return jalali(args);
     if (command == u"report")
         return cli::reportCommand(args, folder, out, err);
+    if (command == u"audit")
+        return cli::auditCommand(args, folder, out, err);
     if (command == u"install")
         return install(args, folder);
     if (command == u"migrate-to-server")
@@ -790,9 +842,15 @@ int main(int argc, char** argv)
         return checkFile(args);
     if (command == u"blank-workbook")
         return blankWorkbook(args);
+    if (command == u"backup")
+        return cli::backupCommand(args, folder, out, err);
+    if (command == u"restore")
+        return cli::restoreCommand(args, folder, out, err);
     if (command == u"keygen")
         return cli::keygen(args);
     if (command == u"sign-release")
         return cli::signRelease(args);
+    if (command == u"verify-release")
+        return cli::verifyRelease(args);
     return usage();
 }

@@ -101,7 +101,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
     if (!docxPath.isEmpty()) {
         page.setLook(report::Look::Print);
         report::WordDocumentContent content;
-        content.pictureDpi = 300;
+        content.pictureDpi = report::wordPictureDpi(report::kPageWidth);
         content.picture = report::renderProfilePage(page, content.pictureDpi);
         content.headerLine = report::wordHeaderLine(page.record());
         content.interpretation = saved;

@@ -136,7 +136,7 @@ const QList<StageInfo>& stages()
         {"BRI", "BRI", "BRi"},
         {"BRdc", "BRdc", "BRdc"},
         {"BRdd", "BRdd", "BRdd"},
-        {"BRN", QStringLiteral("BRنهايي"), QStringLiteral("BR نهايي")},
+        {"BRN", QStringLiteral("BR نهايي"), QStringLiteral("BR نهايي")},
     };
     return list;
 }

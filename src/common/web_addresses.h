@@ -19,13 +19,34 @@ inline const QString kBlankWorkbookDownload = QStringLiteral("https://velor.exam
 
 // Setting: the base address of the online update, with its two resources under it: one number, the
 // packed version of the newest release (3.14 is 314), and the newest Debian package under one name
-// that never changes, whose detached signature is published beside it as its address + ".sig".
+// that never changes, whose signed manifest is published beside it as its address + ".manifest".
 inline const QString kUpdateSite = QStringLiteral("https://velor.example");
 inline const QString kVersionFilePath = QStringLiteral("/Soft/VELOR/LastVersion.txt");
 inline const QString kPackagePath = QStringLiteral("/Soft/VELOR/velor_amd64.deb");
-// Setting: the public half of the publisher's Ed25519 release key (base64). Only a package signed
-// with its secret half is ever handed to the system's installer; `velor-cli keygen` makes a new pair.
+// Setting: the public half of the publisher's Ed25519 release key (base64). Only a package whose
+// manifest is signed with its secret half is ever handed to the system's installer; `velor-cli keygen` makes a new
+// pair.
 inline constexpr char kReleasePublicKey[] = "oSHf+OcK3+B53kL7IVjHRqaSYzwWivj8Bz38v2SVMAo=";
+
+// False for an address that can never work: empty, malformed, or in a domain reserved for
+// examples (the placeholders an installation has not replaced).
+inline bool isUsableAddress(const QUrl& url)
+{
+    if (url.isEmpty() || !url.isValid())
+        return false;
+    if (url.isLocalFile())
+        return true;
+    const QString host = url.host().toLower();
+    if (host.isEmpty())
+        return false;
+    // Reserved for documentation: such an address is a placeholder, never a real page.
+    for (const char* reserved : {"example", "invalid", "example.com", "example.net", "example.org"}) {
+        const QString domain = QLatin1String(reserved);
+        if (host == domain || host.endsWith(u'.' + domain))
+            return false;
+    }
+    return true;
+}
 } // namespace web
 
 // Every web address the program uses, in one place. The defaults point at the maker's site; tests
@@ -33,7 +54,7 @@ inline constexpr char kReleasePublicKey[] = "oSHf+OcK3+B53kL7IVjHRqaSYzwWivj8Bz3
 struct WebAddresses {
     QUrl versionFile;        // one number: the packed version of the newest release
     QUrl package;            // the newest release's Debian package (download window)
-    QByteArray releaseKey;   // the public key the package's signature must check against
+    QByteArray releaseKey;   // the public key the package's manifest must check against
     QUrl blankWorkbook;      // the empty answer workbook (file window)
     QUrl discussion;         // help button
     QUrl channel;            // messenger channel with update news

@@ -1,5 +1,7 @@
 #include "isolation/outside_file.h"
 
+#include "storage/regular_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -55,7 +57,7 @@ bool guessKind(const QString& path, FileKind* kind)
 {
     QFile file(path);
     QByteArray magic;
-    if (file.open(QIODevice::ReadOnly))
+    if (openRegularFile(file, QIODevice::ReadOnly, nullptr))
         magic = file.read(16);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (magic.startsWith("PK\x03\x04") || magic.startsWith(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))) {
@@ -114,7 +116,7 @@ bool ReadResult::fromJson(const QByteArray& json, ReadResult* result)
         if (list.size() != qsizetype(read.answers.size()))
             return false;
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list[i].isString())
+            if (!list[i].isString() || !answers::isStoredAnswer(list[i].toString()))
                 return false;
             read.answers[size_t(i)] = list[i].toString();
         }

@@ -1,5 +1,7 @@
 #include "isolation/reader_process.h"
 
+#include "storage/regular_file.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -73,6 +75,13 @@ void ReaderProcess::start(FileKind kind, const QString& path, const ReaderLimits
     m_stopping = false;
     m_running = true;
     m_clock.start(limits.wallMilliseconds);
+    // Only a regular file goes to a reader: a FIFO or a device would hold it until its time ran out.
+    const QString irregular = notRegularFileReason(path);
+    if (!irregular.isEmpty()) {
+        stop(ReadResult::Outcome::Refused, QStringLiteral("فايل انتخاب شده %1.").arg(irregular),
+             QStringLiteral("not a regular file"));
+        return;
+    }
     // The path goes as one argument after "--": no shell and no option parsing touch it.
     m_process.start(readerProgram(), {QStringLiteral("--cpu-seconds"), QString::number(limits.cpuSeconds),
                                       QStringLiteral("--memory-bytes"), QString::number(limits.memoryBytes),

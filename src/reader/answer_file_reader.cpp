@@ -17,9 +17,12 @@ capture::AnswerFileRead readAnswerFile(const QString& path)
         return result;
     }
     QString error;
+    int invalidItem = 0;
     auto file = Database::openReadOnly(path, &error);
-    if (!file || !readFirstAnswerRows(*file, &result.answers, &error)) {
-        result.reason = QStringLiteral("پاسخ هاي فايل انتخاب شده خوانده نمي شود.");
+    if (!file || !readFirstAnswerRows(*file, &result.answers, &error, &invalidItem)) {
+        result.reason = invalidItem > 0
+                            ? QStringLiteral("فايل انتخاب شده پذيرفته نشد: ") + answers::invalidAnswerText(invalidItem)
+                            : QStringLiteral("پاسخ هاي فايل انتخاب شده خوانده نمي شود.");
         return result;
     }
     result.ok = true;

@@ -4,6 +4,7 @@
 #include "capture/capture_settings.h"
 #include "reader/answer_file_reader.h"
 #include "reader/workbook_reader.h"
+#include "storage/regular_file.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -29,8 +30,9 @@ ReadResult refused(const QString& reason, const QString& detail = QString())
 ReadResult readOutsideFile(FileKind kind, const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isFile())
-        return refused(QStringLiteral("فايل انتخاب شده پيدا نشد."), QStringLiteral("no such file"));
+    const QString irregular = notRegularFileReason(path);
+    if (!irregular.isEmpty())
+        return refused(QStringLiteral("فايل انتخاب شده %1.").arg(irregular), QStringLiteral("not a regular file"));
 
     ReadResult result;
     switch (kind) {

@@ -74,6 +74,20 @@ QString weekdayName(int weekday)
     return weekday >= 0 && weekday <= 6 ? weekdayNames().at(weekday) : QString();
 }
 
+std::optional<QDate> toGregorian(const PersianDate& date)
+{
+    if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31)
+        return std::nullopt;
+    // The year starts within a few days of 21 March: walk from just before it to the day itself.
+    QDate day(date.year + 621, 3, 17);
+    for (int i = 0; i < 375 && day.isValid(); ++i, day = day.addDays(1)) {
+        const std::optional<PersianDate> p = fromGregorian(day);
+        if (p && p->year == date.year && p->month == date.month && p->day == date.day)
+            return day;
+    }
+    return std::nullopt;
+}
+
 QString dateText(const QDate& date, int format)
 {
     const std::optional<PersianDate> p = fromGregorian(date);

@@ -19,6 +19,8 @@ namespace persian {
 bool isLeapYear(int year);
 // Empty for dates before the epoch, which the program never converts.
 std::optional<PersianDate> fromGregorian(const QDate& date);
+// The Gregorian day of a Persian date; empty for a day the calendar does not have or before the epoch.
+std::optional<QDate> toGregorian(const PersianDate& date);
 
 // Format 0: 1401/03/07, 1: 7 خرداد 1401, 2: شنبه 1401/3/7, 3: شنبه 7 خرداد 1401, 4: 1401.3.7.
 // Any other format, or a date before the epoch, gives the empty text.

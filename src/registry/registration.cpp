@@ -5,6 +5,7 @@
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/examinee_store.h"
+#include "storage/field_limits.h"
 
 namespace velor {
 
@@ -63,6 +64,32 @@ std::optional<RegistrationRefusal> checkRegistration(const RegistrationForm& ent
         // Text can reach a number box without a key press (a middle-button paste, a drop).
         if (r.number && numberTextOf(r.value).isEmpty())
             return RegistrationRefusal{Message::selfClosing(QStringLiteral("شما بايد عدد وارد كنيد")), r.focus};
+    }
+    // Within what the fields hold (storage/field_limits.h): a pasted page of text is no name.
+    const struct {
+        const QString& value;
+        int chars;
+        const char* what;
+        F focus;
+    } sized[] = {
+        {form.code, limits::kCodeChars, "کد آزمودني", F::Code},
+        {form.firstName, limits::kNameChars, "نام آزمودني", F::FirstName},
+        {form.lastName, limits::kNameChars, "نام خانوادگي آزمودني", F::LastName},
+        {form.gender, limits::kChoiceChars, "جنسيت", F::Gender},
+        {form.age, limits::kNumberChars, "سن آزمودني", F::Age},
+        {form.marital, limits::kChoiceChars, "وضعيت تاهل", F::Marital},
+        {form.inpatient, limits::kChoiceChars, "وضعيت بستري", F::Inpatient},
+        {form.group, limits::kNameChars, "گروه", F::Group},
+        {form.education, limits::kChoiceChars, "تحصيلات", F::Education},
+        {form.date, limits::kDateChars, "تاريخ", F::None},
+        {form.time, limits::kDateChars, "ساعت", F::None},
+    };
+    for (const auto& s : sized) {
+        if (s.value.size() > s.chars)
+            return RegistrationRefusal{
+                Message::selfClosing(
+                    QStringLiteral("%1 نبايد بيش از %2 حرف باشد").arg(QString::fromUtf8(s.what)).arg(s.chars)),
+                s.focus};
     }
     if (form.education == vocab::educations().first()) {
         return RegistrationRefusal{Message::timed(QStringLiteral("مشکل در تحصيلات آزمودني"),

@@ -1,5 +1,6 @@
 #include "report/profile_page.h"
 
+#include "common/bidi.h"
 #include "common/decimal.h"
 #include "common/scale_catalogue.h"
 #include "interpretation/systemic.h"
@@ -112,10 +113,13 @@ std::optional<double> barWidthFor(const QString& finalText)
 QString wordHeaderLine(const ProfileRecord& r)
 {
     const QString sep = QStringLiteral(" -  ");
-    return QStringLiteral("كد آزمودني:  ") + r.details[0] + sep + QStringLiteral("نام و نام خانوادگي:  ") +
-           r.details[1] + sep + QStringLiteral("جنس:  ") + r.details[4] + sep + QStringLiteral("سن:  ") + r.details[2] +
-           sep + QStringLiteral("وضعيت تاهل:   ") + r.details[3] + sep + QStringLiteral("تحصيلات:  ") + r.details[5] +
-           sep + QStringLiteral("وضعيت بستري:  ") + r.details[7] + sep + QStringLiteral("تعداد سوالات بدون پاسخ:  ") +
+    // The line is one paragraph: a typed value with direction controls is isolated, so an override
+    // in it cannot turn the fields after it around.
+    const auto typed = [&r](int i) { return bidiIsolatedLines(r.details[size_t(i)]); };
+    return QStringLiteral("كد آزمودني:  ") + typed(0) + sep + QStringLiteral("نام و نام خانوادگي:  ") + typed(1) + sep +
+           QStringLiteral("جنس:  ") + typed(4) + sep + QStringLiteral("سن:  ") + typed(2) + sep +
+           QStringLiteral("وضعيت تاهل:   ") + typed(3) + sep + QStringLiteral("تحصيلات:  ") + typed(5) + sep +
+           QStringLiteral("وضعيت بستري:  ") + typed(7) + sep + QStringLiteral("تعداد سوالات بدون پاسخ:  ") +
            QString::number(r.unanswered);
 }
 

@@ -1,11 +1,16 @@
 #include "report/profile_painter.h"
 
+#include "common/bidi.h"
 #include "common/scale_catalogue.h"
 #include "report/page_fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <cstdlib>
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace velor::report {
 
@@ -158,7 +163,7 @@ void paintHeader(QPainter& p, const ProfilePage& page)
     const bool screen = page.look() == Look::Screen;
     // The clinic name; hidden in the print look, where the report prints it itself.
     if (screen)
-        drawPersian(p, page, {495, 240, 10920, 390}, page.clinicName(), 14.25, true, kBlue, Centre);
+        drawPersian(p, page, {495, 240, 10920, 390}, bidiIsolatedLines(page.clinicName()), 14.25, true, kBlue, Centre);
     // The title band.
     const QRectF band(525, 645, 10860, 450);
     p.fillRect(band, screen ? kTeal : kButtonFace);
@@ -202,7 +207,7 @@ void paintStrip(QPainter& p, const ProfilePage& page)
             right -= cw + gap;
             // Dates and numbers read left to right inside the right-to-left strip.
             const double vw = std::min(QFontMetricsF(value).horizontalAdvance(valueText) + 30, right - frame.left());
-            drawLine(p, {right - vw, top, vw, 255}, valueText, value, kInk, Right, Qt::RightToLeft);
+            drawLine(p, {right - vw, top, vw, 255}, bidiIsolatedLines(valueText), value, kInk, Right, Qt::RightToLeft);
             right -= vw + pairGap;
         }
         top += 265;
@@ -329,14 +334,18 @@ QTransform pageTransform(const QRectF& target)
     return QTransform(scale, 0, 0, scale, dx, dy);
 }
 
-void paintProfilePage(QPainter& p, const QRectF& target, const ProfilePage& page)
+namespace {
+
+// `background` false leaves the white page to a device that is white already.
+void paintPage(QPainter& p, const QRectF& target, const ProfilePage& page, bool background)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setTransform(pageTransform(target), true);
-    p.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), kWhite);
+    if (background)
+        p.fillRect(QRectF(0, 0, kPageWidth, kPageHeight), kWhite);
     paintHeader(p, page);
     if (page.look() == Look::Screen)
         paintStrip(p, page);
@@ -346,15 +355,46 @@ void paintProfilePage(QPainter& p, const QRectF& target, const ProfilePage& page
     p.restore();
 }
 
+} // namespace
+
+void paintProfilePage(QPainter& p, const QRectF& target, const ProfilePage& page)
+{
+    paintPage(p, target, page, true);
+}
+
+namespace {
+
+// A picture's pixels in memory of their own. A page at print resolution is megabytes that are
+// touched once each: in huge pages, where the system offers them, that costs a few page faults
+// instead of thousands.
+QImage pagePicture(QSize size)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t bytes = size_t(size.width()) * 4 * size_t(size.height());
+    void* memory = nullptr;
+    if (!size.isEmpty() && bytes >= kHugePage && posix_memalign(&memory, kHugePage, bytes) == 0) {
+        madvise(memory, bytes, MADV_HUGEPAGE);
+        return QImage(
+            static_cast<uchar*>(memory), size.width(), size.height(), size.width() * 4, QImage::Format_RGB32,
+            [](void* pixels) { std::free(pixels); }, memory);
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
+}
+
+} // namespace
+
 QImage renderProfilePage(const ProfilePage& page, double dotsPerInch)
 {
     const double perTwip = dotsPerInch / 1440.0;
-    QImage image(QSize(qRound(kPageWidth * perTwip), qRound(kPageHeight * perTwip)), QImage::Format_RGB32);
+    QImage image = pagePicture(QSize(qRound(kPageWidth * perTwip), qRound(kPageHeight * perTwip)));
     image.setDotsPerMeterX(qRound(dotsPerInch / 0.0254));
     image.setDotsPerMeterY(qRound(dotsPerInch / 0.0254));
+    // Filled once, here: the page's own white would only paint over it again.
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintProfilePage(painter, QRectF(QPointF(0, 0), QSizeF(image.size())), page);
+    paintPage(painter, QRectF(QPointF(0, 0), QSizeF(image.size())), page, false);
     painter.end();
     return image;
 }

@@ -1,4 +1,6 @@
 #include "report/report_page.h"
+
+#include "common/bidi.h"
 #include "storage/durable_file.h"
 
 #include <QBuffer>
@@ -221,7 +223,8 @@ void paintReportPage(QPainter& painter, const QRectF& page, const ReportRecord& 
     // Header: logo, clinic name, program name.
     if (!record.logo.isNull())
         painter.drawImage(fitted(QSizeF(record.logo.size()), rectOf(Control::Logo)), record.logo);
-    drawText(painter, rectOf(Control::ClinicName), record.clinicName, reportFont(20, true), Qt::AlignHCenter, false);
+    drawText(painter, rectOf(Control::ClinicName), bidiIsolatedLines(record.clinicName), reportFont(20, true),
+             Qt::AlignHCenter, false);
     drawText(painter, rectOf(Control::ProgramName), QStringLiteral("VELOR"), reportFont(14, true), Qt::AlignHCenter,
              false);
 
@@ -248,7 +251,9 @@ void paintReportPage(QPainter& painter, const QRectF& page, const ReportRecord& 
     };
     for (const auto& p : particulars) {
         drawText(painter, rectOf(p.caption), QString::fromUtf8(p.captionText), caption, Qt::AlignLeft, false);
-        drawText(painter, rectOf(p.value).adjusted(0, 0, -kValueGap, 0), p.text, value, Qt::AlignRight, false);
+        // Typed by the clinic or the examinee: a direction override in it stays inside it.
+        drawText(painter, rectOf(p.value).adjusted(0, 0, -kValueGap, 0), bidiIsolatedLines(p.text), value,
+                 Qt::AlignRight, false);
     }
 
     // Rules: under the header, under the particulars, and atop the page footer.
@@ -274,14 +279,14 @@ void paintReportPage(QPainter& painter, const QRectF& page, const ReportRecord& 
         painter.setPen(Qt::black);
     }
 
-    drawText(painter, rectOf(Control::Interpretation), record.interpretation, reportFont(10, false), Qt::AlignRight,
-             true, Qt::AlignTop);
+    drawText(painter, rectOf(Control::Interpretation), bidiIsolatedLines(record.interpretation), reportFont(10, false),
+             Qt::AlignRight, true, Qt::AlignTop);
 
     // Page footer: address on the right, contact block on the left.
-    drawText(painter, rectOf(Control::Address), record.address, reportFont(9, false), Qt::AlignRight, true,
-             Qt::AlignTop);
-    drawText(painter, rectOf(Control::Contact), contactLines(record.contact), reportFont(9, false), Qt::AlignRight,
+    drawText(painter, rectOf(Control::Address), bidiIsolatedLines(record.address), reportFont(9, false), Qt::AlignRight,
              true, Qt::AlignTop);
+    drawText(painter, rectOf(Control::Contact), bidiIsolatedLines(contactLines(record.contact)), reportFont(9, false),
+             Qt::AlignRight, true, Qt::AlignTop);
     painter.restore();
 }
 

@@ -1,10 +1,10 @@
 #include "report/word_document.h"
 
 #include "report/page_fonts.h"
+#include "report/png_writing.h"
 #include "report/zip_package.h"
 #include "storage/durable_file.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -27,6 +27,8 @@ const QString kRelationshipType =
 // A4 with 2 cm margins, in twips; the picture takes the width between the margins.
 constexpr int kPageWidth = 11906, kPageHeight = 16838, kMargin = 1134;
 constexpr qint64 kEmuPerTwip = 635;
+// Pictures are made for printing at this resolution in their place on the page, and no finer.
+constexpr double kPrintDpi = 300;
 
 class Xml {
 public:
@@ -364,20 +366,6 @@ QByteArray fontTable(const QString& family, const QList<EmbeddedFace>& faces)
     return x.finish();
 }
 
-QByteArray png(const QImage& image, double dpi)
-{
-    QImage copy = image;
-    if (dpi > 0) {
-        copy.setDotsPerMeterX(qRound(dpi / 0.0254));
-        copy.setDotsPerMeterY(qRound(dpi / 0.0254));
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    copy.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QString* error)
@@ -399,14 +387,15 @@ bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QStri
               zip.add(QStringLiteral("word/styles.xml"), styles(persianFamily())) &&
               zip.add(QStringLiteral("word/settings.xml"), settings());
     if (ok && hasPicture)
-        ok = zip.add(QStringLiteral("word/media/image1.png"), png(content.picture, content.pictureDpi), false);
+        ok = zip.add(QStringLiteral("word/media/image1.png"), fastPng(content.picture, content.pictureDpi), false);
     const QString family = persianFamily();
     const QList<EmbeddedFace> faces = family == QStringLiteral("Vazirmatn") ? embeddedFaces() : QList<EmbeddedFace>();
     QList<std::pair<QString, QString>> fontFiles;
     for (qsizetype i = 0; ok && i < faces.size(); ++i) {
         const QString name = QStringLiteral("fonts/font%1.odttf").arg(i + 1);
         fontFiles.append({QStringLiteral("font"), name});
-        ok = zip.add(QStringLiteral("word/") + name, faces[i].data);
+        // Stored as they are: deflating the faces again for every document cost more than the bytes saved.
+        ok = zip.add(QStringLiteral("word/") + name, faces[i].data, false);
     }
     ok = ok && zip.add(QStringLiteral("word/fontTable.xml"), fontTable(family, faces)) &&
          zip.add(QStringLiteral("word/_rels/fontTable.xml.rels"), relationships(fontFiles));
@@ -423,6 +412,11 @@ bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QStri
         return false;
     }
     return true;
+}
+
+double wordPictureDpi(double pictureWidthTwips)
+{
+    return kPrintDpi * (kPageWidth - 2 * kMargin) / pictureWidthTwips;
 }
 
 bool saveWordDocument(const QString& path, const WordDocumentContent& content, QString* error)

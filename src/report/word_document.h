@@ -16,6 +16,10 @@ struct WordDocumentContent {
     QString interpretation; // the saved text; lines end in CR LF
 };
 
+// The resolution, in dots per inch of the picture's own size, at which a picture `pictureWidthTwips`
+// wide prints at 300 dpi where the document shows it (the width between the margins).
+double wordPictureDpi(double pictureWidthTwips);
+
 // Writes the complete .docx (WordprocessingML in a zip package) to `out`. False, with a description
 // in `error`, when it could not be built or written.
 bool writeWordDocument(QIODevice& out, const WordDocumentContent& content, QString* error = nullptr);

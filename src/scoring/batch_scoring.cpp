@@ -2,8 +2,11 @@
 
 #include "scoring/profile_step.h"
 #include "scoring/scoring_session.h"
+#include "storage/audit_trail.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
+
+#include <QJsonArray>
 
 namespace velor {
 
@@ -38,6 +41,8 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
             *error = reason;
         return false;
     };
+    if (m_recordsTrail && !m_transaction && !prepareAuditTrail(m_main, error))
+        return false;
     if (!m_transaction)
         m_transaction.emplace(m_main);
     if (!m_transaction->isOpen())
@@ -70,7 +75,17 @@ bool BatchScoring::run(const Visitor& visit, QString* error)
     if (!scan.error().isEmpty())
         return fail(scan.error());
     QString writeError;
-    return writer.flush(&writeError) || fail(writeError);
+    if (!writer.flush(&writeError))
+        return fail(writeError);
+    if (!m_recordsTrail || writer.writtenCodes().empty())
+        return true;
+    // One entry for the batch, naming every examinee whose final scores it added or changed.
+    QJsonArray codes;
+    for (const QByteArray& code : writer.writtenCodes())
+        codes.append(QString::fromUtf8(code));
+    return appendAuditEntry(m_main, QString(), AuditEvent::FinalScoresWritten,
+                            {{QStringLiteral("mode"), QStringLiteral("batch")}, {QStringLiteral("codes"), codes}},
+                            error);
 }
 
 bool BatchScoring::commit(QString* error)

@@ -29,10 +29,14 @@ public:
     bool run(const Visitor& visit, QString* error);
     // Keeps what run() stored.
     bool commit(QString* error);
+    // Whether the run leaves its entry in the audit trail (it does); only the benchmark that measures
+    // what the entry costs turns it off.
+    void setRecordsTrail(bool records) { m_recordsTrail = records; }
 
 private:
     Database& m_main;
     const ScoringData& m_data;
+    bool m_recordsTrail = true;
     std::optional<Transaction> m_transaction; // rolls back unless commit() kept the run
 };
 

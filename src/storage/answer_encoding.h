@@ -31,6 +31,12 @@ inline bool isUnanswered(const QString& stored)
 {
     return stored.isEmpty();
 }
+// The only texts a stored answer holds. Anything else (a long text, control characters, markup)
+// would be counted as answered without a key, so it is refused wherever answers come in.
+inline bool isStoredAnswer(const QString& value)
+{
+    return value.isEmpty() || value == kYes || value == kNo;
+}
 
 // Paper answer sheets are keyed with the opposite digits: 1 yes, 2 no, 0 unanswered.
 inline QString storedFromSheetDigit(const QString& digit)
@@ -57,5 +63,13 @@ QString storedFromWorkbookValue(const QString& cell);
 
 // The answers of one protocol in the stored encoding; index 0 is item 1.
 using AnswerSet = std::array<QString, answers::kItemCount>;
+
+namespace answers {
+// Why an answer outside the stored values is refused, in Persian, naming the item.
+inline QString invalidAnswerText(int item)
+{
+    return QStringLiteral("پاسخ سوال %1 «2»، «1» يا خالي نيست").arg(item);
+}
+} // namespace answers
 
 } // namespace velor

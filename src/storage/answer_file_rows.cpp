@@ -23,7 +23,7 @@ const ItemTable kTables[] = {
 
 } // namespace
 
-bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error)
+bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error, int* invalidItem)
 {
     AnswerSet read;
     for (const ItemTable& table : kTables) {
@@ -43,7 +43,16 @@ bool readFirstAnswerRows(Database& file, AnswerSet* answers, QString* error)
             continue; // no row: unanswered
         for (int item = table.first; item <= table.last; ++item) {
             const QVariant value = query.value(item - table.first);
+            // A blob is no answer even when its bytes spell one.
+            const bool text = value.isNull() || value.typeId() == QMetaType::QString;
             read[size_t(item - 1)] = value.isNull() ? QString() : value.toString();
+            if (!text || !answers::isStoredAnswer(read[size_t(item - 1)])) {
+                if (invalidItem)
+                    *invalidItem = item;
+                if (error)
+                    *error = answers::invalidAnswerText(item);
+                return false;
+            }
         }
     }
     *answers = read;

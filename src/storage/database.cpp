@@ -3,12 +3,15 @@
 #include "storage/server_settings.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
+#include <sqlite3.h>
 
 namespace velor {
 
@@ -23,6 +26,16 @@ QString nextConnectionName()
 QString describe(const QSqlError& error)
 {
     return error.text().trimmed();
+}
+
+void (*lockWaitHook)() = nullptr;
+
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
 }
 
 } // namespace
@@ -43,7 +56,6 @@ Database::Database(QString path, QString connection, bool readOnly)
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
     } else {
         m_db.setDatabaseName(m_path);
-        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
 }
 
@@ -123,6 +135,10 @@ bool Database::configure(QString* error)
             *error = unreadable + u'\n' + describe(m_db.lastError());
         return false;
     }
+    // One wait for locks on every connection, through our own handler so the windows can show that
+    // they are waiting.
+    if (sqlite3* handle = sqliteHandle(m_db))
+        sqlite3_busy_handler(handle, &Database::waitForLock, this);
     // SQLite opens anything lazily; reading the schema is what proves the file is a database.
     // DELETE journal and FULL sync: once closed, the main file alone is the whole database.
     QStringList statements{QStringLiteral("PRAGMA schema_version")};
@@ -141,8 +157,46 @@ bool Database::configure(QString* error)
 
 void Database::noteError(const QSqlError& error)
 {
-    m_lastError = describe(error);
+    m_lastError = isBusy(error) ? busyText(m_path, m_busyTimeoutMs) : describe(error);
     m_lastErrorCode = isServer() ? error.nativeErrorCode() : QString();
+}
+
+bool Database::isBusy(const QSqlError& error) const
+{
+    if (isServer())
+        return false;
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff; // the primary code of an extended one
+    return number && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+void Database::setLockWaitHook(void (*hook)())
+{
+    lockWaitHook = hook;
+}
+
+QString Database::busyText(const QString& path, int milliseconds)
+{
+    return QStringLiteral("پايگاه داده %1 در دست برنامه ديگري است (مثلا امتيازدهي گروهي) و پس از %2 ثانيه انتظار "
+                          "آزاد نشد؛ اين كار ذخيره نشد. كمي بعد دوباره امتحان كنيد.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(qMax(1, (milliseconds + 999) / 1000));
+}
+
+int Database::waitForLock(void* database, int attempts)
+{
+    auto* self = static_cast<Database*>(database);
+    const qint64 now = QDeadlineTimer::current().deadline();
+    if (attempts == 0) {
+        self->m_waitStarted = now;
+        if (lockWaitHook)
+            lockWaitHook();
+    }
+    const qint64 left = self->m_busyTimeoutMs - (now - self->m_waitStarted);
+    if (left <= 0)
+        return 0;
+    sqlite3_sleep(int(qMin<qint64>(left, 20)));
+    return 1;
 }
 
 QString Database::failureText() const
@@ -157,6 +211,25 @@ QString Database::failureText() const
 QString Database::readOnlyUri(const QString& path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro&immutable=1");
+}
+
+bool Database::attach(const QString& path, const QString& name, QString* error)
+{
+    if (m_attached.contains(name))
+        return true;
+    // The schema name is the program's own word, never outside text; the path is bound.
+    const bool ok = !isServer() && !m_inTransaction &&
+                    exec(QStringLiteral("ATTACH DATABASE ? AS %1").arg(name), {path}) &&
+                    exec(QStringLiteral("PRAGMA %1.journal_mode=DELETE").arg(name)) &&
+                    exec(QStringLiteral("PRAGMA %1.synchronous=FULL").arg(name));
+    if (!ok) {
+        if (error)
+            *error =
+                QStringLiteral("فايل پايگاه داده باز نمي شود: %1\n%2").arg(QDir::toNativeSeparators(path), m_lastError);
+        return false;
+    }
+    m_attached << name;
+    return true;
 }
 
 bool Database::hasTable(const QString& table)
@@ -281,6 +354,14 @@ bool Database::updateRow(const QString& table, qint64 rowid, const QStringList& 
 
 bool Database::transaction()
 {
+    // A deferred transaction that has read cannot wait for the write lock later: SQLite refuses it
+    // at once while another connection writes. Taking the lock first waits like any statement.
+    if (!isServer() && !m_readOnly) {
+        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        m_inTransaction = true;
+        return true;
+    }
     if (handle().transaction()) {
         m_inTransaction = true;
         return true;

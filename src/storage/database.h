@@ -63,6 +63,11 @@ public:
     // The column that orders a table's rows as they were added and finds one row again.
     QString rowKey() const { return m_dialect->rowKey(); }
 
+    // Attaches another SQLite file to this connection as schema `name` (made when missing), so one
+    // transaction covers both files atomically. Outside a transaction only; true when already there.
+    bool attach(const QString& path, const QString& name, QString* error);
+    bool isAttached(const QString& name) const { return m_attached.contains(name); }
+
     bool hasTable(const QString& table);
     // The names of the tables and views, in lower case: one question for the whole schema, where
     // hasTable() reads each table's columns.
@@ -91,7 +96,8 @@ public:
     static void appendCopyField(QByteArray& row, bool first, const QString* text);
     static void appendCopyField(QByteArray& row, bool first, QByteArrayView utf8);
 
-    // Prefer a Transaction guard, which cannot leave a transaction open on an early return.
+    // Prefer a Transaction guard, which cannot leave a transaction open on an early return. On a
+    // file it takes the write lock at once, waiting for another writer as long as the busy timeout.
     bool transaction();
     bool commit();
     bool rollback();
@@ -118,6 +124,17 @@ public:
     // otherwise lastError().
     QString failureText() const;
 
+    // How long a statement on a file waits for a lock another connection holds (batch scoring in
+    // velor-cli, a second window) before it fails with busyText(). The same on every connection.
+    static constexpr int kBusyTimeoutMs = 10000;
+    // Another wait for this connection; tests use short ones.
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    // Called once whenever a statement starts waiting for a lock, on the waiting thread; the
+    // windows show a busy cursor. Set once at start-up.
+    static void setLockWaitHook(void (*hook)());
+    // The Persian message of a file still locked by another connection after the wait.
+    static QString busyText(const QString& path, int milliseconds);
+
 private:
     Database(QString path, QString connection, bool readOnly = false);
     // On the server: a new connection, or the idle one of that name left by an earlier Database.
@@ -135,9 +152,14 @@ private:
     bool m_inTransaction = false;
     QSqlDatabase m_db;
     QHash<QString, QStringList> m_columns;
+    QStringList m_attached;
     QString m_lastError;
     QString m_lastErrorCode;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
+    qint64 m_waitStarted = 0; // when the current wait for a lock began (steady clock, ms)
     void noteError(const QSqlError& error);
+    bool isBusy(const QSqlError& error) const;
+    static int waitForLock(void* database, int attempts);
 };
 
 // The whole result of one statement on the server, read straight from the client library: the

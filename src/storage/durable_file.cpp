@@ -42,18 +42,29 @@ bool writeWhole(const QString& path, const std::function<bool(QIODevice& out, QS
     QString why;
     if (!write(file, &why)) {
         file.cancelWriting();
+        // A full disk is said as such: the writer's own reason is then only "Unknown error".
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString()) : why;
+            *error = why.isEmpty() || diskIsFull(path)
+                         ? writeFailureText(path, why.isEmpty() ? file.errorString() : why)
+                         : why;
         return false;
     }
     // The save file syncs the new file before its rename; the rename itself lives in the folder.
     if (!file.commit()) {
         if (error)
-            *error = QStringLiteral("پرونده %1 نوشته نشد: %2").arg(path, file.errorString());
+            *error = writeFailureText(path, file.errorString());
         return false;
     }
     syncFolder(QFileInfo(path).absolutePath());
     return true;
+}
+
+QString writeFailureText(const QString& path, const QString& deviceReason)
+{
+    if (diskIsFull(path) || deviceReason == QString::fromLocal8Bit(std::strerror(ENOSPC)))
+        return QStringLiteral("ديسک پر است و فايل %1 نوشته نشد. فضايي آزاد کنيد و دوباره امتحان کنيد.")
+            .arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("فايل %1 نوشته نشد: %2").arg(QDir::toNativeSeparators(path), deviceReason);
 }
 
 QString answerFileCopyTemplate(const QString& programFolder)
@@ -72,9 +83,10 @@ void removeLeftovers(const QString& programFolder)
     const QDir folder(programFolder);
     const QString copies = QStringLiteral(".") + schema::fileName(DbFile::Staging) + QStringLiteral("-??????");
     const QString restoring = QFileInfo(restoreStagingPath(programFolder)).fileName();
-    const QStringList names = folder.entryList(
-        {copies, copies + QStringLiteral("-journal"), restoring, restoring + QStringLiteral("-journal")},
-        QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names =
+        folder.entryList({copies, copies + QStringLiteral("-journal"), restoring,
+                          restoring + QStringLiteral("-journal"), restoring + QStringLiteral(".unsealed")},
+                         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names)
         QFile::remove(folder.filePath(name));
 }

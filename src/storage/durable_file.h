@@ -19,9 +19,14 @@ bool replaceFile(const QString& from, const QString& to, QString* error);
 // *error says why in Persian, naming the file, and an old file of that name is left as it was.
 bool writeWhole(const QString& path, const std::function<bool(QIODevice& out, QString* error)>& write, QString* error);
 
+// Why writing the file at path failed, in Persian, naming the file: that the disk is full when it
+// is, whatever the device said ("Unknown error" after a short write), otherwise the device's reason.
+QString writeFailureText(const QString& path, const QString& deviceReason);
+
 // Removes what killed copies of this program leave in its folder: the temporary copies of
-// imported answer files (.Logo.skn-XXXXXX) and a half-made restore (DBVELOR.mdb.restoring), with
-// their journals. Run at start-up, once this copy holds the folder's single-instance lock.
+// imported answer files (.Logo.skn-XXXXXX) and a half-made restore (DBVELOR.mdb.restoring, and
+// DBVELOR.mdb.restoring.unsealed, an opened sealed backup), with their journals. Run at start-up,
+// once this copy holds the folder's single-instance lock.
 void removeLeftovers(const QString& programFolder);
 
 // The temporary names used for the two copies above.

@@ -495,21 +495,38 @@ bool FinalScoreWriter::flush(QString* error)
         given << QStringLiteral("p.") + c;
     }
     const QString code = quoteIdentifier(QStringLiteral("Code"));
+    // Both statements give back the codes they wrote, with the order they were saved in.
+    std::vector<std::pair<qint64, QByteArray>> written;
+    const auto run = [&](const QString& sql) {
+        QSqlQuery q(db.handle());
+        q.setForwardOnly(true);
+        if (!q.exec(sql)) {
+            db.setLastError(q.lastError().text(), q.lastError().nativeErrorCode());
+            return false;
+        }
+        while (q.next())
+            written.emplace_back(q.value(0).toLongLong(), q.value(1).toString().toUtf8());
+        return true;
+    };
     if (!sets.isEmpty() &&
-        !db.exec(QStringLiteral("UPDATE \"nahaee\" n SET %1 FROM %2 p WHERE n.\"ID\" = (SELECT MIN(x.\"ID\") FROM "
-                                "\"nahaee\" x WHERE x.%3 = p.%3) AND (%4) IS DISTINCT FROM (%5)")
-                     .arg(sets.join(QStringLiteral(", ")), s.pendingTable, code,
-                          QStringLiteral("ROW(") + stored.join(u',') + u')',
-                          QStringLiteral("ROW(") + given.join(u',') + u')')))
+        !run(QStringLiteral("UPDATE \"nahaee\" n SET %1 FROM %2 p WHERE n.\"ID\" = (SELECT MIN(x.\"ID\") FROM "
+                            "\"nahaee\" x WHERE x.%3 = p.%3) AND (%4) IS DISTINCT FROM (%5) RETURNING p.seq, p.%3")
+                 .arg(sets.join(QStringLiteral(", ")), s.pendingTable, code,
+                      QStringLiteral("ROW(") + stored.join(u',') + u')',
+                      QStringLiteral("ROW(") + given.join(u',') + u')')))
         return failure();
     QStringList selected;
     for (const QString& c : quoted)
         selected << QStringLiteral("p.") + c;
-    if (!db.exec(QStringLiteral("INSERT INTO \"nahaee\" (%1) SELECT %2 FROM %3 p WHERE NOT EXISTS "
-                                "(SELECT 1 FROM \"nahaee\" x WHERE x.%4 = p.%4) ORDER BY p.seq")
-                     .arg(quoted.join(u','), selected.join(u','), s.pendingTable, code)) ||
+    if (!run(QStringLiteral("WITH added AS (INSERT INTO \"nahaee\" (%1) SELECT %2 FROM %3 p WHERE NOT EXISTS "
+                            "(SELECT 1 FROM \"nahaee\" x WHERE x.%4 = p.%4) ORDER BY p.seq RETURNING %4) "
+                            "SELECT p.seq, p.%4 FROM %3 p JOIN added a ON a.%4 = p.%4")
+                 .arg(quoted.join(u','), selected.join(u','), s.pendingTable, code)) ||
         !db.exec(QStringLiteral("TRUNCATE %1").arg(s.pendingTable)))
         return failure();
+    std::sort(written.begin(), written.end());
+    for (auto& [seq, writtenCode] : written)
+        m_written.push_back(std::move(writtenCode));
     s.copy.clear();
     s.pendingCodes.clear();
     s.pendingRows = 0;
@@ -613,7 +630,11 @@ bool FinalScoreWriter::save(const Utf8Row& values, const ExamineeScan* scan, QSt
         sqlite3_bind_int64(write, index, rowid);
     const int status = sqlite3_step(write);
     sqlite3_reset(write);
-    return status == SQLITE_DONE || failure();
+    if (status != SQLITE_DONE)
+        return failure();
+    const QByteArrayView code = values.at(m_codeColumn);
+    m_written.emplace_back(code.data(), code.size());
+    return true;
 }
 
 } // namespace velor

@@ -95,11 +95,15 @@ public:
     // and must come before the transaction's commit. Nothing to do on a file.
     bool flush(QString* error = nullptr);
     static constexpr int kRowsPerFlush = 2000;
+    // The codes whose rows were added or changed so far (after flush() on the server), in the order
+    // they were written: what the audit trail records of a batch.
+    const std::vector<QByteArray>& writtenCodes() const { return m_written; }
 
 private:
     struct Statements;
     std::unique_ptr<Statements> m_statements;
     int m_codeColumn = -1;
+    std::vector<QByteArray> m_written;
 };
 
 // IDE joined with the first Answer and B2 row of each code, the person fields then the 175 answers,

@@ -4,7 +4,12 @@
 
 #include "common/blanks.h"
 #include "storage/answer_encoding.h"
+#include "storage/audit_trail.h"
+#include "storage/field_limits.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -50,6 +55,16 @@ bool failWith(Database& db, const QString& reason, QString* error)
     if (error)
         *error = reason;
     return false;
+}
+
+// The program never stores more than a field holds (storage/field_limits.h).
+bool tooLong(Database& db, const QString& column, const QString& text, QString* error)
+{
+    const int chars = limits::fieldChars(QStringLiteral("IDE"), column);
+    if (chars <= 0 || text.size() <= chars)
+        return false;
+    failWith(db, QStringLiteral("متن %1 بيش از %2 حرف است و ذخيره نشد.").arg(column).arg(chars), error);
+    return true;
 }
 
 bool failed(Database& db, QString* error)
@@ -168,6 +183,30 @@ bool writeFailed(Database& main, const QString& code, QString* error)
     return failed(main, error);
 }
 
+// The particulars as the trail records them, by column name.
+QJsonObject particularsOf(const Demographics& person)
+{
+    QJsonObject particulars;
+    for (const IdeField& f : ideFields())
+        particulars.insert(f.column, person.*f.member);
+    return particulars;
+}
+
+// Makes the trail writable before a change begins its transaction.
+bool trailReady(Database& main, QString* error)
+{
+    QString reason;
+    if (prepareAuditTrail(main, &reason))
+        return true;
+    return failWith(main, reason, error);
+}
+
+bool record(Database& main, const QString& code, AuditEvent event, const QJsonObject& details, QString* error)
+{
+    QString reason;
+    return appendAuditEntry(main, code, event, details, &reason) || failWith(main, reason, error);
+}
+
 } // namespace
 
 const QList<IdeField>& ideFields()
@@ -206,6 +245,12 @@ std::optional<QString> lastAddedCode(Database& main)
 
 bool createExaminee(Database& main, const Demographics& person, QString* error)
 {
+    for (const IdeField& f : ideFields()) {
+        if (tooLong(main, f.column, person.*f.member, error))
+            return false;
+    }
+    if (!trailReady(main, error))
+        return false;
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
@@ -217,7 +262,9 @@ bool createExaminee(Database& main, const Demographics& person, QString* error)
     }
     if (!main.insertRow(QStringLiteral("IDE"), columns, values))
         return failed(main, error);
-    if (!addAnswerRows(main, person.code, person.group, error))
+    if (!addAnswerRows(main, person.code, person.group, error) ||
+        !record(main, person.code, AuditEvent::Registered, {{QStringLiteral("particulars"), particularsOf(person)}},
+                error))
         return false;
     return transaction.commit() || failed(main, error);
 }
@@ -233,15 +280,30 @@ bool ensureAnswerRows(Database& main, const QString& code, QString* error)
            (transaction.commit() || failed(main, error));
 }
 
-bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QString* error)
+bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, AnswerWay way, QString* error,
+                  const QJsonObject& note)
 {
     if (code.isEmpty())
         return noCode(error);
+    AnswerSet trimmed;
+    for (size_t i = 0; i < set.size(); ++i)
+        trimmed[i] = trimBlanks(set[i]);
+    if (!trailReady(main, error))
+        return false;
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
     if (!examineeStillThere(main, code, error))
         return false;
+    const std::optional<ExamineeRecord> before = loadExaminee(main, code);
+    QJsonArray changes;
+    for (int item = 1; item <= answers::kItemCount; ++item) {
+        const QString old = before ? before->answers[size_t(item - 1)] : QString();
+        const QString& now = trimmed[size_t(item - 1)];
+        if (old != now)
+            changes.append(QJsonObject{
+                {QStringLiteral("item"), item}, {QStringLiteral("old"), old}, {QStringLiteral("new"), now}});
+    }
     for (const ItemRange& range : kRanges) {
         qint64 rowid = 0;
         if (!answerRowOf(main, range, code, QString(), &rowid, error))
@@ -250,42 +312,94 @@ bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QSt
         QVariantList values;
         for (int item = range.first; item <= range.last; ++item) {
             fields << answers::fieldOf(item);
-            values << trimBlanks(set[size_t(item - 1)]);
+            values << trimmed[size_t(item - 1)];
         }
         if (!main.updateRow(range.table, rowid, fields, values))
             return failed(main, error);
     }
+    if (!changes.isEmpty()) {
+        QJsonObject details = note;
+        details.insert(QStringLiteral("way"), answerWayKey(way));
+        details.insert(QStringLiteral("changes"), changes);
+        if (!record(main, code, AuditEvent::AnswersStored, details, error))
+            return false;
+    }
     return transaction.commit() || failed(main, error);
 }
 
-bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error)
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, AnswerWay way, QString* error)
 {
     const QString table = answers::tableOf(item);
+    const QString now = trimBlanks(answer);
+    if (!trailReady(main, error))
+        return false;
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
     qint64 rowid = 0;
     if (!findFirstRow(main, table, code, &rowid, error))
         return false;
     if (rowid == 0)
         return examineeExists(main, code) ? failWith(main, QStringLiteral("no %1 row for %2").arg(table, code), error)
                                           : failWith(main, examineeMissingMessage(code), error);
-    return main.updateRow(table, rowid, {answers::fieldOf(item)}, {trimBlanks(answer)}) ||
-           writeFailed(main, code, error);
+    QSqlQuery read(main.handle());
+    read.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                     .arg(quoteIdentifier(answers::fieldOf(item)), quoteIdentifier(table), main.rowKey()));
+    read.addBindValue(rowid);
+    if (!read.exec() || !read.next()) {
+        failWith(main, read.lastError().text(), error);
+        return failed(main, error);
+    }
+    const QString old = textAt(read, 0);
+    // The same answer again changes nothing and leaves no entry.
+    if (old == now)
+        return true;
+    const QJsonArray changes{
+        QJsonObject{{QStringLiteral("item"), item}, {QStringLiteral("old"), old}, {QStringLiteral("new"), now}}};
+    if (!main.updateRow(table, rowid, {answers::fieldOf(item)}, {now}))
+        return writeFailed(main, code, error);
+    return record(main, code, AuditEvent::AnswersStored,
+                  {{QStringLiteral("way"), answerWayKey(way)}, {QStringLiteral("changes"), changes}}, error) &&
+           (transaction.commit() || failed(main, error));
 }
 
 bool saveDemographics(Database& main, const Demographics& person, QString* error)
 {
+    for (const IdeField& f : ideFields()) {
+        if (tooLong(main, f.column, person.*f.member, error))
+            return false;
+    }
+    if (!trailReady(main, error))
+        return false;
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
     const qint64 rowid = ideRowOf(main, person.code, error);
     if (rowid == 0)
         return false;
+    const std::optional<ExamineeRecord> before = loadExaminee(main, person.code);
     QStringList columns;
     QVariantList values;
+    QJsonArray changes;
     for (const IdeField& f : ideFields()) {
         // The code finds the row and the group belongs to registration: neither is a detail to correct.
         if (f.member == &Demographics::code || f.member == &Demographics::group)
             continue;
         columns << f.column;
         values << person.*f.member;
+        const QString old = before ? before->person.*f.member : QString();
+        if (old != person.*f.member)
+            changes.append(QJsonObject{{QStringLiteral("field"), f.column},
+                                       {QStringLiteral("old"), old},
+                                       {QStringLiteral("new"), person.*f.member}});
     }
-    return main.updateRow(QStringLiteral("IDE"), rowid, columns, values) || writeFailed(main, person.code, error);
+    // Saving what is stored already changes nothing and leaves no entry.
+    if (changes.isEmpty())
+        return true;
+    if (!main.updateRow(QStringLiteral("IDE"), rowid, columns, values))
+        return writeFailed(main, person.code, error);
+    return record(main, person.code, AuditEvent::ParticularsChanged, {{QStringLiteral("changes"), changes}}, error) &&
+           (transaction.commit() || failed(main, error));
 }
 
 std::optional<QString> savedInterpretation(Database& main, const QString& code)
@@ -308,6 +422,8 @@ bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& r
         columns << column;
         values << value;
     }
+    if (!trailReady(main, error))
+        return false;
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
@@ -316,6 +432,16 @@ bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& r
     FinalScoreWriter writer(main, columns);
     if (!writer.save(code, values, error) || !writer.flush(error))
         return false;
+    if (!writer.writtenCodes().empty()) {
+        QJsonObject scores;
+        for (const auto& [column, value] : row) {
+            if (column.compare(QStringLiteral("Code"), Qt::CaseInsensitive) != 0)
+                scores.insert(column, value);
+        }
+        if (!record(main, code, AuditEvent::FinalScoresWritten,
+                    {{QStringLiteral("mode"), QStringLiteral("single")}, {QStringLiteral("scores"), scores}}, error))
+            return false;
+    }
     return transaction.commit() || failed(main, error);
 }
 
@@ -327,26 +453,55 @@ bool hasFinalScores(Database& main, const QString& code)
 
 bool saveInterpretation(Database& main, const QString& code, const QString& text, QString* error)
 {
+    if (tooLong(main, QStringLiteral("Taf"), text, error))
+        return false;
+    if (!trailReady(main, error))
+        return false;
+    Transaction transaction(main);
+    if (!transaction.isOpen())
+        return failed(main, error);
     const qint64 rowid = ideRowOf(main, code, error);
     if (rowid == 0)
         return false;
-    return main.updateRow(QStringLiteral("IDE"), rowid, {QStringLiteral("Taf")}, {text}) ||
-           writeFailed(main, code, error);
+    // The trail keeps a digest of the text, never the text: the interpretation is the clinician's.
+    const QJsonObject details{
+        {QStringLiteral("sha256"),
+         QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex())},
+        {QStringLiteral("length"), int(text.size())}};
+    if (!main.updateRow(QStringLiteral("IDE"), rowid, {QStringLiteral("Taf")}, {text}))
+        return writeFailed(main, code, error);
+    return record(main, code, AuditEvent::InterpretationSaved, details, error) &&
+           (transaction.commit() || failed(main, error));
 }
 
 bool deleteExaminee(Database& main, const QString& code, QString* error)
 {
+    if (!trailReady(main, error))
+        return false;
     Transaction transaction(main);
     if (!transaction.isOpen())
         return failed(main, error);
+    const std::optional<ExamineeRecord> last = loadExaminee(main, code);
+    int deleted = 0;
     for (const QString& table : {QStringLiteral("IDE"), QStringLiteral("Answer"), QStringLiteral("B2")}) {
         qint64 rowid = 0;
         if (!findFirstRow(main, table, code, &rowid, error))
             return false;
-        if (rowid != 0 &&
-            !main.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(table), main.rowKey()),
+        if (rowid == 0)
+            continue;
+        if (!main.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(table), main.rowKey()),
                        {rowid}))
             return failed(main, error);
+        ++deleted;
+    }
+    if (deleted > 0) {
+        Demographics particulars;
+        particulars.code = code;
+        if (last)
+            particulars = last->person;
+        if (!record(main, code, AuditEvent::Deleted, {{QStringLiteral("particulars"), particularsOf(particulars)}},
+                    error))
+            return false;
     }
     return transaction.commit() || failed(main, error);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "storage/answer_encoding.h"
+#include "storage/audit_trail.h"
 #include "storage/examinee.h"
 #include "storage/examinee_scan.h"
 
 #include <QByteArrayView>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -20,7 +22,10 @@ namespace velor {
 class Database;
 
 // The examinee tables of the main database (IDE, Answer, B2 and nahaee). Every row is found by its
-// code compared as text, and an examinee's row of a table is the first one with that code.
+// code compared as text, and an examinee's row of a table is the first one with that code. Every
+// change leaves its entry in the audit trail (audit_trail.h) in the same transaction; a change whose
+// entry cannot be written is not stored. Saving what is stored already changes nothing and leaves
+// no entry.
 
 // The first IDE row whose Code equals code exactly, with its answers; nullopt when there is none.
 std::optional<ExamineeRecord> loadExaminee(Database& main, const QString& code);
@@ -47,11 +52,14 @@ bool ensureAnswerRows(Database& main, const QString& code, QString* error = null
 // Writes all 175 answers in one transaction: items 1-100 into the code's Answer row, 101-175 into
 // its B2 row, each without blanks at either end; an empty answer clears the item. A missing row is
 // added first, holding only the code. All or nothing: on failure nothing changes.
-bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, QString* error = nullptr);
+// The audit trail records the way and each changed item; `note` adds to that entry's details.
+bool storeAnswers(Database& main, const QString& code, const AnswerSet& set, AnswerWay way, QString* error = nullptr,
+                  const QJsonObject& note = {});
 
 // Stores one answer (without blanks at either end) in the examinee's Answer row (items 1-100)
 // or B2 row (101-175). False when the row is missing or the write fails.
-bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, QString* error = nullptr);
+bool storeAnswer(Database& main, const QString& code, int item, const QString& answer, AnswerWay way,
+                 QString* error = nullptr);
 
 // Writes the details a window lets the user correct back to the examinee's IDE row (all but the code
 // and the group).

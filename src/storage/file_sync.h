@@ -10,4 +10,9 @@ namespace velor {
 bool syncFile(const QString& path);
 bool syncFolder(const QString& path);
 
+// Whether the file system that holds path (a file, or the folder a new file goes to) has no room
+// left for another block: what a failed write means when the system gave no reason of its own (a
+// short write leaves errno unset, and Qt then says "Unknown error").
+bool diskIsFull(const QString& path);
+
 } // namespace velor

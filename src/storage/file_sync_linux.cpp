@@ -2,7 +2,9 @@
 #include "storage/file_sync.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace velor {
@@ -29,6 +31,18 @@ bool syncFile(const QString& path)
 bool syncFolder(const QString& path)
 {
     return syncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+bool diskIsFull(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString where = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(where).constData(), &disk) != 0)
+        return false;
+    // root may use the blocks kept back for it; anyone else only the available ones.
+    const unsigned long long blocks = ::geteuid() == 0 ? disk.f_bfree : disk.f_bavail;
+    return blocks * disk.f_frsize < 64ULL * 1024;
 }
 
 } // namespace velor

@@ -2,13 +2,17 @@
 
 #include "common/bidi.h"
 #include "storage/answer_encoding.h"
+#include "storage/field_limits.h"
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QtEndian>
 
 namespace velor::vetting {
 
@@ -161,13 +165,106 @@ struct SchemaEntry {
     QString sql;
 };
 
-QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
+// Bytes beyond what the database's pages hold, and a file too large for the examinees it holds.
+QString sizeProblem(QSqlDatabase& db, qint64 fileSize, Expected expected)
+{
+    QSqlQuery query(db);
+    qint64 pageSize = 0, pages = 0;
+    if (query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+        pageSize = query.value(0).toLongLong();
+    if (query.exec(QStringLiteral("PRAGMA page_count")) && query.next())
+        pages = query.value(0).toLongLong();
+    if (pageSize <= 0 || fileSize != pages * pageSize)
+        return QStringLiteral("پس از صفحه هاي پايگاه داده بايت اضافه دارد");
+    if (expected != Expected::MainDatabase)
+        return QString();
+    qint64 examinees = 0;
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM \"IDE\"")) || !query.next())
+        return QStringLiteral("آزمودني هاي فايل شمرده نمي شود");
+    examinees = query.value(0).toLongLong();
+    if (fileSize > limits::backupBytesFor(examinees))
+        return QStringLiteral("براي %1 آزمودني بيش از اندازه بزرگ است (%2 مگابايت)").arg(examinees).arg(fileSize >> 20);
+    return QString();
+}
+
+// Tables with a row per examinee and a field per item: reading every field of them would cost more
+// than the quick check itself.
+bool isItemTable(const QString& name)
+{
+    return name.compare(u"Answer", Qt::CaseInsensitive) == 0 || name.compare(u"B2", Qt::CaseInsensitive) == 0;
+}
+
+// The largest record of each item table, read from the b-tree pages by SQLite's page statistics
+// (a fraction of the quick check's time); empty when this SQLite has none.
+QHash<QString, qint64> largestItemRecords(QSqlDatabase& db)
+{
+    QHash<QString, qint64> largest;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (query.exec(QStringLiteral("SELECT name, mx_payload FROM dbstat('main', 1) WHERE name IN ('Answer', 'B2')"))) {
+        while (query.next())
+            largest.insert(query.value(0).toString(), query.value(1).toLongLong());
+    }
+    return largest;
+}
+
+// A text longer than its field may hold, named by table and column.
+QString fieldProblem(QSqlDatabase& db, const QList<Table>& tables, const QHash<QString, QStringList>& present)
+{
+    const QHash<QString, qint64> largest = largestItemRecords(db);
+    for (const Table& table : tables) {
+        QStringList tests;
+        QList<QPair<QString, int>> limited;
+        qint64 recordCeiling = 16; // the record's header and key, roughly
+        for (const QString& column : present.value(table.name)) {
+            const int chars = limits::fieldChars(table.name, column);
+            recordCeiling += 9 + 4 * qint64(chars); // a length byte or few, and four bytes a character at most
+            if (chars > 0) {
+                limited.append({column, chars});
+                tests << QStringLiteral("length(%1) > %2").arg(quoteIdentifier(column)).arg(chars);
+            }
+        }
+        if (tests.isEmpty())
+            continue;
+        // An item table whose every record fits what all its fields together may hold cannot carry a
+        // page of text in one answer; only one that does not is searched field by field.
+        if (isItemTable(table.name) && largest.contains(table.name) && largest.value(table.name) <= recordCeiling)
+            continue;
+        // One pass over the table; the column is looked for only when a row fails.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1")
+                            .arg(quoteIdentifier(table.name), tests.join(QStringLiteral(" OR ")))))
+            return QStringLiteral("جدول %1 خوانده نمي شود").arg(shown(table.name));
+        if (!query.next())
+            continue;
+        for (const auto& [column, chars] : limited) {
+            QSqlQuery one(db);
+            if (one.exec(QStringLiteral("SELECT 1 FROM %1 WHERE length(%2) > %3 LIMIT 1")
+                             .arg(quoteIdentifier(table.name), quoteIdentifier(column))
+                             .arg(chars)) &&
+                one.next())
+                return QStringLiteral("ستون %1 در جدول %2 متني بلندتر از %3 حرف دارد")
+                    .arg(shown(column), shown(table.name))
+                    .arg(chars);
+        }
+        return QStringLiteral("جدول %1 متني بيش از اندازه بلند دارد").arg(shown(table.name));
+    }
+    return QString();
+}
+
+QString vet(QSqlDatabase& db, Expected expected, bool quickCheck, qint64 fileSize)
 {
     QSqlQuery query(db);
     // A file from outside is data, not code.
     query.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
     // The checks may sort; readers cannot write temporary files (and need not).
     query.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // A backup's checks read every page: mapped, the pages are read without a system call and a
+    // copy each. Only the program's own staged copy is large; a mapping that does not fit the
+    // reader's limits is simply not made and SQLite reads as before.
+    if (expected == Expected::MainDatabase)
+        query.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(1) << 30));
     QList<SchemaEntry> entries;
     if (!query.exec(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master")))
         return QStringLiteral("فايل پايگاه داده خوانده نمي شود");
@@ -206,6 +303,7 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
     }
 
     QSet<QString> present;
+    QHash<QString, QStringList> presentColumns; // by the program's table name, as the file names them
     for (const SchemaEntry& e : entries) {
         if (e.type != u"table")
             continue;
@@ -245,6 +343,7 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
                 (columns.value(3).toInt() != 0) != key || columns.value(4).toInt() != 0 || !columns.value(5).isNull())
                 return QStringLiteral("ستون %1 در جدول %2 تعريف ديگري دارد").arg(shown(name), shown(table->name));
             seen.insert(column->name);
+            presentColumns[table->name].append(name);
         }
         for (const Column& c : table->columns) {
             if (c.required && !seen.contains(c.name))
@@ -274,12 +373,16 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck)
             return QStringLiteral("نمايه %1 با نمايه هاي برنامه يكي نيست").arg(shown(e.name));
     }
 
+    if (const QString reason = sizeProblem(db, fileSize, expected); !reason.isEmpty())
+        return reason;
     if (quickCheck) {
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() || check.value(0).toString() != u"ok")
             return QStringLiteral("فايل آسيب ديده است");
     }
-    return QString();
+    // What the file holds, once its structure is known to be sound. An answer file's cells are read
+    // one by one and must each be a stored answer (answer_file_rows.h); nothing else of it is read.
+    return expected == Expected::MainDatabase ? fieldProblem(db, tables, presentColumns) : QString();
 }
 
 QString problem(const QString& path, Expected expected, bool quickCheck)
@@ -301,7 +404,7 @@ QString problem(const QString& path, Expected expected, bool quickCheck)
         if (!db.open())
             reason = QStringLiteral("فايل پايگاه داده باز نمي شود");
         else
-            reason = vet(db, expected, quickCheck);
+            reason = vet(db, expected, quickCheck, QFileInfo(path).size());
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
@@ -309,6 +412,25 @@ QString problem(const QString& path, Expected expected, bool quickCheck)
 }
 
 } // namespace
+
+QString trailingBytesProblem(QFileDevice& file)
+{
+    const QByteArray header = file.read(100);
+    file.seek(0);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QString(); // not a database at all: the full check says so
+    const auto at = [&header](int offset) { return qFromBigEndian<quint32>(header.constData() + offset); };
+    const quint32 pageSize = qFromBigEndian<quint16>(header.constData() + 16) == 1
+                                 ? 65536
+                                 : qFromBigEndian<quint16>(header.constData() + 16);
+    const quint32 pages = at(28);
+    // The page count in the header is valid only when the writer kept both counters equal.
+    if (pages == 0 || at(24) != at(92))
+        return QString();
+    if (file.size() > qint64(pages) * pageSize)
+        return QStringLiteral("پس از پايگاه داده %1 بايت اضافه دارد").arg(file.size() - qint64(pages) * pageSize);
+    return QString();
+}
 
 QString sqliteFileProblem(const QString& path, Expected expected)
 {

@@ -2,6 +2,7 @@
 
 #include "storage/schema.h"
 
+#include <QFileDevice>
 #include <QString>
 
 namespace velor::vetting {
@@ -21,5 +22,11 @@ QString sqliteFileProblem(const QString& path, Expected expected);
 
 // The vetting alone, without the quick check (for fuzzing and for callers that check later).
 QString schemaProblem(const QString& path, Expected expected);
+
+// Why an open SQLite file from outside is longer than the database its header describes (a valid
+// database followed by gigabytes of zeros, or a sparse file), as a short Persian phrase; empty when
+// it is not, or when the header does not say. Reads the first 100 bytes and goes back to the start,
+// so a copy can be refused before a byte of it is written.
+QString trailingBytesProblem(QFileDevice& file);
 
 } // namespace velor::vetting

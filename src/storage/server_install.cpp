@@ -1,5 +1,6 @@
 #include "storage/server_install.h"
 
+#include "storage/audit_trail.h"
 #include "storage/database.h"
 #include "storage/schema.h"
 
@@ -140,6 +141,13 @@ bool installServerSchema(Database& server, QStringList* created, QString* error)
     }
     if (!installKeptCount(server, made))
         return fail();
+    if (!server.hasTable(QStringLiteral("audit"))) {
+        for (const QString& sql : serverAuditTableSql()) {
+            if (!server.exec(sql))
+                return fail();
+        }
+        made << QStringLiteral("table audit");
+    }
     open = false;
     if (!server.commit())
         return fail();

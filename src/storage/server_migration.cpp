@@ -1,10 +1,14 @@
 #include "storage/server_migration.h"
 
+#include "storage/audit_trail.h"
 #include "storage/database.h"
 #include "storage/examinee_listing.h"
 #include "storage/schema.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -119,6 +123,43 @@ bool copyTable(Database& local, Database& server, const QString& table, const QS
     return true;
 }
 
+// The file's trail goes over as it is, so the examinees' history and its chain continue on the
+// server; a server whose trail has entries already keeps its own.
+bool copyTrail(Database& local, Database& server, QString* reason)
+{
+    QSqlQuery count(server.handle());
+    if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM \"audit\"")) || !count.next()) {
+        *reason = count.lastError().text();
+        return false;
+    }
+    if (count.value(0).toLongLong() != 0)
+        return true;
+    const std::optional<std::vector<AuditEntry>> entries = readAuditTrail(local, {}, reason);
+    if (!entries)
+        return false;
+    if (entries->empty())
+        return true;
+    size_t next = 0;
+    const bool sent = server.copyIn(
+        QStringLiteral("audit"),
+        {QStringLiteral("Seq"), QStringLiteral("Time"), QStringLiteral("Account"), QStringLiteral("Host"),
+         QStringLiteral("Code"), QStringLiteral("Event"), QStringLiteral("Details"), QStringLiteral("Hash")},
+        [&](QByteArray& rows) {
+            for (int n = 0; n < 500 && next < entries->size(); ++n, ++next) {
+                const AuditEntry& e = (*entries)[next];
+                const QString sequence = QString::number(e.sequence);
+                Database::appendCopyField(rows, true, &sequence);
+                for (const QString* field : {&e.time, &e.account, &e.host, &e.code, &e.event, &e.details, &e.hash})
+                    Database::appendCopyField(rows, false, field);
+                rows += '\n';
+            }
+            return !rows.isEmpty();
+        });
+    if (!sent)
+        *reason = server.lastError();
+    return sent;
+}
+
 } // namespace
 
 QList<QByteArray> rowDigests(Database& db, const QString& table, const QStringList& columns, QString* error)
@@ -206,6 +247,20 @@ bool migrateToServer(Database& local, Database& server, MigrationReport* report,
         }
         done.rows << qMakePair(table.name, copied);
     }
+    QString trailError;
+    if (!copyTrail(local, server, &trailError))
+        return fail(trailError);
+    QJsonArray moved;
+    for (const auto& [table, rows] : done.rows)
+        moved.append(QJsonObject{{QStringLiteral("table"), table}, {QStringLiteral("rows"), rows}});
+    const QFileInfo file(local.path());
+    if (!appendAuditEntry(server, QString(), AuditEvent::MigratedToServer,
+                          {{QStringLiteral("file"), file.fileName()},
+                           {QStringLiteral("size"), file.size()},
+                           {QStringLiteral("blake2b"), fileDigest(local.path())},
+                           {QStringLiteral("rows"), moved}},
+                          &trailError))
+        return fail(trailError);
     if (!transaction.commit())
         return fail(server.failureText());
     if (report)

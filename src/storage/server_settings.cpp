@@ -18,6 +18,22 @@ QString serverUnreachableMessage(const ServerSettings& settings)
     return QStringLiteral("سرور پايگاه داده %1 در دسترس نيست.").arg(settings.describe());
 }
 
+namespace {
+
+// A host, database or user name with a blank, "=", a quote or a backslash could carry more
+// connection options ("db.lan password=..."): such a value is refused, and never shown, since what
+// follows the blank may be a password.
+bool mayHideOptions(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'=' || c == u'\'' || c == u'"' || c == u'\\')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<ServerSettings> readServerSettings(const QString& programFolder, QString* error)
 {
     const QString path = programPath(programFolder, server::kSettingsFile);
@@ -51,6 +67,11 @@ std::optional<ServerSettings> readServerSettings(const QString& programFolder, Q
             return fail(QStringLiteral("سطر %1 به شكل نام = مقدار نيست").arg(lineNumber));
         const QString key = line.left(equals).trimmed().toLower();
         const QString value = line.mid(equals + 1).trimmed();
+        if ((key == u"host" || key == u"database" || key == u"dbname" || key == u"user") && mayHideOptions(value))
+            return fail(QStringLiteral("مقدار %1 در سطر %2 فاصله، = ، گيومه يا \\ دارد و پذيرفته نيست "
+                                       "(مقدار براي حفظ رمزهاي احتمالي نشان داده نمي شود)")
+                            .arg(key)
+                            .arg(lineNumber));
         if (key == u"host") {
             settings.host = value;
             hasHost = !value.isEmpty();

@@ -18,12 +18,10 @@ namespace {
 constexpr qint64 kChunk = 1024;
 constexpr qint64 kReadBuffer = 64 * 1024; // what Qt may hold ahead of the file
 constexpr int kIdleTimeoutMs = 30000;     // a server silent this long has gone
-constexpr qint64 kMaxSignature = 4096;    // a signature is one line of base64
 
 QNetworkRequest requestFor(const QUrl& url)
 {
     QNetworkRequest request(url);
-    request.setTransferTimeout(kIdleTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // A redirect is answered like any other unexpected status, not followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -55,23 +53,6 @@ QString existingFolderOf(const QString& path)
     return info.absoluteFilePath();
 }
 
-QString signatureReason(SignatureCheck check)
-{
-    switch (check) {
-    case SignatureCheck::Malformed:
-        return QStringLiteral("امضاي فايل خراب است");
-    case SignatureCheck::Wrong:
-        return QStringLiteral("امضا با اين فايل و كليد ناشر نمي خواند");
-    case SignatureCheck::Unreadable:
-        return QStringLiteral("فايل دانلود شده خوانده نشد");
-    case SignatureCheck::NoKey:
-        return QStringLiteral("كليد ناشر در برنامه معتبر نيست");
-    case SignatureCheck::Valid:
-        break;
-    }
-    return {};
-}
-
 // Counts how deep we are inside our own signals, where a handler may call Cancel.
 class SignalScope {
 public:
@@ -84,14 +65,20 @@ private:
 
 } // namespace
 
-FileDownloader::FileDownloader(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
+FileDownloader::FileDownloader(QObject* parent)
+    : QObject(parent), m_network(new QNetworkAccessManager(this)), m_idleTimer(new QTimer(this)),
+      m_idleTimeoutMs(kIdleTimeoutMs)
+{
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, &FileDownloader::onIdleTimeout);
+}
 
 FileDownloader::~FileDownloader()
 {
     // Going away in the middle of a transfer leaves no partial file behind.
     if (m_phase != Phase::Idle) {
         dropReply(m_reply);
-        dropReply(m_signatureReply);
+        dropReply(m_manifestReply);
         removeFile();
     }
 }
@@ -118,6 +105,13 @@ QString FileDownloader::unverifiedText(const QString& reason)
         .arg(reason);
 }
 
+QString FileDownloader::timedOutText(int seconds)
+{
+    return QStringLiteral("مهلت دانلود تمام شد: سرور %1 ثانيه چيزي نفرستاد. فايل نيمه كاره پاك شد؛ "
+                          "كمي بعد دوباره امتحان كنيد.")
+        .arg(seconds);
+}
+
 void FileDownloader::DownloadFile(const QString& url, const QString& destination, const QString& userName,
                                   const QString& password)
 {
@@ -135,7 +129,7 @@ void FileDownloader::DownloadFile(const QString& url, const QString& destination
     m_url = url;
     m_destination = destination;
     m_verifiedFile.clear();
-    m_verifiedSignature.clear();
+    m_verifiedManifest.clear();
     {
         const SignalScope scope(m_signalDepth);
         emit statusChanged(QStringLiteral("Getting file information"));
@@ -156,7 +150,12 @@ void FileDownloader::DownloadFile(const QString& url, const QString& destination
     request.setRawHeader("Range", "bytes=0-");
     m_reply = m_network->get(request);
     m_reply->setReadBufferSize(kReadBuffer);
+    // Our own watch on a silent server rather than Qt's transfer timeout, whose abort would read
+    // as a connection cut short.
+    m_idleTimer->start(m_idleTimeoutMs);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &FileDownloader::heardFromServer);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &FileDownloader::onHeaders);
+    connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::heardFromServer);
     connect(m_reply, &QNetworkReply::readyRead, this, &FileDownloader::scheduleChunk);
     connect(m_reply, &QNetworkReply::finished, this, &FileDownloader::onReplyFinished);
 }
@@ -183,12 +182,30 @@ void FileDownloader::stopCancelled()
 {
     if (m_phase == Phase::Transfer) {
         endTransfer();
-    } else if (m_phase == Phase::Signature) {
-        dropReply(m_signatureReply);
+    } else if (m_phase == Phase::Manifest) {
+        dropReply(m_manifestReply);
         removeFile();
         m_phase = Phase::Idle;
         conclude(false);
     }
+}
+
+void FileDownloader::heardFromServer()
+{
+    if (m_phase == Phase::Transfer)
+        m_idleTimer->start(m_idleTimeoutMs);
+}
+
+void FileDownloader::onIdleTimeout()
+{
+    if (m_phase != Phase::Transfer)
+        return;
+    // Bytes still waiting to be written are not silence.
+    if (m_reply && m_reply->bytesAvailable() > 0) {
+        m_idleTimer->start(m_idleTimeoutMs);
+        return;
+    }
+    fail(timedOutText(qMax(1, m_idleTimeoutMs / 1000)));
 }
 
 void FileDownloader::onHeaders()
@@ -341,6 +358,7 @@ void FileDownloader::endTransfer()
 {
     if (m_phase != Phase::Transfer)
         return;
+    m_idleTimer->stop();
     dropReply(m_reply);
     bool closedWhole = false;
     if (m_file) {
@@ -349,12 +367,12 @@ void FileDownloader::endTransfer()
     }
     if (m_fileCreated && closedWhole && m_total > 0 && m_written == m_total && !m_cancel) {
         m_file.reset();
-        if (m_signatureKey.isEmpty()) {
+        if (m_releaseKey.isEmpty()) {
             m_phase = Phase::Idle;
             emit DowloadComplete();
             conclude(true);
         } else {
-            checkSignature();
+            fetchManifest();
         }
         return;
     }
@@ -369,29 +387,31 @@ void FileDownloader::endTransfer()
     conclude(false);
 }
 
-void FileDownloader::checkSignature()
+void FileDownloader::fetchManifest()
 {
-    m_phase = Phase::Signature;
-    m_signatureReply = m_network->get(requestFor(QUrl(m_url + QStringLiteral(".sig"))));
-    m_signatureReply->setReadBufferSize(kMaxSignature + 1);
-    connect(m_signatureReply, &QNetworkReply::finished, this, &FileDownloader::onSignatureFinished);
-    // A signature longer than any real one is not waited for.
-    connect(m_signatureReply, &QNetworkReply::readyRead, this, [this] {
-        if (m_signatureReply && m_signatureReply->bytesAvailable() > kMaxSignature)
-            m_signatureReply->abort();
+    m_phase = Phase::Manifest;
+    QNetworkRequest request = requestFor(QUrl(m_url + QStringLiteral(".manifest")));
+    request.setTransferTimeout(m_idleTimeoutMs);
+    m_manifestReply = m_network->get(request);
+    m_manifestReply->setReadBufferSize(kMaxManifestSize + 1);
+    connect(m_manifestReply, &QNetworkReply::finished, this, &FileDownloader::onManifestFinished);
+    // A manifest longer than any real one is not waited for.
+    connect(m_manifestReply, &QNetworkReply::readyRead, this, [this] {
+        if (m_manifestReply && m_manifestReply->bytesAvailable() > kMaxManifestSize)
+            m_manifestReply->abort();
     });
 }
 
-void FileDownloader::onSignatureFinished()
+void FileDownloader::onManifestFinished()
 {
-    if (m_phase != Phase::Signature || !m_signatureReply)
+    if (m_phase != Phase::Manifest || !m_manifestReply)
         return;
-    QNetworkReply* reply = m_signatureReply;
+    QNetworkReply* reply = m_manifestReply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray text = reply->read(kMaxSignature + 1);
-    const bool oversized = text.size() > kMaxSignature || reply->error() == QNetworkReply::OperationCanceledError;
+    const QByteArray text = reply->read(kMaxManifestSize + 1);
+    const bool oversized = text.size() > kMaxManifestSize || reply->error() == QNetworkReply::OperationCanceledError;
     const bool received = reply->error() == QNetworkReply::NoError && (status == 200 || status == 206);
-    dropReply(m_signatureReply);
+    dropReply(m_manifestReply);
     if (m_cancel) {
         removeFile();
         m_phase = Phase::Idle;
@@ -399,20 +419,20 @@ void FileDownloader::onSignatureFinished()
         return;
     }
     if (oversized) {
-        rejectInstaller(signatureReason(SignatureCheck::Malformed));
+        rejectInstaller(releaseCheckReason(ReleaseCheck::Malformed));
         return;
     }
     if (!received) {
-        rejectInstaller(QStringLiteral("امضاي فايل روي سرور پيدا نشد"));
+        rejectInstaller(QStringLiteral("مشخصات امضا شده نسخه روي سرور پيدا نشد"));
         return;
     }
-    const SignatureCheck check = verifyFile(m_destination, text, m_signatureKey);
-    if (check != SignatureCheck::Valid) {
-        rejectInstaller(signatureReason(check));
+    const ReleaseCheck check = verifyRelease(m_destination, text, m_releaseKey, m_packedLocal);
+    if (check != ReleaseCheck::Valid) {
+        rejectInstaller(releaseCheckReason(check));
         return;
     }
     m_verifiedFile = m_destination;
-    m_verifiedSignature = text;
+    m_verifiedManifest = text;
     m_phase = Phase::Idle;
     emit DowloadComplete();
     conclude(true);

@@ -8,6 +8,7 @@
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace velor::update {
 
@@ -15,8 +16,10 @@ namespace velor::update {
 // bytes, reporting progress, errors and completion. Everything runs on the caller's event loop;
 // the transfer never blocks it, so a cancel click is seen between any two chunks.
 //
-// With a signature key set, a complete file counts as downloaded only once its detached
-// signature (the address + ".sig") checks against that key; otherwise the file is deleted.
+// With a release key set, a complete file counts as downloaded only once the signed manifest
+// published beside it (the address + ".manifest") checks against that key, names a release newer
+// than the running one, and matches the file's name, size and digest; otherwise the file is deleted.
+// A server that sends nothing for the idle timeout ends the transfer with timedOutText().
 class FileDownloader : public QObject {
     Q_OBJECT
 public:
@@ -29,13 +32,19 @@ public:
     // Stops the running transfer; the partial file is deleted and no completion is raised.
     void Cancel();
 
-    void setSignatureKey(const QByteArray& publicKeyBase64) { m_signatureKey = publicKeyBase64; }
+    void setReleaseKey(const QByteArray& publicKeyBase64, long long packedLocal)
+    {
+        m_releaseKey = publicKeyBase64;
+        m_packedLocal = packedLocal;
+    }
+    // How long the server may stay silent before the transfer counts as timed out.
+    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
 
     bool isBusy() const { return m_phase != Phase::Idle; }
-    // The file the last transfer wrote and its signature, set only once that signature checked
-    // against the key; empty otherwise. Whoever hands the file on checks it again with these.
+    // The file the last transfer wrote and its manifest, set only once that manifest checked
+    // against the key and the file; empty otherwise. Whoever hands the file on checks it again.
     QString verifiedFile() const { return m_verifiedFile; }
-    QByteArray verifiedSignature() const { return m_verifiedSignature; }
+    QByteArray verifiedManifest() const { return m_verifiedManifest; }
     bool isCancelled() const { return m_cancel; }
     qint64 bytesWritten() const { return m_written; }
     qint64 totalLength() const { return m_total; }
@@ -45,6 +54,7 @@ public:
     static QString writeErrorText(int number, const QString& description);
     static QString noLengthText();
     static QString unverifiedText(const QString& reason);
+    static QString timedOutText(int seconds);
 
 signals:
     void DownloadErrors(const QString& message);
@@ -55,7 +65,7 @@ signals:
     void finished(bool received);
 
 private:
-    enum class Phase { Idle, Transfer, Signature };
+    enum class Phase { Idle, Transfer, Manifest };
 
     void stopCancelled();
     void onHeaders();
@@ -64,8 +74,10 @@ private:
     void scheduleChunk();
     void fail(const QString& message);
     void endTransfer();
-    void checkSignature();
-    void onSignatureFinished();
+    void fetchManifest();
+    void onManifestFinished();
+    void onIdleTimeout();
+    void heardFromServer();
     void rejectInstaller(const QString& reason);
     void conclude(bool received);
     void dropReply(QNetworkReply*& reply);
@@ -73,13 +85,16 @@ private:
 
     QNetworkAccessManager* m_network;
     QNetworkReply* m_reply = nullptr;
-    QNetworkReply* m_signatureReply = nullptr;
+    QNetworkReply* m_manifestReply = nullptr;
+    QTimer* m_idleTimer;
     std::unique_ptr<QFile> m_file;
-    QByteArray m_signatureKey;
+    QByteArray m_releaseKey;
+    long long m_packedLocal = 0;
+    int m_idleTimeoutMs;
     QString m_url;
     QString m_destination;
     QString m_verifiedFile;
-    QByteArray m_verifiedSignature;
+    QByteArray m_verifiedManifest;
     Phase m_phase = Phase::Idle;
     int m_signalDepth = 0;
     quint64 m_serial = 0; // tells a queued cancel of an earlier transfer from the running one

@@ -2,6 +2,8 @@
 
 #include "update/version_rule.h"
 
+#include "common/version.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,8 +36,17 @@ void VersionCheck::onFinished()
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool ok = reply->error() == QNetworkReply::NoError && (status == 0 || status == 200);
-    const bool newer = ok && isNewerRelease(reply->read(kMaxBody), m_packedLocal);
+    const QByteArray body = ok ? reply->read(kMaxBody) : QByteArray();
+    const bool newer = ok && isNewerRelease(body, m_packedLocal);
     m_outcome = !ok ? Outcome::Unreachable : newer ? Outcome::Newer : Outcome::NotNewer;
+    m_newerRelease.clear();
+    if (newer) {
+        // Packed like the running version: its major's digits first, then the minor's.
+        const QString packed = releaseNumber(body).toString();
+        const qsizetype majorDigits = QString::number(kVersionMajor).size();
+        m_newerRelease =
+            packed.size() > majorDigits ? packed.left(majorDigits) + u'.' + packed.mid(majorDigits) : packed;
+    }
     emit finished(newer);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 class QNetworkAccessManager;
@@ -22,6 +23,8 @@ public:
     // How the last check ended: Unreachable when the version file could not be fetched at all
     // (no network, no server, an HTTP error, a timeout), which the manual check reports.
     Outcome lastOutcome() const { return m_outcome; }
+    // The newer release the last check found ("3.14", split like the running version), or empty.
+    const QString& newerRelease() const { return m_newerRelease; }
 
 signals:
     void finished(bool newer);
@@ -33,6 +36,7 @@ private:
     QNetworkReply* m_reply = nullptr;
     long long m_packedLocal = 0;
     Outcome m_outcome = Outcome::None;
+    QString m_newerRelease;
 };
 
 } // namespace velor::update

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -124,6 +125,25 @@ MessageAnswer ScreenMessages::show(const Message& message)
     box.setWindowTitle(message.caption);
     box.setText(message.text);
     box.setIcon(iconOf(message.icon));
+    // The icon's picture says its kind to a screen reader.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+        switch (box.icon()) {
+        case QMessageBox::Information:
+            icon->setAccessibleName(QStringLiteral("اطلاع"));
+            break;
+        case QMessageBox::Warning:
+            icon->setAccessibleName(QStringLiteral("هشدار"));
+            break;
+        case QMessageBox::Critical:
+            icon->setAccessibleName(QStringLiteral("خطا"));
+            break;
+        case QMessageBox::Question:
+            icon->setAccessibleName(QStringLiteral("پرسش"));
+            break;
+        case QMessageBox::NoIcon:
+            break;
+        }
+    }
     box.setLayoutDirection(Qt::RightToLeft);
     MessageAnswer fallback = MessageAnswer::Ok;
     switch (message.buttons) {

@@ -70,6 +70,15 @@ std::optional<QString> ScreenDialogs::askText(QWidget* parent, const QString& ti
     return text;
 }
 
+std::optional<QString> ScreenDialogs::askSecret(QWidget* parent, const QString& title, const QString& prompt)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
 bool startDetached(const QString& program, const QString& workingFolder)
 {
     return QProcess::startDetached(program, {}, workingFolder);
@@ -95,24 +104,7 @@ std::function<void(const QUrl&)> browserOpener(MessageSink& messages)
 
 bool isUsableAddress(const QUrl& url)
 {
-    if (url.isEmpty() || !url.isValid())
-        return false;
-    if (url.isLocalFile())
-        return true;
-    const QString host = url.host().toLower();
-    if (host.isEmpty())
-        return false;
-    // Reserved for documentation: such an address is a placeholder, never a real page.
-    for (const QString& reserved : {QStringLiteral("example"), QStringLiteral("invalid")}) {
-        if (host == reserved || host.endsWith(u'.' + reserved))
-            return false;
-    }
-    for (const QString& reserved :
-         {QStringLiteral("example.com"), QStringLiteral("example.net"), QStringLiteral("example.org")}) {
-        if (host == reserved || host.endsWith(u'.' + reserved))
-            return false;
-    }
-    return true;
+    return web::isUsableAddress(url);
 }
 
 void followLink(const Services& services, const QUrl& url)

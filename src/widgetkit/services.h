@@ -26,6 +26,11 @@ public:
                                  const QString& filter) = 0;
     // Nothing when the user cancelled.
     virtual std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+    // A text typed without showing it (a passphrase). Tests answer it from the typed-text queue.
+    virtual std::optional<QString> askSecret(QWidget* parent, const QString& title, const QString& prompt)
+    {
+        return askText(parent, title, prompt);
+    }
 };
 
 class ScreenDialogs : public Dialogs {
@@ -35,6 +40,7 @@ public:
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
                          const QString& filter) override;
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) override;
+    std::optional<QString> askSecret(QWidget* parent, const QString& title, const QString& prompt) override;
 
 private:
     static QString runFileDialog(QFileDialog& dialog);

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -19,10 +20,40 @@ QPushButton* namedButton(const char* name, const QString& caption, QWidget* pare
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    pressedByEnter(b);
     if (minimum.isValid())
         b->setMinimumSize(minimum);
     return b;
+}
+
+namespace {
+
+// Enter on a button with the focus presses it. Not auto-default: in a dialog that would make a
+// button the default for Enter typed in a box, and the window's own Enter would run twice.
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto* button = static_cast<QPushButton*>(watched);
+        if (!button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void pressedByEnter(QPushButton* button)
+{
+    button->setAutoDefault(false);
+    button->installEventFilter(new EnterPresses(button));
 }
 
 QLabel* fieldLabel(const QString& text, QWidget* parent)
@@ -44,6 +75,9 @@ void captionFor(QLabel* caption, QWidget* field)
 {
     caption->setBuddy(field);
     field->setAccessibleName(spokenCaption(caption->text()));
+    // The text field inside an editable drop-down is named after the drop-down too.
+    if (auto* list = qobject_cast<QComboBox*>(field); list && list->lineEdit())
+        list->lineEdit()->setAccessibleName(field->accessibleName());
 }
 
 QString leftToRight(const QString& latinText)

@@ -11,9 +11,10 @@ class QWidget;
 
 namespace velor::widgetkit {
 
-// A push button that tests find by its objectName. Enter is left to the window's own keys, so a
-// button never takes it just because it had the focus last.
+// A push button that tests find by its objectName; Enter presses it while it has the focus.
 QPushButton* namedButton(const char* name, const QString& caption, QWidget* parent, QSize minimum = QSize());
+// Enter presses the button while it has the focus, as Space does, in any window.
+void pressedByEnter(QPushButton* button);
 
 // A caption written with its colon first (" :نام"), as the program's captions are: laid out
 // left to right so the colon stands on the side of the field it names.

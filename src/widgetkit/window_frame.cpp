@@ -15,6 +15,8 @@ namespace velor::widgetkit {
 
 namespace {
 
+bool hasTitleBar(const QWidget& window);
+
 // Places its window each time the window is shown by the program (not when the window system
 // merely maps it again), before it appears on screen.
 class WindowPlacer : public QObject {
@@ -23,13 +25,28 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_window && event->type() == QEvent::Show && !event->spontaneous())
+        if (watched != &m_window)
+            return false;
+        if (event->type() == QEvent::Show && !event->spontaneous()) {
             placeWindow(m_window);
+            m_awaitingFrame = hasTitleBar(m_window);
+        } else if (m_awaitingFrame && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                       event->type() == QEvent::WindowActivate)) {
+            // Before the window manager framed it, the window system may have taken the frame's
+            // corner for the client area's, leaving the title bar above the screen. Once the
+            // frame is known, the window is moved back inside the screen; only then, so that a
+            // window the user moves later stays where it is put.
+            if (m_window.frameGeometry() != m_window.geometry()) {
+                m_awaitingFrame = false;
+                keepOnScreen(m_window);
+            }
+        }
         return false;
     }
 
 private:
     QWidget& m_window;
+    bool m_awaitingFrame = false;
 };
 
 bool hasTitleBar(const QWidget& window)
@@ -94,7 +111,7 @@ void place(QWidget& window, const QRect& area, const QRect& over)
     const QSize extra = frameOf(window).size() - window.size();
     const QRect place = windowPlace(window.size() + extra, window.minimumSize() + extra, over, area);
     window.resize(place.size() - extra);
-    // A window's position is its frame's corner.
+    // A window's position is its frame's corner (but see WindowPlacer for a window not framed yet).
     window.move(place.topLeft());
 }
 

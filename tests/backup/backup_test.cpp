@@ -5,6 +5,7 @@
 #include "registry/persian_calendar.h"
 #include "shell/ui/shell.h"
 #include "storage/server_settings.h"
+#include "support/irregular_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,125 @@ TEST(BackupWindow, RefusesToRestoreWhatIsNotAMainDatabase)
         EXPECT_TRUE(window.findChild<QPushButton*>("VisualButtonEx3")->isEnabled());
         shell::Shell run(f.services());
         EXPECT_TRUE(run.start());
+    }
+}
+
+// A FIFO would hold the restore's open of its source (and the window with it) for ever: anything but
+// a regular file is refused before it is opened; a link counts as what it points to.
+TEST(BackupWindow, RestoresOnlyFromARegularFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"FIFO", [](const QString& p) { ASSERT_TRUE(makeFifo(p)); }, QStringLiteral("FIFO")},
+        {"link to a FIFO",
+         [](const QString& p) {
+             ASSERT_TRUE(makeFifo(p + ".fifo"));
+             ASSERT_TRUE(QFile::link(p + ".fifo", p));
+         },
+         QStringLiteral("FIFO")},
+        {"folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); }, QStringLiteral("پوشه")},
+        {"device", [](const QString& p) { ASSERT_TRUE(QFile::link("/dev/zero", p)); }, QStringLiteral("دستگاه")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFixture f;
+        const QString chosen = f.folder.file("Back/chosen.mdbB");
+        c.make(chosen);
+        const QByteArray before = bytesOf(f.folder.file(DbFile::Main));
+        BackupWindow window(f.services());
+        window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(chosen));
+        {
+            FifoWatchdog watchdog(c.reason == u"FIFO" ? chosen : QString());
+            click(&window, "VisualButtonEx3");
+            EXPECT_FALSE(watchdog.fired()) << "the restore waited on the FIFO";
+        }
+        ASSERT_EQ(f.messages.messages.size(), 2);
+        EXPECT_EQ(f.messages.messages[1].caption, QStringLiteral("خطا"));
+        EXPECT_TRUE(f.messages.messages[1].text.contains(c.reason)) << f.messages.messages[1].text.toStdString();
+        EXPECT_TRUE(f.messages.messages[1].text.contains(QStringLiteral("chosen.mdbB")));
+        EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
+        EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
+    }
+    // A link to a sound backup is followed.
+    ShellFixture f;
+    QString error;
+    ASSERT_TRUE(backup::backupMainDatabase(f.folder.path(), f.folder.file("Back/real.mdbB"), &error));
+    ASSERT_TRUE(QFile::link(f.folder.file("Back/real.mdbB"), f.folder.file("Back/link.mdbB")));
+    EXPECT_EQ(backup::restoreMainDatabase(f.folder.file("Back/link.mdbB"), f.folder.path()).outcome,
+              backup::RestoreOutcome::Restored);
+}
+
+// A backup is judged by what it holds, not only by its structure: nothing past the database's own
+// pages (a sound database followed by gigabytes of zeros, here a sparse file, is refused before a
+// byte is copied), a size within what its examinees need, and every field within its length.
+TEST(Restore, RefusesBackupsThatHoldMoreThanTheirExamineesNeed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> spoil;
+        QString reason;
+    };
+    const auto edit = [](const QString& path, const QString& sql) {
+        QString error;
+        auto db = Database::open(path, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        ASSERT_TRUE(db->exec(sql)) << db->lastError().toStdString();
+    };
+    const QList<Case> cases = {
+        {"2 GB of zeros behind the database (sparse)",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.resize(2LL << 30));
+         },
+         QStringLiteral("بايت اضافه")},
+        {"a few zeros behind the database",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(100, '\0'));
+         },
+         QStringLiteral("بايت اضافه")},
+        {"a first name of 100 000 characters",
+         [&](const QString& p) { edit(p, "UPDATE IDE SET FName = printf('%.*c', 100000, 'x')"); },
+         QStringLiteral("FName")},
+        {"answers of a page each",
+         [&](const QString& p) { edit(p, "INSERT INTO B2 (Code, \"150\") VALUES ('1', printf('%.*c', 5000, '2'))"); },
+         QStringLiteral("150")},
+        {"20 MB of free pages for one examinee",
+         [&](const QString& p) {
+             edit(p, "CREATE TABLE filler AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < 5000) SELECT randomblob(4000) AS b FROM n");
+             edit(p, "DROP TABLE filler");
+         },
+         QStringLiteral("بيش از اندازه بزرگ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellFixture f;
+        {
+            auto db = f.folder.open(DbFile::Main);
+            addExaminee(*db, "1");
+        }
+        const QString chosen = f.folder.file("Back/chosen.mdbB");
+        QString error;
+        ASSERT_TRUE(backup::backupMainDatabase(f.folder.path(), chosen, &error)) << error.toStdString();
+        c.spoil(chosen);
+        ASSERT_TRUE(QFile::link(chosen, f.folder.file("Back/link.mdbB")));
+        const QByteArray before = bytesOf(f.folder.file(DbFile::Main));
+        for (const QString& path : {chosen, f.folder.file("Back/link.mdbB")}) {
+            const backup::RestoreResult result = backup::restoreMainDatabase(path, f.folder.path(), {});
+            EXPECT_EQ(result.outcome, backup::RestoreOutcome::NotMainDatabase);
+            EXPECT_TRUE(result.detail.contains(c.reason)) << result.detail.toStdString();
+        }
+        // check-file and the backup window's reader judge the file alike.
+        EXPECT_TRUE(backup::mainDatabaseReason(chosen).contains(c.reason))
+            << backup::mainDatabaseReason(chosen).toStdString();
+        EXPECT_EQ(bytesOf(f.folder.file(DbFile::Main)), before);
+        EXPECT_EQ(QDir(f.folder.path()).entryList({"DBVELOR.mdb*"}, QDir::Files), QStringList({"DBVELOR.mdb"}));
     }
 }
 

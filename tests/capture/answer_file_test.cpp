@@ -1,9 +1,11 @@
 #include "capture/answer_file.h"
 #include "reader/answer_file_reader.h"
 #include "support/capture_fixtures.h"
+#include "support/irregular_files.h"
 #include "support/program_folder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace velor;
@@ -127,6 +129,66 @@ TEST_F(AnswerFileTest, RefusesOtherFilesAndKeepsTheStagingFile)
     QString error;
     ASSERT_TRUE(readStagingAnswers(m_folder.path(), &read, &error));
     EXPECT_EQ(read[6], "2");
+}
+
+// A cell that is not a stored answer ("2", "1" or empty) would be stored as it is and then scored
+// as answered without a key: the whole file is refused, naming the item, and Logo.skn is kept.
+TEST_F(AnswerFileTest, RefusesACellThatIsNoStoredAnswerNamingTheItem)
+{
+    ASSERT_TRUE(loadAnswerFile(m_folder.path(), answerFile("previous.VELOR", {{{7, "2"}}}), reader::readAnswerFile).ok);
+    const QByteArray before = readBytes(staging());
+    struct Case {
+        const char* what;
+        int item;
+        QString sql; // sets the item's cell of the first row
+    };
+    const QList<Case> cases = {
+        {"13.5 MB of text", 1, "printf('%.*c', 13500000, 'x')"},
+        {"right-to-left override with markup", 57, "char(0x202E) || '<b>2</b>'"},
+        {"blob with NUL bytes", 101, "x'320032'"},
+        {"blob that spells an answer", 102, "x'32'"},
+        {"invalid UTF-8", 175, "CAST(x'c3283f' AS TEXT)"},
+        {"another digit", 100, "'3'"},
+        {"answer with a blank", 2, "' 2'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = answerFile("bad.VELOR", {{{1, "2"}, {102, "1"}}});
+        {
+            QString error;
+            auto db = Database::open(path, &error);
+            ASSERT_TRUE(db) << error.toStdString();
+            ASSERT_TRUE(db->exec(
+                QStringLiteral("UPDATE %1 SET \"%2\" = %3").arg(answers::tableOf(c.item)).arg(c.item).arg(c.sql)))
+                << db->lastError().toStdString();
+        }
+        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), path, reader::readAnswerFile);
+        EXPECT_FALSE(load.ok);
+        EXPECT_TRUE(load.reason.contains(QStringLiteral("سوال %1 ").arg(c.item))) << load.reason.toStdString();
+        const Message m = load.message();
+        EXPECT_EQ(m.caption, "انتخاب فايل");
+        EXPECT_TRUE(m.text.startsWith("در بارگذاري فايل خطايي رخ داده است\n")) << m.text.toStdString();
+        EXPECT_EQ(readBytes(staging()), before);
+        QFile::remove(path);
+    }
+}
+
+// Anything but a regular file is refused before it is opened: a FIFO would hold the window.
+TEST_F(AnswerFileTest, TakesOnlyARegularFile)
+{
+    const QString fifo = file("examinee.VELOR");
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.VELOR"));
+    ASSERT_TRUE(QFile::link(fifo, file("link.VELOR")));
+    for (const QString& path : {fifo, file("folder.VELOR"), file("link.VELOR")}) {
+        SCOPED_TRACE(path.toStdString());
+        FifoWatchdog watchdog(fifo);
+        const AnswerFileLoad load = loadAnswerFile(m_folder.path(), path, reader::readAnswerFile);
+        EXPECT_FALSE(watchdog.fired()) << "the load waited on the FIFO";
+        EXPECT_FALSE(load.ok);
+        EXPECT_TRUE(load.reason.contains(path.endsWith("folder.VELOR") ? "پوشه" : "FIFO")) << load.reason.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
 }
 
 } // namespace

@@ -86,13 +86,13 @@ TEST_F(AnswerWorkbookTest, SecondWorkbookClearsAnItemItLeavesEmpty)
     const WorkbookImport first = readAnswerWorkbook(answerWorkbook("first.xlsx", {{4, 2}, {5, 1}, {6, 1}}));
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.answers[4], "2");
-    ASSERT_TRUE(storeAnswers(*main, "12", first.answers));
+    ASSERT_TRUE(storeAnswers(*main, "12", first.answers, AnswerWay::AnswerSheet));
     EXPECT_EQ(loadExaminee(*main, "12")->answers[4], "2");
 
     const WorkbookImport second = readAnswerWorkbook(answerWorkbook("second.xlsx", {{4, 2}, {6, 1}}));
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.answers[4], "");
-    ASSERT_TRUE(storeAnswers(*main, "12", second.answers));
+    ASSERT_TRUE(storeAnswers(*main, "12", second.answers, AnswerWay::AnswerSheet));
     const auto stored = loadExaminee(*main, "12");
     EXPECT_EQ(stored->answers[3], "1");
     EXPECT_EQ(stored->answers[4], "");
@@ -179,9 +179,7 @@ TEST_F(AnswerWorkbookTest, MissingWorksheetAndDamagedFilesAreErrorA4)
         EXPECT_EQ(m.text, QStringLiteral("اين فايل دستكاري شده و يا اشتباه انتخاب شده است\n"
                                          " لطفا فايل اصلي را از سايت دانلود كنيد \n"
                                          "\n"
-                                         " آدرس سايت \n"
-                                         " ") +
-                              web::kPublisherSite + u' ');
+                                         "نشاني سايت در اين نسخه برنامه تنظيم نشده است."));
     }
 }
 

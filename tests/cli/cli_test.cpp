@@ -1,11 +1,16 @@
 #include "content/inventory_content.h"
 #include "storage/database.h"
+#include "support/irregular_files.h"
+#include "support/small_disk.h"
 #include "update/release_signature.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -319,6 +324,105 @@ TEST(CliCheckFile, TellsWhatTheWindowWouldDo)
     EXPECT_EQ(verdict["answers"].toArray().size(), 175);
 }
 
+// check-file tells a file's kind from its first bytes: a FIFO would hold it for ever. Anything but
+// a regular file is refused before it is opened, with a Persian reason and exit status 1.
+TEST(CliCheckFile, RefusesWhatIsNotARegularFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("x.mdbB");
+    ASSERT_TRUE(velor::testing::makeFifo(fifo));
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("link.xlsx")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.VELOR"));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {{fifo, "FIFO"},
+                 {dir.filePath("link.xlsx"), "FIFO"},
+                 {dir.filePath("folder.VELOR"), "پوشه"},
+                 {"/dev/null", "دستگاه"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        velor::testing::FifoWatchdog watchdog(fifo);
+        const CliRun run = runCli({"check-file", c.path});
+        EXPECT_FALSE(watchdog.fired()) << "check-file waited on the FIFO";
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        const CliRun json = runCli({"check-file", c.path, "--kind", "backup", "--json"});
+        EXPECT_EQ(json.exitCode, 1);
+        EXPECT_EQ(QJsonDocument::fromJson(json.out.toUtf8()).object()["outcome"].toString(), "refused");
+    }
+}
+
+// A restore killed half-way leaves its copy in the folder; the command line clears it at its start
+// as the window program does, but never while a running copy holds the folder (its restore may be
+// under way).
+TEST_F(CliFolder, ClearsWhatAKilledRestoreLeftUnlessTheProgramRuns)
+{
+    const QStringList leftovers = {"DBVELOR.mdb.restoring", "DBVELOR.mdb.restoring-journal", ".Logo.skn-a1B2c3"};
+    const auto leave = [&] {
+        for (const QString& name : leftovers) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+    };
+    const auto present = [&] {
+        QStringList names;
+        for (const QString& name : leftovers) {
+            if (QFile::exists(dir.filePath(name)))
+                names << name;
+        }
+        return names;
+    };
+    leave();
+    {
+        // A running copy holds the folder's lock (here this process, as the window program would).
+        QLockFile running(dir.filePath("velor.lock"));
+        ASSERT_TRUE(running.tryLock(0));
+        EXPECT_EQ(cli({"jalali", "2024-03-20"}).exitCode, 0);
+        EXPECT_EQ(present(), leftovers);
+    }
+    EXPECT_EQ(cli({"jalali", "2024-03-20"}).exitCode, 0);
+    EXPECT_EQ(present(), QStringList());
+    EXPECT_TRUE(QFile::exists(dir.filePath("DBVELOR.mdb")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("velor.lock")));
+}
+
+// A full disk during a restore is said as such, naming the file, not as "Unknown error".
+TEST_F(CliFolder, RestoreOnAFullDiskSaysSo)
+{
+    {
+        QString error;
+        auto db = velor::Database::open(dir.filePath("DBVELOR.mdb"), &error);
+        ASSERT_TRUE(db);
+        for (int code = 1; code <= 400; ++code) {
+            ASSERT_TRUE(db->exec("INSERT INTO IDE (Code, FName, LName, Jens, Sen, Taahol, Tahsil, admition) "
+                                 "VALUES (?, 'سارا', 'احمدي', 'زن', '30', 'مجرد', 'ديپلم', 'غير بستري')",
+                                 {QString::number(code)}));
+        }
+    }
+    QTemporaryDir elsewhere;
+    const QString backupFile = elsewhere.filePath("full.mdbB");
+    ASSERT_TRUE(QFile::copy(dir.filePath("DBVELOR.mdb"), backupFile));
+    ASSERT_GT(QFileInfo(backupFile).size(), 128 * 1024);
+    QTemporaryDir mountPoint;
+    const QString folder = mountPoint.filePath("folder");
+    // The program folder on the small disk, with some 64 KiB left: enough for the locks, not for the copy.
+    const QString setup = QStringLiteral("cp -a '%1' \"$0/folder\" || exit 98; "
+                                         "dd if=/dev/zero of=\"$0/spare\" bs=4096 count=16 2>/dev/null; "
+                                         "dd if=/dev/zero of=\"$0/fill\" bs=4096 2>/dev/null; rm -f \"$0/spare\"")
+                              .arg(dir.path());
+    const velor::testing::SmallDiskRun run = velor::testing::runOnSmallDisk(
+        mountPoint.path(), "32m", setup,
+        {QStringLiteral(VELOR_CLI), "--program-folder", folder, "restore", "--yes", backupFile});
+    if (!run.mounted)
+        GTEST_SKIP() << "no private tmpfs on this machine: " << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("ديسک پر است")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("DBVELOR.mdb")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Unknown error")) << run.err.toStdString();
+}
+
 TEST_F(CliFolder, ShowDataAndCheckData)
 {
     const CliRun show = cli({"show-data", "--json"});
@@ -363,32 +467,110 @@ TEST(CliRelease, KeygenAndSignReleaseMakeASignatureTheProgramAccepts)
     ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
     EXPECT_EQ(unchanged.readAll().trimmed(), secret);
 
-    const QString installer = dir.filePath(QStringLiteral("setup-VELOR.exe"));
+    const QString installer = dir.filePath(QStringLiteral("velor_3.14_amd64.deb"));
     QFile file(installer);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(5000, 'v'));
     file.close();
-    const CliRun signedRun = runCli({"sign-release", "--key", key, installer});
+    const CliRun signedRun = runCli({"sign-release", "--key", key, "--version", "314", installer});
     ASSERT_EQ(signedRun.exitCode, 0) << signedRun.err.toStdString();
     EXPECT_FALSE(signedRun.out.contains(QString::fromLatin1(secret)) ||
                  signedRun.err.contains(QString::fromLatin1(secret)));
     EXPECT_TRUE(signedRun.err.contains("not the one built into")) << "a fresh key is not the built-in one";
-    QFile sig(installer + ".sig");
-    ASSERT_TRUE(sig.open(QIODevice::ReadOnly));
-    EXPECT_EQ(velor::update::verifyFile(installer, sig.readAll(), publicKey), velor::update::SignatureCheck::Valid);
+    QFile manifest(installer + ".manifest");
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QByteArray manifestText = manifest.readAll();
+    // Published under the name the program downloads it as.
+    const QString published = dir.filePath(QStringLiteral("velor_amd64.deb"));
+    ASSERT_TRUE(QFile::copy(installer, published));
+    velor::update::ReleaseManifest said;
+    EXPECT_EQ(velor::update::verifyRelease(published, manifestText, publicKey, 313, &said),
+              velor::update::ReleaseCheck::Valid);
+    EXPECT_EQ(said.version, 314);
+    EXPECT_EQ(velor::update::verifyRelease(installer, manifestText, publicKey, 313),
+              velor::update::ReleaseCheck::OtherFile);
 
     const struct {
         QStringList args;
         int exitCode;
     } refused[] = {
         {{"sign-release", installer}, 2},
+        {{"sign-release", "--key", key, "--version", "3.14", installer}, 2},
+        {{"sign-release", "--key", key, "--version", "-1", installer}, 2},
+        {{"sign-release", "--key", key, "--name", "a/b.deb", installer}, 1},
         {{"sign-release", "--key", installer, installer}, 1}, // not a key file
         {{"sign-release", "--key", dir.filePath("none.key"), installer}, 1},
         {{"sign-release", "--key", key, dir.filePath("none.exe")}, 1},
     };
     for (const auto& r : refused) {
-        QFile::remove(installer + ".sig");
+        QFile::remove(installer + ".manifest");
         EXPECT_EQ(runCli(r.args).exitCode, r.exitCode) << r.args.join(' ').toStdString();
-        EXPECT_FALSE(QFile::exists(installer + ".sig"));
+        EXPECT_FALSE(QFile::exists(installer + ".manifest"));
+    }
+}
+
+TEST(CliRelease, VerifyReleaseTellsAGenuineNewerReleaseFromEverythingElse)
+{
+    QTemporaryDir dir;
+    const velor::update::ReleaseKeyPair keys = velor::update::generateReleaseKeys();
+    const QString key = dir.filePath(QStringLiteral("publisher.key"));
+    QFile keyFile(key);
+    ASSERT_TRUE(keyFile.open(QIODevice::WriteOnly));
+    keyFile.write(keys.secretKey);
+    keyFile.close();
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QString package = write(QStringLiteral("velor_amd64.deb"), QByteArray(7000, 'p'));
+    const auto sign = [&](const QString& file, const char* version, const QString& out) {
+        const CliRun run = runCli({"sign-release", "--key", key, "--version", version, file});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        if (out != file + ".manifest") {
+            QFile::remove(out);
+            EXPECT_TRUE(QFile::rename(file + ".manifest", out));
+        }
+        return out;
+    };
+    const QString old = sign(package, "313", dir.filePath(QStringLiteral("old.manifest")));
+    const QString manifest = sign(package, "999", package + ".manifest");
+    QDir().mkpath(dir.filePath(QStringLiteral("changed")));
+    const QString changedPackage = write(QStringLiteral("changed/velor_amd64.deb"), QByteArray(6999, 'p') + 'q');
+    const QString junk = write(QStringLiteral("junk.manifest"), "999<script>\n");
+    const QString pk = QString::fromLatin1(keys.publicKey);
+    const QString otherPk = QString::fromLatin1(velor::update::generateReleaseKeys().publicKey);
+
+    const struct {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        const char* said; // part of what is printed
+    } cases[] = {
+        {"genuine and newer", {"verify-release", "--public-key", pk, package}, 0, "signed release 999"},
+        {"genuine, not newer than 3.13",
+         {"verify-release", "--public-key", pk, "--manifest", old, package},
+         3,
+         "not newer than 313"},
+        {"genuine, checked against a later version",
+         {"verify-release", "--public-key", pk, "--against", "999", package},
+         3,
+         "not newer than 999"},
+        {"the built-in key", {"verify-release", package}, 1, "refused"},
+        {"another key", {"verify-release", "--public-key", otherPk, package}, 1, "refused"},
+        {"changed file", {"verify-release", "--public-key", pk, "--manifest", manifest, changedPackage}, 1, "refused"},
+        {"junk manifest", {"verify-release", "--public-key", pk, "--manifest", junk, package}, 1, "refused"},
+        {"no manifest", {"verify-release", "--public-key", pk, changedPackage}, 1, "cannot read the manifest"},
+        {"no file", {"verify-release"}, 2, "usage"},
+        {"bad version", {"verify-release", "--against", "x", package}, 2, "--against"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliRun run = runCli(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_TRUE((run.out + run.err).contains(QString::fromUtf8(c.said)))
+            << run.out.toStdString() << run.err.toStdString();
     }
 }

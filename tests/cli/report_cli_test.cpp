@@ -1,6 +1,7 @@
 #include "storage/database.h"
 #include "support/docx_reader.h"
 #include "support/pdf_tools.h"
+#include "support/small_disk.h"
 
 #include <QFile>
 #include <QProcess>
@@ -79,6 +80,24 @@ TEST_F(CliReport, WritesThePdfAndTheDocumentOfAScoredExaminee)
     EXPECT_TRUE(document.contains("كد آزمودني:  0312 -  نام و نام خانوادگي:  ليلا كريمي")) << document.toStdString();
     EXPECT_TRUE(document.contains("خط دوم &quot;با نقل قول&quot;") || document.contains("خط دوم \"با نقل قول\""));
     EXPECT_TRUE(entries.contains("word/media/image1.png"));
+}
+
+// A full disk is said as such, naming the file, not as "Unknown error" (a short write leaves the
+// system's reason unset).
+TEST_F(CliReport, AFullDiskIsSaidPlainly)
+{
+    ASSERT_EQ(cli({"score", "0312"}).exitCode, 0);
+    QTemporaryDir mountPoint;
+    const velor::testing::SmallDiskRun run =
+        velor::testing::runOnSmallDisk(mountPoint.path(), "16k", "",
+                                       {QStringLiteral(VELOR_CLI), "--program-folder", dir.path(), "report", "0312",
+                                        "--docx", mountPoint.filePath("0312.docx")});
+    if (!run.mounted)
+        GTEST_SKIP() << "no private tmpfs on this machine: " << run.err.toStdString();
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("ديسک پر است")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("0312.docx")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Unknown error")) << run.err.toStdString();
 }
 
 TEST_F(CliReport, UnwritableFileAndBadUse)

@@ -91,7 +91,7 @@ TEST(ScaleCatalogue, CaptionsAndStages)
     ASSERT_EQ(catalogue::stages().size(), 9);
     EXPECT_EQ(catalogue::stages().at(3).columnHeader, "BR/1.2X");
     EXPECT_EQ(catalogue::stages().at(3).buttonCaption, "BR/1.2x");
-    EXPECT_EQ(catalogue::stages().at(8).columnHeader, QStringLiteral("BRنهايي"));
+    EXPECT_EQ(catalogue::stages().at(8).columnHeader, QStringLiteral("BR نهايي"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "isolation/reader_process.h"
 #include "reader/outside_reading.h"
 #include "support/capture_fixtures.h"
+#include "support/irregular_files.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -81,6 +82,39 @@ TEST(ReaderProcess, JudgesRealFilesInASeparateProcess)
 
 // A workbook whose shared string inflates to 15 MiB (under the part cap) is read under the normal
 // memory limit and ends the reader under a small one.
+// Only regular files reach a reader, and telling a file's kind never opens anything else: a FIFO
+// would hold the open until a writer came.
+TEST(ReaderProcess, RefusesWhatIsNotARegularFileWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("answers.VELOR");
+    ASSERT_TRUE(makeFifo(fifo));
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("link.xlsx")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mdbB"));
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {fifo, "FIFO"}, {dir.filePath("link.xlsx"), "FIFO"}, {dir.filePath("folder.mdbB"), "پوشه"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        FifoWatchdog watchdog(fifo);
+        FileKind guessed;
+        EXPECT_TRUE(guessKind(c.path, &guessed)); // from the name alone
+        for (FileKind kind : {FileKind::Workbook, FileKind::AnswerFile, FileKind::Backup}) {
+            const ReadResult read = readIsolated(kind, c.path);
+            EXPECT_EQ(read.outcome, Outcome::Refused);
+            EXPECT_TRUE(read.reason.contains(c.reason)) << read.reason.toStdString();
+            // The reader refuses them the same way when it is started on one.
+            const ReadResult inReader = readOutsideFile(kind, c.path);
+            EXPECT_EQ(inReader.outcome, Outcome::Refused);
+            EXPECT_TRUE(inReader.reason.contains(c.reason)) << inReader.reason.toStdString();
+        }
+        EXPECT_FALSE(watchdog.fired()) << "something waited on the FIFO";
+    }
+}
+
 TEST(ReaderProcess, AReaderBeyondItsMemoryLimitIsARefusal)
 {
 #ifdef __SANITIZE_ADDRESS__

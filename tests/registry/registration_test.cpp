@@ -1,6 +1,7 @@
 #include "registry/registration.h"
 #include "storage/examinee.h"
 #include "storage/examinee_store.h"
+#include "storage/field_limits.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,51 @@ TEST(Registration, ChecksRunInOrderAndTheFirstFailureWins)
     EXPECT_EQ(rowsOf(*db, "IDE", "14a"), 0);
     ASSERT_TRUE(saveRegistration(*db, persian, nullptr));
     EXPECT_EQ(rowsOf(*db, "IDE", "13"), 1);
+}
+
+// Each detail is held within its field's length (storage/field_limits.h): the panel's check names
+// the box, and the store itself refuses what would be longer, whoever calls it.
+TEST(Registration, DetailsLongerThanTheirFieldsAreRefused)
+{
+    ProgramFolder folder;
+    auto db = folder.open(DbFile::Main);
+    const struct {
+        QString RegistrationForm::*member;
+        int chars;
+        RegistrationField focus;
+    } cases[] = {
+        {&RegistrationForm::firstName, limits::kNameChars, RegistrationField::FirstName},
+        {&RegistrationForm::lastName, limits::kNameChars, RegistrationField::LastName},
+        {&RegistrationForm::group, limits::kNameChars, RegistrationField::Group},
+        {&RegistrationForm::code, limits::kCodeChars, RegistrationField::Code},
+    };
+    for (const auto& c : cases) {
+        RegistrationForm form = validForm("31");
+        const QChar fill = c.member == &RegistrationForm::code ? QChar(u'7') : QChar(u'ب');
+        form.*c.member = QString(c.chars, fill);
+        EXPECT_FALSE(checkRegistration(form, *db)) << c.chars; // exactly at the limit is fine
+        form.*c.member = QString(300'000, fill);
+        const std::optional<RegistrationRefusal> refusal = checkRegistration(form, *db);
+        ASSERT_TRUE(refusal);
+        EXPECT_EQ(refusal->focus, c.focus);
+        EXPECT_TRUE(refusal->message.text.contains(QString::number(c.chars))) << refusal->message.text.toStdString();
+        QString error;
+        EXPECT_FALSE(saveRegistration(*db, form, &error));
+        EXPECT_TRUE(error.contains(QString::number(c.chars))) << error.toStdString();
+        EXPECT_EQ(rowsOf(*db, "IDE", form.code), 0);
+    }
+    // The interpretation and a correction of the details: the same limits.
+    ASSERT_TRUE(saveRegistration(*db, validForm("32"), nullptr));
+    QString error;
+    EXPECT_TRUE(saveInterpretation(*db, "32", QString(limits::kInterpretationChars, u'ت'), &error))
+        << error.toStdString();
+    EXPECT_FALSE(saveInterpretation(*db, "32", QString(limits::kInterpretationChars + 1, u'ت'), &error));
+    EXPECT_EQ(savedInterpretation(*db, "32")->size(), limits::kInterpretationChars);
+    std::optional<ExamineeRecord> record = loadExaminee(*db, "32");
+    ASSERT_TRUE(record);
+    record->person.lastName = QString(limits::kNameChars + 1, u'ك');
+    EXPECT_FALSE(saveDemographics(*db, record->person, &error));
+    EXPECT_EQ(loadExaminee(*db, "32")->person.lastName, QStringLiteral("كريمي"));
 }
 
 TEST(Registration, SavesThreeRowsOrNone)

@@ -111,6 +111,19 @@ TEST_F(ReportPage, PdfCarriesTheParticularsAsPersianTextInReadingOrder)
     EXPECT_GT(inkIn(page, pixelsOf(QStringLiteral("Label172"), page)), 0.02) << "examinee name";
 }
 
+// A line break inside one drawn text does not end an override: typed text is isolated line by
+// line, so an override in one line cannot turn the next around.
+TEST_F(ReportPage, DirectionOverrideTypedInOneLineStaysInThatLine)
+{
+    ReportRecord record = filledRecord();
+    record.contact = QStringLiteral("tel \u202E021 abc\r\ninfo@example.org\r\n");
+    record.interpretation = QStringLiteral("first line \u202Eturned\r\nplain second line");
+    record.name = QStringLiteral("\u202Emaryam");
+    const QString text = pdfText(writePdf(record));
+    for (const char* expected : {"info@example.org", "plain second line", "VELOR"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n--- pdftotext:\n" << text.toStdString();
+}
+
 TEST_F(ReportPage, LogoAppearsOnlyWhenGiven)
 {
     struct Case {

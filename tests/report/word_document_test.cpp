@@ -134,6 +134,29 @@ TEST(WordDocument, WithoutInterpretationTheHeaderIsFollowedByTwoEmptyLines)
     EXPECT_EQ(ps[5].text, "");
 }
 
+// The header line is one paragraph: a right-to-left override typed into the name would turn every
+// field after it around unless the typed value is isolated.
+TEST(WordDocument, TypedValuesOfTheHeaderLineAreIsolated)
+{
+    ProfilePage page;
+    ProfileRecord record = velor::testing::sampleProfileRecord();
+    record.details[1] = QStringLiteral("مريم \u202Eabc");
+    page.setRecord(record);
+    WordDocumentContent content = sampleContent(QString());
+    content.headerLine = wordHeaderLine(page.record());
+    const QMap<QString, QByteArray> entries = velor::testing::zipEntries(exportToBytes(content));
+    const QList<Paragraph> ps = paragraphsOf(entries.value("word/document.xml"),
+                                             pictureRelation(entries.value("word/_rels/document.xml.rels")));
+    ASSERT_GE(ps.size(), 4);
+    const QString header = ps[3].text;
+    const QString isolatedName = QStringLiteral("\u2068مريم \u202Eabc\u2069");
+    ASSERT_TRUE(header.contains(isolatedName)) << header.toStdString();
+    // What follows the name is outside its isolate; values without direction controls stay as typed.
+    EXPECT_TRUE(
+        header.mid(header.indexOf(isolatedName) + isolatedName.size()).startsWith(QStringLiteral(" -  جنس:  ")));
+    EXPECT_TRUE(header.startsWith(QStringLiteral("كد آزمودني:  ") + record.details[0] + QStringLiteral(" -  ")));
+}
+
 TEST(WordDocument, SaveLeavesTheOldFileWhenItCannotWrite)
 {
     QTemporaryDir dir;

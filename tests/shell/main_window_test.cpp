@@ -1,3 +1,4 @@
+#include "support/http_server.h"
 #include "support/shell_fixture.h"
 
 #include "content/installer.h"
@@ -196,11 +197,12 @@ TEST(MainWindow, MenuOpensTheCaptureAndLookupWindows)
     EXPECT_EQ(f.modalWindows, QStringList({"FrmCode", "Frmpas2", "FrmFaile"}));
 }
 
+// The keying button says why instead (KeyingWithNoExamineeRegisteredSaysSo).
 TEST(MainWindow, ButtonsWithoutExamineesDoNothing)
 {
     ShellFixture f;
     auto window = loadedWindow(f);
-    for (const char* button : {"Command2", "Command3", "Command4"}) {
+    for (const char* button : {"Command2", "Command4"}) {
         click(window.get(), button);
         EXPECT_TRUE(f.dialogs.calls.isEmpty()) << button;
         EXPECT_TRUE(f.messages.messages.isEmpty()) << button;
@@ -334,14 +336,26 @@ TEST(MainWindow, LinksOpenTheirPagesTheGuideOrSayWhyNot)
     EXPECT_EQ(f.messages.messages[3].icon, MessageIcon::Warning);
 }
 
+// Keyboard only: Enter presses the focused button, in the menu and in the registration panel.
 TEST(MainWindow, AfterARegistrationTheKeyboardIsOnTheRegistrationButton)
 {
     ShellFixture f;
     auto window = loadedWindow(f);
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    click(window.get(), "Command1");
+    auto* registerButton = window->findChild<QPushButton*>("Command1");
+    registerButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(registerButton, Qt::Key_Return);
     auto* panel = window->findChild<QWidget*>("Frame10");
+    ASSERT_TRUE(panel->isVisible());
+    // Enter on the panel's cancel closes it like a click, and the button opens it again.
+    auto* cancel = panel->findChild<QPushButton*>("Command10");
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Return);
+    ASSERT_FALSE(panel->isVisible());
+    registerButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(registerButton, Qt::Key_Enter);
+    ASSERT_TRUE(panel->isVisible());
     panel->findChild<QLineEdit*>("Text11")->setText("41");
     panel->findChild<QLineEdit*>("Text6")->setText(QStringLiteral("زهرا"));
     panel->findChild<QLineEdit*>("Text4")->setText(QStringLiteral("محمدي"));
@@ -349,7 +363,9 @@ TEST(MainWindow, AfterARegistrationTheKeyboardIsOnTheRegistrationButton)
     for (const char* list : {"Combo2", "Combo1", "Combo4", "Combo3"})
         panel->findChild<QComboBox*>(list)->setCurrentIndex(0);
     panel->findChild<QComboBox*>("Combo5")->setCurrentIndex(3);
-    click(panel, "Command8");
+    auto* save = panel->findChild<QPushButton*>("Command8");
+    save->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(save, Qt::Key_Return);
     ASSERT_FALSE(panel->isVisible()) << f.texts().join(" | ").toStdString();
     EXPECT_EQ(QApplication::focusWidget(), window->findChild<QPushButton*>("Command1"));
 }
@@ -373,12 +389,13 @@ TEST(Links, OnlyAddressesThatCanWorkAreFollowed)
     EXPECT_TRUE(widgetkit::isUsableAddress(QUrl::fromLocalFile("/tmp/guide.html")));
 }
 
-// Leaving: the exit window stands alone; confirm and Esc end the program, cancel brings back a
-// freshly loaded main window.
+// Leaving: the exit window stands alone; confirm ends the program, with the mouse or the keyboard;
+// cancel and Esc bring back a freshly loaded main window.
 TEST(ExitWindow, ConfirmEscAndCancel)
 {
-    enum class Way { ConfirmPicture, Escape, CloseButton, ClosedBySystem, Cancel };
-    for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::ClosedBySystem, Way::Cancel}) {
+    enum class Way { ConfirmPicture, Escape, CloseButton, ClosedBySystem, Cancel, ConfirmKey, CancelKey };
+    for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::ClosedBySystem, Way::Cancel,
+                    Way::ConfirmKey, Way::CancelKey}) {
         SCOPED_TRACE(int(way));
         ShellFixture f;
         shell::Shell run(f.services());
@@ -429,15 +446,33 @@ TEST(ExitWindow, ConfirmEscAndCancel)
             EXPECT_TRUE(cancelHighlighted->isVisible());
             QTest::mouseClick(cancelHighlighted, Qt::LeftButton);
             break;
+        case Way::ConfirmKey:
+        case Way::CancelKey: {
+            // The focus starts on confirm; Tab goes on to cancel and round to the backup box.
+            exitWindow->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(exitWindow));
+            ASSERT_EQ(QApplication::focusWidget(), confirm);
+            QTest::keyClick(confirm, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), cancel);
+            QTest::keyClick(cancel, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), backupBox);
+            QTest::keyClick(backupBox, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), confirm);
+            if (way == Way::CancelKey)
+                QTest::keyClick(confirm, Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            break;
+        }
         }
         flushDeletes();
-        if (way == Way::Cancel) {
+        if (way == Way::Cancel || way == Way::Escape || way == Way::CancelKey) {
             EXPECT_EQ(ended.count(), 0);
             ASSERT_TRUE(run.mainWindow());
             EXPECT_NE(run.mainWindow(), first.data());
             EXPECT_TRUE(run.mainWindow()->isVisible());
             EXPECT_TRUE(visiblePanels(run.mainWindow()).isEmpty());
-            EXPECT_TRUE(run.mainWindow()->versionTimer().isActive());
+            // The newer-release check ran with the first main window: once per start.
+            EXPECT_FALSE(run.mainWindow()->versionTimer().isActive());
             EXPECT_EQ(run.exitWindow(), nullptr);
         } else {
             ASSERT_EQ(ended.count(), 1);
@@ -474,7 +509,7 @@ TEST(ExitWindow, BackupBoxLeadsToTheBackupWindowWithTheDatabaseClosed)
     shell::ExitWindow* exitWindow = run.exitWindow();
     ASSERT_TRUE(exitWindow);
     exitWindow->findChild<QCheckBox*>("Check1")->setChecked(true);
-    QTest::keyClick(exitWindow, Qt::Key_Escape);
+    QTest::keyClick(exitWindow->findChild<QLabel*>("k1"), Qt::Key_Return);
     ASSERT_TRUE(run.backupWindow());
     EXPECT_TRUE(run.backupWindow()->isVisible());
     EXPECT_FALSE(exitWindow->isVisible());
@@ -521,3 +556,75 @@ TEST(MainWindow, QuickScoringOpensTheProfileAndClosingItShowsTheScoringWindow)
     scoring->close();
     EXPECT_TRUE(window->isVisible());
 }
+
+namespace {
+
+// The start-up notice of a newer release: it names the release, opens the update window, never
+// lies over another panel, goes with the panel reset and comes once per start of the program.
+TEST(UpdatePanel, NamesTheReleaseNeverCoversAPanelAndComesOncePerStart)
+{
+    TestHttpServer server;
+    server.answer("/version.txt", TestHttpServer::ok("399"));
+    ShellFixture f;
+    widgetkit::Services services = f.services();
+    services.web.versionFile = server.url("/version.txt");
+    QStringList modal;
+    services.runModal = [&](QDialog& dialog) {
+        modal << dialog.objectName();
+        return int(QDialog::Rejected);
+    };
+    shell::Shell run(services);
+    ASSERT_TRUE(run.start());
+    QPointer<MainWindow> window = run.mainWindow();
+    QSignalSpy checked(window.data(), &MainWindow::versionCheckFinished);
+    // The registration panel is open when the check finds the release: the notice waits.
+    click(window, "Command1");
+    const_cast<QTimer&>(window->versionTimer()).start(0);
+    ASSERT_TRUE(checked.wait(5000));
+    EXPECT_EQ(visiblePanels(window), QStringList{"Frame10"});
+    auto* notice = window->findChild<QWidget*>("Frame3");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    // Another menu button closes that panel and opens its own: still no room for the notice.
+    click(window, "Command9");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(notice->isVisible());
+    click(window, "Command1");
+    click(window->findChild<QWidget*>("Frame10"), "Command10");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 1000));
+    EXPECT_TRUE(window->findChild<QLabel*>("lblNewerRelease")->text().contains("3.99"));
+    // Its second button opens the update window.
+    click(notice, "cmdOpenUpdate");
+    EXPECT_EQ(modal, QStringList{"FrmUpdate"});
+    // Any menu button's panel reset puts it away.
+    click(window, "Command1");
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(visiblePanels(window), QStringList{"Frame10"});
+
+    // A cancelled exit brings a fresh main window, which does not check again.
+    click(window, "Command6");
+    flushDeletes();
+    ASSERT_TRUE(run.exitWindow());
+    QTest::keyClick(run.exitWindow(), Qt::Key_Escape);
+    flushDeletes();
+    ASSERT_TRUE(run.mainWindow());
+    EXPECT_FALSE(run.mainWindow()->versionTimer().isActive());
+}
+
+} // namespace
+
+namespace {
+
+// The keying button with nobody registered yet says why nothing opens.
+TEST(MainWindow, KeyingWithNoExamineeRegisteredSaysSo)
+{
+    ShellFixture f;
+    auto window = loadedWindow(f);
+    click(window.get(), "Command3");
+    EXPECT_EQ(window->findChild<QWidget*>("FrmkLID"), nullptr);
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_EQ(f.messages.messages[0].text, "هنوز هيچ آزمودني ثبت نام نشده است. ابتدا آزمودني را ثبت نام كنيد.");
+    EXPECT_EQ(f.messages.messages[0].icon, MessageIcon::Information);
+}
+
+} // namespace

@@ -2,9 +2,13 @@
 #include "storage/examinee_store.h"
 #include "support/program_folder.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace velor;
 using namespace velor::capture;
@@ -112,7 +116,7 @@ TEST_F(AnswerStoreTest, StoresEveryItemIntoItsFieldOfTheFirstRows)
     answers[1] = "\t1"; // other white space stays
     answers[174] = "";  // an empty answer clears the stored one
     QString error;
-    ASSERT_TRUE(storeAnswers(*m_main, "7", answers, &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswers(*m_main, "7", answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
 
     EXPECT_EQ(field("Answer", "7", "1").toString(), "2");
     EXPECT_EQ(field("Answer", "7", "2").toString(), "\t1");
@@ -132,7 +136,7 @@ TEST_F(AnswerStoreTest, StoringAddsMissingRows)
     AnswerSet answers;
     answers[0] = "2";
     answers[100] = "1";
-    ASSERT_TRUE(storeAnswers(*m_main, "007", answers));
+    ASSERT_TRUE(storeAnswers(*m_main, "007", answers, AnswerWay::AnswerSheet));
     EXPECT_EQ(rowsOf("Answer", "007"), 1);
     EXPECT_EQ(rowsOf("B2", "007"), 1);
     EXPECT_EQ(field("Answer", "007", "1").toString(), "2");
@@ -163,7 +167,7 @@ TEST_F(AnswerStoreTest, FailedStoreLeavesBothRowsUnchanged)
         const QStringList answerBefore = dump("Answer"), b2Before = dump("B2");
 
         QString error;
-        EXPECT_FALSE(storeAnswers(*m_main, "5", answers, &error)) << name;
+        EXPECT_FALSE(storeAnswers(*m_main, "5", answers, AnswerWay::AnswerSheet, &error)) << name;
         EXPECT_FALSE(error.isEmpty()) << name;
         EXPECT_EQ(dump("Answer"), answerBefore) << name;
         EXPECT_EQ(dump("B2"), b2Before) << name;
@@ -182,7 +186,7 @@ TEST_F(AnswerStoreTest, FailedStoreLeavesBothRowsUnchanged)
 TEST_F(AnswerStoreTest, EmptyCodeIsRefused)
 {
     QString error;
-    EXPECT_FALSE(storeAnswers(*m_main, QString(), AnswerSet(), &error));
+    EXPECT_FALSE(storeAnswers(*m_main, QString(), AnswerSet(), AnswerWay::AnswerSheet, &error));
     EXPECT_FALSE(ensureAnswerRows(*m_main, QString(), &error));
     EXPECT_EQ(rowsOf("Answer", ""), 0);
     EXPECT_EQ(rowsOf("B2", ""), 0);
@@ -198,3 +202,75 @@ TEST(CaptureMessages, StoredMessageTextAndIcon)
 }
 
 } // namespace
+
+namespace {
+
+std::atomic<int> lockWaits{0};
+
+void countLockWait()
+{
+    ++lockWaits;
+}
+
+} // namespace
+
+// Batch scoring holds the file's write lock for its whole run: a save meanwhile waits for it, and
+// only a lock held past the wait is reported, in Persian, with nothing stored.
+TEST_F(AnswerStoreTest, ASaveWaitsForAnotherWriterAndReportsTheFileBusyOnlyAfterTheWait)
+{
+    ASSERT_TRUE(ensureAnswerRows(*m_main, "7"));
+    AnswerSet answers;
+    answers.fill(QStringLiteral("1"));
+    lockWaits = 0;
+    Database::setLockWaitHook(&countLockWait);
+
+    struct Case {
+        const char* what;
+        int holdMs;    // how long the other connection keeps its write transaction open
+        int timeoutMs; // how long the save waits
+        bool saved;
+    };
+    for (const Case& c :
+         {Case{"released within the wait", 400, 5000, true}, Case{"held past the wait", 3000, 300, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(m_main->exec("UPDATE Answer SET \"1\" = '2' WHERE Code = '7'"));
+        const int waitsBefore = lockWaits;
+        std::atomic<bool> locked{false};
+        std::thread writer([&] {
+            QString error;
+            std::unique_ptr<Database> other = Database::open(m_main->path(), &error);
+            const bool holding =
+                other && other->transaction() && other->exec("UPDATE IDE SET FName = 'held' WHERE Code = '007'");
+            EXPECT_TRUE(holding) << error.toStdString() << (other ? other->lastError().toStdString() : "");
+            locked = true;
+            if (!holding)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+            EXPECT_TRUE(other->commit()) << other->lastError().toStdString();
+        });
+        while (!locked)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+        m_main->setBusyTimeout(c.timeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        QString error;
+        const bool saved = storeAnswers(*m_main, "7", answers, AnswerWay::AnswerSheet, &error);
+        const qint64 took = clock.elapsed();
+        writer.join();
+        m_main->setBusyTimeout(Database::kBusyTimeoutMs);
+
+        EXPECT_EQ(saved, c.saved) << error.toStdString();
+        EXPECT_GT(lockWaits, waitsBefore) << "the windows hear that the save waits";
+        if (c.saved) {
+            EXPECT_GE(took, 300) << "it waited for the other writer";
+            EXPECT_EQ(field("Answer", "7", "1").toString(), "1");
+        } else {
+            EXPECT_EQ(error, Database::busyText(m_main->path(), c.timeoutMs));
+            EXPECT_GE(took, c.timeoutMs - 50);
+            EXPECT_LT(took, c.holdMs) << "gave up after its own wait";
+            EXPECT_EQ(field("Answer", "7", "1").toString(), "2") << "nothing half stored";
+        }
+    }
+    Database::setLockWaitHook(nullptr);
+}

@@ -230,8 +230,8 @@ TEST_P(BothEngines, TheTypedStoresWorkAlike)
     AnswerSet answers;
     for (int item = 1; item <= 175; ++item)
         answers[size_t(item - 1)] = item % 3 == 0 ? QString() : QString::number(item % 3);
-    ASSERT_TRUE(storeAnswers(*m_db, "007", answers, &error)) << error.toStdString();
-    ASSERT_TRUE(storeAnswer(*m_db, "7", 150, " 2 ", &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswers(*m_db, "007", answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswer(*m_db, "7", 150, " 2 ", AnswerWay::OnScreenTest, &error)) << error.toStdString();
     ASSERT_TRUE(ensureAnswerRows(*m_db, "007", &error)) << error.toStdString(); // adds nothing
 
     const std::optional<ExamineeRecord> stored = loadExaminee(*m_db, "007");
@@ -291,8 +291,8 @@ TEST_P(BothEngines, SavesForAnExamineeThatIsGoneStoreNothing)
     answers.fill("2");
     const QString missing = examineeMissingMessage("12");
     const std::function<bool(QString*)> saves[] = {
-        [&](QString* e) { return storeAnswers(*m_db, "12", answers, e); },
-        [&](QString* e) { return storeAnswer(*m_db, "12", 3, "1", e); },
+        [&](QString* e) { return storeAnswers(*m_db, "12", answers, AnswerWay::AnswerSheet, e); },
+        [&](QString* e) { return storeAnswer(*m_db, "12", 3, "1", AnswerWay::OnScreenTest, e); },
         [&](QString* e) { return ensureAnswerRows(*m_db, "12", e); },
         [&](QString* e) { return saveDemographics(*m_db, person("12", "سارا"), e); },
         [&](QString* e) { return saveInterpretation(*m_db, "12", "متن", e); },
@@ -462,7 +462,7 @@ TEST(BatchScoringOnBothEngines, GivesTheSameFinalScores)
             // scoring leaves to the first.
             if (n % 10 == 5)
                 continue;
-            ASSERT_TRUE(storeAnswers(*db, p.code, answers, &error)) << error.toStdString();
+            ASSERT_TRUE(storeAnswers(*db, p.code, answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
             if (n % 10 == 3) {
                 ASSERT_TRUE(db->exec("INSERT INTO \"Answer\" (\"Code\", \"1\", \"2\") VALUES (?, ?, ?)",
                                      {p.code, answers[0] == "2" ? "1" : "2", "2"}));

@@ -75,7 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "sslmod"},
         SettingsCase{"noUser", "host=db.clinic.lan\ndatabase=velor\n", false, "user"},
         SettingsCase{"badPort", "host=db.clinic.lan\nport=99999\ndatabase=velor\nuser=reception\n", false, "65535"},
-        SettingsCase{"notKeyValue", "host db.clinic.lan\n", false, "1"}),
+        SettingsCase{"notKeyValue", "host db.clinic.lan\n", false, "1"},
+        // More connection options hidden behind a name: refused, and the value never shown.
+        SettingsCase{"optionsInHost", "host=db.clinic.lan password=s3cret\ndatabase=velor\nuser=reception\n", false,
+                     "host"},
+        SettingsCase{"optionsInUser", "host=db.clinic.lan\ndatabase=velor\nuser=reception\tpassword='s3cret'\n", false,
+                     "user"},
+        SettingsCase{"optionsInDatabase", "host=db.clinic.lan\ndbname=velor password=s3cret\nuser=reception\n", false,
+                     "dbname"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsFile, AbsentMeansTheFolderOwnFiles)

@@ -101,9 +101,9 @@ TEST_F(TwoWorkstations, ASaveAfterADeleteOnTheOtherWorkstationStoresNothing)
 
     AnswerSet answers;
     answers.fill("1");
-    EXPECT_FALSE(storeAnswers(*m_room, "55", answers, &error));
+    EXPECT_FALSE(storeAnswers(*m_room, "55", answers, AnswerWay::AnswerSheet, &error));
     EXPECT_EQ(error, examineeMissingMessage("55"));
-    EXPECT_FALSE(storeAnswer(*m_room, "55", 7, "2", &error));
+    EXPECT_FALSE(storeAnswer(*m_room, "55", 7, "2", AnswerWay::OnScreenTest, &error));
     EXPECT_EQ(error, examineeMissingMessage("55"));
     EXPECT_FALSE(saveFinalScores(*m_room, "55", {{"Code", "55"}, {"x", "60"}}, &error));
     EXPECT_EQ(error, examineeMissingMessage("55"));
@@ -136,7 +136,7 @@ TEST_F(TwoWorkstations, ADeleteDuringASaveLeavesNoRowBehind)
         auto db = Database::openServer(m_server.settings(), &openError);
         AnswerSet answers;
         answers.fill("2");
-        stored = db && storeAnswers(*db, "56", answers, &roomError);
+        stored = db && storeAnswers(*db, "56", answers, AnswerWay::AnswerSheet, &roomError);
     });
     QThread::msleep(150);
     const bool deleted = deleteExaminee(*m_reception, "56", &error);
@@ -156,7 +156,7 @@ TEST_F(TwoWorkstations, AConnectionKilledMidSaveRollsBackAndIsToldInPersian)
 {
     QString error;
     ASSERT_TRUE(saveRegistration(*m_reception, form("70", "علي"), &error)) << error.toStdString();
-    ASSERT_TRUE(storeAnswer(*m_reception, "70", 1, "1", &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswer(*m_reception, "70", 1, "1", AnswerWay::OnScreenTest, &error)) << error.toStdString();
     // Writing B2, the second half of the save, ends the writer's own server process.
     ASSERT_TRUE(m_server.adminExec(
         {"CREATE FUNCTION drop_line() RETURNS trigger LANGUAGE plpgsql AS "
@@ -166,14 +166,14 @@ TEST_F(TwoWorkstations, AConnectionKilledMidSaveRollsBackAndIsToldInPersian)
         << error.toStdString();
     AnswerSet answers;
     answers.fill("2");
-    EXPECT_FALSE(storeAnswers(*m_room, "70", answers, &error));
+    EXPECT_FALSE(storeAnswers(*m_room, "70", answers, AnswerWay::AnswerSheet, &error));
     EXPECT_TRUE(error.contains(m_server.settings().describe())) << error.toStdString();
     EXPECT_TRUE(error.contains("ذخيره نشد")) << error.toStdString();
     EXPECT_EQ(loadExaminee(*m_reception, "70")->answers[0], "1");
     EXPECT_EQ(loadExaminee(*m_reception, "70")->answers[100], "");
 
     ASSERT_TRUE(m_server.adminExec({"DROP TRIGGER drop_line ON \"B2\""}, &error)) << error.toStdString();
-    ASSERT_TRUE(storeAnswers(*m_room, "70", answers, &error)) << error.toStdString();
+    ASSERT_TRUE(storeAnswers(*m_room, "70", answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
     EXPECT_EQ(loadExaminee(*m_reception, "70")->answers, answers);
 }
 

@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         for (int item = 1; item <= answers::kItemCount; ++item) {
             const QString answer = answerFor(name, n, item);
             given += answer.isEmpty() ? QStringLiteral("0") : answer;
-            if (!answer.isEmpty() && !storeAnswer(*main, code, item, answer, &error))
+            if (!answer.isEmpty() && !storeAnswer(*main, code, item, answer, AnswerWay::OnScreenTest, &error))
                 return fail(error);
         }
 

@@ -11,6 +11,8 @@
 #include <QQueue>
 #include <QString>
 #include <QUrl>
+#include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace velor::testing {
@@ -79,6 +81,21 @@ struct ServicesFixture {
         s.web.versionFile = QUrl(QStringLiteral("http://127.0.0.1:1/version.txt"));
         s.openUrl = [this](const QUrl& url) { opened.append(url); };
         return s;
+    }
+
+    // Leaves a window holding work not stored (`leave`: its exit button, its frame, its Esc),
+    // answering the question asked first with `answer`, and checks that it is the program's one
+    // question before work is dropped: save, let go, or go back, going back being the default.
+    void leaveUnsavedWork(MessageAnswer answer, const std::function<void()>& leave)
+    {
+        const qsizetype before = messages.messages.size();
+        messages.queueAnswer(answer);
+        leave();
+        ASSERT_GT(messages.messages.size(), before) << "nothing was asked";
+        const Message& question = messages.messages[before];
+        EXPECT_EQ(question.buttons, MessageButtons::SaveDiscardBack) << question.text.toStdString();
+        EXPECT_EQ(question.defaultAnswer, MessageAnswer::Back) << question.text.toStdString();
+        EXPECT_FALSE(question.isSelfClosing());
     }
 
     QStringList texts() const

@@ -20,7 +20,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 } // namespace
 
-TEST(ReleaseSignature, AcceptsOnlyTheWholeFileSignedWithThePublishersKey)
+TEST(ReleaseManifest, AcceptsOnlyANewerReleaseWhoseFileMatchesWhatThePublisherSigned)
 {
     QTemporaryDir dir;
     const ReleaseKeyPair publisher = generateReleaseKeys();
@@ -31,49 +31,92 @@ TEST(ReleaseSignature, AcceptsOnlyTheWholeFileSignedWithThePublishersKey)
     QByteArray installer(200000, '\0');
     for (qsizetype i = 0; i < installer.size(); ++i)
         installer[i] = char(i * 7 % 251);
-    const QString path = writeFile(dir, QStringLiteral("setup.bin"), installer);
+    const QString name = QStringLiteral("setup.bin");
+    const QString path = writeFile(dir, name, installer);
     QString error;
-    const QByteArray signature = signFile(path, publisher.secretKey, &error);
-    ASSERT_FALSE(signature.isEmpty()) << error.toStdString();
+    const QByteArray manifest = makeManifest(path, name, 314, publisher.secretKey, &error);
+    ASSERT_FALSE(manifest.isEmpty()) << error.toStdString();
+    // The old release, genuinely signed in its day.
+    const QByteArray oldManifest = makeManifest(path, name, 313, publisher.secretKey, &error);
+    const QByteArray strangerManifest = makeManifest(path, name, 314, stranger.secretKey, &error);
+    const QByteArray otherName = makeManifest(path, QStringLiteral("other.bin"), 314, publisher.secretKey, &error);
 
-    QByteArray altered = installer;
-    altered[123456] = char(altered[123456] ^ 1);
-    const QString alteredPath = writeFile(dir, QStringLiteral("altered.bin"), altered);
-    const QString shortPath = writeFile(dir, QStringLiteral("short.bin"), installer.left(installer.size() - 1));
-    const QByteArray otherSignature = signFile(path, stranger.secretKey, &error);
+    QTemporaryDir altered;
+    QByteArray flipped = installer;
+    flipped[123456] = char(flipped[123456] ^ 1);
+    const QString flippedPath = writeFile(altered, name, flipped);
+    QTemporaryDir shorter;
+    const QString shortPath = writeFile(shorter, name, installer.left(installer.size() - 1));
+    QByteArray raised = manifest;
+    raised.replace("version: 314", "version: 999");
+    QByteArray crlf = manifest;
+    crlf.replace("\n", "\r\n");
 
     const struct {
         const char* what;
         QString file;
-        QByteArray signature;
+        QByteArray manifest;
         QByteArray key;
-        SignatureCheck expected;
+        ReleaseCheck expected;
     } cases[] = {
-        {"signed file", path, signature, publisher.publicKey, SignatureCheck::Valid},
-        {"as published, with a line end", path, signature + "\r\n", publisher.publicKey, SignatureCheck::Valid},
-        {"one bit changed", alteredPath, signature, publisher.publicKey, SignatureCheck::Wrong},
-        {"last byte missing", shortPath, signature, publisher.publicKey, SignatureCheck::Wrong},
-        {"another key's signature", path, otherSignature, publisher.publicKey, SignatureCheck::Wrong},
-        {"checked against another key", path, signature, stranger.publicKey, SignatureCheck::Wrong},
-        {"truncated signature", path, signature.left(40), publisher.publicKey, SignatureCheck::Malformed},
-        {"not base64", path, "<html>404</html>", publisher.publicKey, SignatureCheck::Malformed},
-        {"empty signature", path, "", publisher.publicKey, SignatureCheck::Malformed},
-        {"no such file", dir.filePath(QStringLiteral("gone.bin")), signature, publisher.publicKey,
-         SignatureCheck::Unreadable},
-        {"no key built in", path, signature, "", SignatureCheck::NoKey},
+        {"signed release", path, manifest, publisher.publicKey, ReleaseCheck::Valid},
+        {"line ends turned into CR LF", path, crlf, publisher.publicKey, ReleaseCheck::Valid},
+        {"the same version", path, oldManifest, publisher.publicKey, ReleaseCheck::NotNewer},
+        {"version raised after signing", path, raised, publisher.publicKey, ReleaseCheck::Wrong},
+        {"one bit changed", flippedPath, manifest, publisher.publicKey, ReleaseCheck::DigestDiffers},
+        {"last byte missing", shortPath, manifest, publisher.publicKey, ReleaseCheck::SizeDiffers},
+        {"signed for another name", path, otherName, publisher.publicKey, ReleaseCheck::OtherFile},
+        {"another key's manifest", path, strangerManifest, publisher.publicKey, ReleaseCheck::Wrong},
+        {"checked against another key", path, manifest, stranger.publicKey, ReleaseCheck::Wrong},
+        {"truncated manifest", path, manifest.left(manifest.size() - 30), publisher.publicKey, ReleaseCheck::Malformed},
+        {"a bare signature", path, manifest.mid(manifest.indexOf("signature: ") + 11), publisher.publicKey,
+         ReleaseCheck::Malformed},
+        {"not a manifest", path, "<html>404</html>", publisher.publicKey, ReleaseCheck::Malformed},
+        {"empty", path, "", publisher.publicKey, ReleaseCheck::Malformed},
+        {"oversized", path, manifest + QByteArray(kMaxManifestSize, '\n'), publisher.publicKey,
+         ReleaseCheck::Malformed},
+        {"no such file", dir.filePath(QStringLiteral("gone/setup.bin")), manifest, publisher.publicKey,
+         ReleaseCheck::Unreadable},
+        {"no key built in", path, manifest, "", ReleaseCheck::NoKey},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(verifyFile(c.file, c.signature, c.key), c.expected) << c.what;
+    for (const auto& c : cases) {
+        EXPECT_EQ(verifyRelease(c.file, c.manifest, c.key, 313), c.expected) << c.what;
+        if (c.expected != ReleaseCheck::Valid) {
+            EXPECT_FALSE(releaseCheckReason(c.expected).isEmpty()) << c.what;
+        }
+    }
+
+    ReleaseManifest said;
+    ASSERT_EQ(verifyRelease(path, manifest, publisher.publicKey, 313, &said), ReleaseCheck::Valid);
+    EXPECT_EQ(said.version, 314);
+    EXPECT_EQ(said.fileName, name);
+    EXPECT_EQ(said.size, installer.size());
+    EXPECT_EQ(said.sha256.size(), 32);
 }
 
-TEST(ReleaseSignature, RefusesAMalformedSecretKey)
+TEST(ReleaseManifest, RefusesAMalformedSecretKeyVersionOrName)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, QStringLiteral("setup.bin"), "abc");
-    QString error;
-    EXPECT_TRUE(signFile(path, "not a key", &error).isEmpty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(publicKeyOf(generateReleaseKeys().publicKey).isEmpty()) << "a public key is no secret key";
+    const QByteArray key = generateReleaseKeys().secretKey;
+    const QString name = QStringLiteral("setup.bin");
+    const struct {
+        const char* what;
+        QString name;
+        long long version;
+        QByteArray key;
+    } cases[] = {
+        {"not a key", name, 314, "not a key"},
+        {"a public key", name, 314, generateReleaseKeys().publicKey},
+        {"version 0", name, 0, key},
+        {"a path for a name", QStringLiteral("a/setup.bin"), 314, key},
+        {"a line end in the name", QStringLiteral("setup.bin\nversion: 999"), 314, key},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_TRUE(makeManifest(path, c.name, c.version, c.key, &error).isEmpty()) << c.what;
+        EXPECT_FALSE(error.isEmpty()) << c.what;
+    }
 }
 
 TEST(InstallerName, TakesTheNameAfterTheLastSlash)

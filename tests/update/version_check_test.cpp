@@ -60,15 +60,28 @@ QUrl deadUrl()
 
 TEST(VersionRule, ReadsTheLeadingNumberAndComparesPackedVersions)
 {
+    // A version text is a short number and nothing else: junk around a large number must not
+    // pass for a newer release.
     const struct {
         QByteArray body;
         bool newer;
     } cases[] = {
-        {"314", true}, {"313", false},     {"39", false},      {"abc", false},
-        {"", false},   {" 400\r\n", true}, {"314 beta", true}, {"-500", false},
+        {"314", true},
+        {"313", false},
+        {"39", false},
+        {"abc", false},
+        {"", false},
+        {" 400\r\n", true},
+        {"-500", false},
+        {"0000000000000314", true},
+        {"314 beta", false},
+        {"999<script>", false},
+        {"999<script>alert(1)</script>", false},
+        {QByteArray(5 * 1024 * 1024, '1'), false},
+        {QByteArray(17, '9'), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(update::isNewerRelease(c.body, 313), c.newer) << c.body.constData();
+        EXPECT_EQ(update::isNewerRelease(c.body, 313), c.newer) << c.body.left(40).constData();
 }
 
 TEST(VersionCheck, AsksTheServerAndStaysSilentOnFailure)
@@ -81,8 +94,13 @@ TEST(VersionCheck, AsksTheServerAndStaysSilentOnFailure)
         bool newer;
     };
     const QList<Case> cases = {
-        {"newer", 200, "314", true, true},      {"same", 200, "313", true, false},  {"older", 200, "39", true, false},
-        {"not found", 404, "999", true, false}, {"no server", 0, "", false, false},
+        {"newer", 200, "314", true, true},
+        {"same", 200, "313", true, false},
+        {"older", 200, "39", true, false},
+        {"not found", 404, "999", true, false},
+        {"no server", 0, "", false, false},
+        {"markup after the number", 200, "999<script>", true, false},
+        {"5 MB of ones", 200, QByteArray(5 * 1024 * 1024, '1'), true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
-// Every window opens centred on its parent and fits the smallest screen the program is made for.
+// Every window opens centred on its parent and fits the smallest screen the program is made for,
+// with its frame on the screen and every control named for a screen reader.
 #include "backup/ui/backup_window.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
@@ -15,6 +16,7 @@
 #include "update/ui/update_window.h"
 #include "widgetkit/window_frame.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -184,6 +186,79 @@ TEST(WindowFrame, AShownWindowOpensCentredOnItsParentInsideTheScreen)
         EXPECT_LE((centreOf(frame) - centreOf(frameOf(parent))).manhattanLength(), 2);
         window->hide();
         inTheCorner();
+    }
+}
+
+// Every window opens with its whole frame, title bar included, on the screen, also the ones as tall
+// as the screen, whose client area placed at the frame's corner would push the title bar above it.
+// The offscreen platform draws a frame of 2 pixels on every side, a window manager a real title bar.
+TEST(WindowFrame, EveryFrameOpensOnTheScreenTitleBarIncluded)
+{
+    WindowFixture f;
+    f.addExaminee({"007", "مريم", "رضايي", "A"});
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget parent;
+    parent.setGeometry(screen.center().x() - 50, screen.top() + 40, 100, 100);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make(f.services(), &parent);
+        if (window->windowFlags() & Qt::FramelessWindowHint)
+            continue;
+        for (int shown = 0; shown < 2; ++shown) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry() != window->geometry(); }, 1000));
+            const QRect frame = window->frameGeometry();
+            // A window larger than the screen keeps its title bar's corner on it.
+            EXPECT_GE(frame.top(), screen.top());
+            EXPECT_GE(frame.left(), screen.left());
+            if (frame.width() <= screen.width() && frame.height() <= screen.height()) {
+                EXPECT_TRUE(screen.contains(frame)) << "shown " << shown + 1 << " times: " << frame.x() << ","
+                                                    << frame.y() << " " << frame.width() << "x" << frame.height();
+            }
+            window->hide();
+        }
+    }
+}
+
+// The controls a screen reader stops at, by role, in `iface` and below, that it could not name.
+void collectUnnamed(QAccessibleInterface* iface, const QString& path, QStringList& unnamed)
+{
+    static const QList<QAccessible::Role> controls = {
+        QAccessible::PushButton,   QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::SpinBox,  QAccessible::ProgressBar, QAccessible::Slider,
+        QAccessible::Table,        QAccessible::List,     QAccessible::Tree,        QAccessible::Graphic,
+        QAccessible::Link,         QAccessible::Cell,     QAccessible::ButtonMenu,  QAccessible::ButtonDropDown,
+    };
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString here = path + u'/' + (child->object() ? child->object()->objectName() : QString());
+        if (controls.contains(child->role()) && child->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed << here + QStringLiteral(" (role %1)").arg(int(child->role()));
+        collectUnnamed(child, here, unnamed);
+    }
+}
+
+// A screen reader names every control of every window, whatever page or panel is open.
+TEST(Accessibility, EveryControlOfEveryWindowHasAName)
+{
+    WindowFixture f;
+    f.addExaminee({"007", "مريم", "رضايي", "A"});
+    QWidget parent;
+    parent.show();
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make(f.services(), &parent);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QStringList unnamed;
+        collectUnnamed(QAccessible::queryAccessibleInterface(window.get()), QLatin1String(c.name), unnamed);
+        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+        window->hide();
     }
 }
 

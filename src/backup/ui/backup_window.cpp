@@ -1,6 +1,8 @@
 #include "backup/ui/backup_window.h"
 
 #include "backup/backup.h"
+#include "backup/backup_lock.h"
+#include "backup/sealed_backup.h"
 #include "isolation/outside_file.h"
 #include "isolation/ui/outside_reading_ui.h"
 #include "registry/persian_calendar.h"
@@ -10,6 +12,7 @@
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
@@ -43,6 +46,7 @@ constexpr char kDestinationEdit[] = "Text1";
 constexpr char kBrowseDestinationButton[] = "b1";
 constexpr char kBackupButton[] = "VisualButtonEx2";
 constexpr char kBackupFileEdit[] = "Text2";
+constexpr char kSealBox[] = "chkSeal";
 constexpr char kBrowseBackupButton[] = "b2";
 constexpr char kRestoreButton[] = "VisualButtonEx3";
 constexpr char kHelpButton[] = "Command3";
@@ -56,6 +60,9 @@ constexpr char kClock[] = "clockTimer";
 
 const QString kFilter = QStringLiteral("Database Backup (*.mdbB)");
 
+// A passphrase shorter than this is refused: a sealed backup is only as safe as its passphrase.
+constexpr int kShortestPassphrase = 8;
+
 QString helpText()
 {
     return QStringLiteral(
@@ -66,7 +73,10 @@ QString helpText()
         "(يا حافظه جداگانه) نگه داريد.\n\n"
         "بازيابي اطلاعات:\n"
         "1- روي دکمه --- کنار کادر پايين کليک کنيد و آخرين نسخه پشتيبان را باز کنيد.\n"
-        "2- روي دکمه REASTOR کليک کنيد و بازيابي را تاييد کنيد.");
+        "2- روي دکمه REASTOR کليک کنيد و بازيابي را تاييد کنيد.\n\n"
+        "نسخه پشتيبان رمزدار: اگر پيش از BACKUP گزينه «رمزدار با رمز عبور» را علامت بزنيد، نسخه پشتيبان با رمز "
+        "عبوري که وارد مي کنيد رمزنگاري مي شود و بدون آن رمز قابل خواندن و بازيابي نيست. رمز را فراموش نکنيد؛ "
+        "برنامه آن را جايي نگه نمي دارد.");
 }
 
 } // namespace
@@ -117,7 +127,7 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     m_backupFileEdit = new QLineEdit(this);
     m_backupFileEdit->setObjectName(QLatin1String(names::kBackupFileEdit));
     auto* browseBackupButton = widgetkit::namedButton(names::kBrowseBackupButton, QStringLiteral("---"), this);
-    auto* restoreButton = widgetkit::namedButton(names::kRestoreButton, QStringLiteral("REASTOR"), this);
+    auto* restoreButton = widgetkit::namedButton(names::kRestoreButton, QStringLiteral("RESTORE"), this);
     // Browse buttons keep their caption and carry a folder, which says what they do.
     browseDestinationButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     browseDestinationButton->setToolTip(QStringLiteral("انتخاب محل ذخيره نسخه پشتيبان"));
@@ -136,9 +146,14 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     layout->addWidget(backupButton, 1, 0);
     layout->addWidget(m_destinationEdit, 1, 1);
     layout->addWidget(browseDestinationButton, 1, 2);
-    layout->addWidget(restoreButton, 2, 0);
-    layout->addWidget(m_backupFileEdit, 2, 1);
-    layout->addWidget(browseBackupButton, 2, 2);
+    m_sealBox = new QCheckBox(QStringLiteral("رمزدار با رمز عبور"), this);
+    m_sealBox->setObjectName(QLatin1String(names::kSealBox));
+    m_sealBox->setToolTip(QStringLiteral("نسخه پشتيبان با رمز عبور رمزنگاري شود"));
+    m_sealBox->setAccessibleName(m_sealBox->toolTip());
+    layout->addWidget(m_sealBox, 2, 1);
+    layout->addWidget(restoreButton, 3, 0);
+    layout->addWidget(m_backupFileEdit, 3, 1);
+    layout->addWidget(browseBackupButton, 3, 2);
 
     auto* helpButton = widgetkit::namedButton(names::kHelpButton, QStringLiteral("راهنما"), this);
     auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this);
@@ -153,7 +168,7 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     bottom->addWidget(m_progress, 1);
     bottom->addStretch();
     bottom->addWidget(exitButton);
-    layout->addLayout(bottom, 3, 0, 1, 3);
+    layout->addLayout(bottom, 4, 0, 1, 3);
 
     m_helpPanel = new QGroupBox(QStringLiteral("راهنما"), this);
     m_helpPanel->setObjectName(QLatin1String(names::kHelpPanel));
@@ -166,13 +181,13 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     auto* closeHelpButton = widgetkit::namedButton(names::kCloseHelpButton, QStringLiteral("بستن"), m_helpPanel);
     helpLayout->addWidget(help);
     helpLayout->addWidget(closeHelpButton, 0, Qt::AlignHCenter);
-    layout->addWidget(m_helpPanel, 4, 0, 1, 3);
+    layout->addWidget(m_helpPanel, 5, 0, 1, 3);
     m_helpPanel->hide();
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_controls = {m_destinationEdit,  m_backupFileEdit, browseDestinationButton,
                   browseBackupButton, backupButton,     restoreButton,
-                  helpButton,         exitButton};
+                  helpButton,         exitButton,       m_sealBox};
     setMinimumSize(widgetkit::twipsToPixels(7245), widgetkit::twipsToPixels(2940));
 
     connect(browseDestinationButton, &QPushButton::clicked, this, &BackupWindow::browseDestination);
@@ -272,11 +287,22 @@ void BackupWindow::makeBackup()
             return;
         }
     }
+    QByteArray passphrase;
+    if (m_sealBox->isChecked() && !askNewPassphrase(&passphrase))
+        return;
+    backup::BackupLock lock(m_services.folder);
+    if (!lock.tryLock()) {
+        wipePassphrase(passphrase);
+        messages.show(Message::waiting(QStringLiteral("خطا"), backup::backupBusyText(), MessageIcon::Warning));
+        return;
+    }
     setBusy(true);
     QString error;
-    const bool copied =
-        backup::backupMainDatabase(m_services.folder, destination, &error,
-                                   copyHooks(programPath(m_services.folder, schema::fileName(DbFile::Main))));
+    const bool copied = backup::backupMainDatabase(
+        m_services.folder, destination, &error,
+        copyHooks(programPath(m_services.folder, schema::fileName(DbFile::Main))), passphrase);
+    wipePassphrase(passphrase);
+    lock.unlock();
     setBusy(false);
     if (!copied) {
         messages.show(Message::waiting(QStringLiteral("خطا"),
@@ -311,12 +337,36 @@ void BackupWindow::restore()
         messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("عدم موفقيت در بازيابي اطلاعات ")));
         return;
     }
+    // A sealed backup opens only with its passphrase, asked for now and forgotten after the restore.
+    const bool sealed = backup::isSealedBackup(source);
+    QByteArray passphrase;
+    if (sealed) {
+        const std::optional<QString> typed = m_services.dialogs->askSecret(
+            this, QStringLiteral("رمز عبور"), QStringLiteral("اين نسخه پشتيبان رمزدار است. رمز عبور آن را وارد کنيد:"));
+        if (!typed || typed->isEmpty()) {
+            messages.show(Message::waiting(QStringLiteral("VELOR"), QStringLiteral("عدم موفقيت در بازيابي اطلاعات ")));
+            return;
+        }
+        QString text = *typed;
+        passphrase = text.toUtf8();
+        wipePassphrase(text);
+    }
+    backup::BackupLock lock(m_services.folder);
+    if (!lock.tryLock()) {
+        wipePassphrase(passphrase);
+        messages.show(Message::waiting(QStringLiteral("خطا"), backup::backupBusyText(), MessageIcon::Warning));
+        return;
+    }
     setBusy(true);
     // The copy is judged in the reader process: a hostile backup costs a refusal, never this one.
+    const backup::BackupChecker check = [this](const QString& copy) {
+        return isolation::toBackupReason(isolation::readOutsideFile(this, isolation::FileKind::Backup, copy));
+    };
     const backup::RestoreResult result =
-        backup::restoreMainDatabase(source, m_services.folder, copyHooks(source), [this](const QString& copy) {
-            return isolation::toBackupReason(isolation::readOutsideFile(this, isolation::FileKind::Backup, copy));
-        });
+        sealed ? backup::restoreSealedBackup(source, passphrase, m_services.folder, copyHooks(source), check)
+               : backup::restoreMainDatabase(source, m_services.folder, copyHooks(source), check);
+    wipePassphrase(passphrase);
+    lock.unlock();
     setBusy(false);
     switch (result.outcome) {
     case backup::RestoreOutcome::Restored:
@@ -325,6 +375,7 @@ void BackupWindow::restore()
         end();
         return;
     case backup::RestoreOutcome::NotMainDatabase:
+    case backup::RestoreOutcome::NotUnsealed:
         messages.show(Message::waiting(
             QStringLiteral("خطا"),
             result.detail + QStringLiteral("\nبازيابي انجام نشد و اطلاعات فعلي برنامه دست نخورده باقي ماند."),
@@ -342,6 +393,39 @@ void BackupWindow::restore()
                              MessageIcon::Error));
         return;
     }
+}
+
+bool BackupWindow::askNewPassphrase(QByteArray* passphrase)
+{
+    MessageSink& messages = *m_services.messages;
+    const QString title = QStringLiteral("رمز عبور نسخه پشتيبان");
+    std::optional<QString> first = m_services.dialogs->askSecret(
+        this, title,
+        QStringLiteral("رمز عبور نسخه پشتيبان را وارد کنيد (دست کم %1 نويسه). بدون اين رمز، نسخه پشتيبان قابل "
+                       "بازيابي نيست.")
+            .arg(kShortestPassphrase));
+    if (!first)
+        return false;
+    if (first->size() < kShortestPassphrase) {
+        wipePassphrase(*first);
+        messages.show(Message::waiting(QStringLiteral("خطا"),
+                                       QStringLiteral("رمز عبور بايد دست کم %1 نويسه باشد.").arg(kShortestPassphrase),
+                                       MessageIcon::Warning));
+        return false;
+    }
+    std::optional<QString> again =
+        m_services.dialogs->askSecret(this, title, QStringLiteral("رمز عبور را دوباره وارد کنيد:"));
+    const bool same = again && *again == *first;
+    *passphrase = same ? first->toUtf8() : QByteArray();
+    wipePassphrase(*first);
+    if (again)
+        wipePassphrase(*again);
+    if (!same && again) {
+        messages.show(Message::waiting(QStringLiteral("خطا"),
+                                       QStringLiteral("دو رمز عبور وارد شده يکسان نيستند. نسخه پشتيبان تهيه نشد."),
+                                       MessageIcon::Warning));
+    }
+    return same;
 }
 
 void BackupWindow::end()

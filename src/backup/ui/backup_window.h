@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +42,8 @@ private:
     // A message of the window, followed by what the server's examinees need (empty on a single machine).
     QString withServerNote(const QString& text) const;
     void restore();
+    // Asks twice for the passphrase of a sealed backup; false (and a message) when it is refused.
+    bool askNewPassphrase(QByteArray* passphrase);
     void setBusy(bool busy);
     backup::CopyHooks copyHooks(const QString& source);
     void end();
@@ -51,6 +54,7 @@ private:
     QLabel* m_fileDateLabel;
     QLineEdit* m_destinationEdit;
     QLineEdit* m_backupFileEdit;
+    QCheckBox* m_sealBox;
     QGroupBox* m_helpPanel;
     QProgressBar* m_progress;
     QList<QWidget*> m_controls;

@@ -409,7 +409,7 @@ bool AnswerSheetWindow::save()
 bool AnswerSheetWindow::storeSheet()
 {
     QString error;
-    if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, &error)) {
+    if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, AnswerWay::AnswerSheet, &error)) {
         // Every typed digit stays on the sheet, so the user can try again.
         m_services.messages->show(messages::answersNotStored(error));
         return false;

@@ -92,6 +92,7 @@ void FileExchangeWindow::buildWindow()
         widgetkit::namedButton(names::kSelectButton, QStringLiteral("انتخاب آزمودني"), this, QSize(150, 34));
     m_nameLabel = new QLabel(this);
     m_nameLabel->setObjectName(QLatin1String(names::kNameLabel));
+    m_nameLabel->setAccessibleName(QStringLiteral("نام آزمودني"));
     m_nameLabel->setMinimumWidth(220);
     m_nameLabel->setFrameShape(QFrame::StyledPanel);
     m_nameLabel->setMargin(4);
@@ -148,6 +149,7 @@ void FileExchangeWindow::buildWindow()
     m_downloadAddressEdit = new QLineEdit(web::kExamineeProgramDownload, this);
     m_downloadAddressEdit->setObjectName(QLatin1String(names::kDownloadAddressEdit));
     m_downloadAddressEdit->setReadOnly(true);
+    m_downloadAddressEdit->setAccessibleName(QStringLiteral("لينك دانلود نرم افزار آزمودني"));
     // An address reads left to right, and can be copied from the box.
     m_downloadAddressEdit->setLayoutDirection(Qt::LeftToRight);
     m_downloadAddressEdit->setCursorPosition(0);
@@ -161,9 +163,16 @@ void FileExchangeWindow::buildWindow()
     setMinimumWidth(560);
 
     connect(m_selectButton, &QPushButton::clicked, this, &FileExchangeWindow::select);
-    // clicked, not toggled: choosing the option already chosen at an earlier selection still counts.
-    connect(m_answerFileChoice, &QRadioButton::clicked, this, &FileExchangeWindow::chooseAnswerFile);
-    connect(m_workbookChoice, &QRadioButton::clicked, this, &FileExchangeWindow::chooseWorkbook);
+    // toggled, not clicked: a screen reader's toggle chooses as a click does. Selecting an examinee
+    // clears both, so choosing again always counts.
+    connect(m_answerFileChoice, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseAnswerFile();
+    });
+    connect(m_workbookChoice, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            chooseWorkbook();
+    });
     connect(m_answerFileButton, &QPushButton::clicked, this, &FileExchangeWindow::importAnswerFile);
     connect(m_workbookButton, &QPushButton::clicked, this, &FileExchangeWindow::importWorkbook);
     connect(m_saveButton, &QPushButton::clicked, this, &FileExchangeWindow::save);
@@ -226,14 +235,13 @@ void FileExchangeWindow::select()
 
 void FileExchangeWindow::chooseAnswerFile()
 {
-    m_sourcePanel->hide();
+    // The choices stay in sight, so the other source can still be chosen.
     m_answerFileButton->setEnabled(true);
     m_workbookButton->setEnabled(false);
 }
 
 void FileExchangeWindow::chooseWorkbook()
 {
-    m_sourcePanel->hide();
     m_workbookButton->setEnabled(true);
     m_answerFileButton->setEnabled(false);
 }
@@ -257,6 +265,7 @@ void FileExchangeWindow::importAnswerFile()
         return;
     }
     m_imported = load.answers;
+    m_importedWay = AnswerWay::AnswerFile;
     m_unsavedImport = true;
     m_services.messages->show(load.message());
     m_saveButton->setEnabled(true);
@@ -272,8 +281,10 @@ void FileExchangeWindow::importWorkbook()
     } else {
         workbook = isolation::toWorkbookImport(isolation::readOutsideFile(this, isolation::FileKind::Workbook, chosen));
     }
-    if (workbook.ok())
+    if (workbook.ok()) {
         m_imported = workbook.answers;
+        m_importedWay = AnswerWay::Workbook;
+    }
     // After a refusal the answers read before are not what the user now chose: not offered for saving.
     m_saveButton->setEnabled(workbook.ok());
     m_unsavedImport = workbook.ok();
@@ -285,7 +296,7 @@ bool FileExchangeWindow::save()
     if (m_selectedCode.isEmpty())
         return false;
     QString error;
-    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, &error)) {
+    if (m_main && storeAnswers(*m_main, m_selectedCode, m_imported, m_importedWay, &error)) {
         m_unsavedImport = false;
         m_services.messages->show(messages::answersStored());
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/answer_set.h"
+#include "storage/audit_trail.h"
 #include "widgetkit/services.h"
 
 #include <QDialog>
@@ -64,6 +65,7 @@ private:
     QString m_openError;
     QString m_selectedCode;
     AnswerSet m_imported;
+    AnswerWay m_importedWay = AnswerWay::AnswerFile; // how m_imported came, for the audit trail
     bool m_unsavedImport = false;
 
     QPushButton* m_selectButton = nullptr;

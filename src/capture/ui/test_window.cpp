@@ -12,6 +12,7 @@
 #include "storage/schema.h"
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
+#include "widgetkit/unsaved_work.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
@@ -97,25 +98,13 @@ void showInList(QComboBox* list, const QString& text)
     list->setCurrentIndex(index);
 }
 
-QString listText(const QComboBox* list)
-{
-    return list->currentIndex() < 0 ? QString() : list->currentText();
-}
-
-// A particulars box (a text box or a list) showing a stored text, and the text it shows.
+// A particulars box (a text box or a list) showing a stored text.
 void showInBox(QWidget* box, const QString& text)
 {
     if (auto* list = qobject_cast<QComboBox*>(box))
         showInList(list, text);
     else
         static_cast<QLineEdit*>(box)->setText(text);
-}
-
-QString boxText(const QWidget* box)
-{
-    if (const auto* list = qobject_cast<const QComboBox*>(box))
-        return listText(list);
-    return static_cast<const QLineEdit*>(box)->text();
 }
 
 } // namespace
@@ -228,6 +217,12 @@ void TestWindow::buildWindow()
         particulars->setColumnStretch((i % 3) * 2 + 1, 1);
         if (fields[i].field)
             m_particularBoxes.push_back({fields[i].box, fields[i].field});
+        // The examinee sees their particulars but cannot change them, nor reach them with Tab.
+        fields[i].box->setFocusPolicy(Qt::NoFocus);
+        if (auto* line = qobject_cast<QLineEdit*>(fields[i].box))
+            line->setReadOnly(true);
+        else
+            fields[i].box->installEventFilter(this); // a list has no read-only mode: its keys and clicks are dropped
     }
     page->addWidget(m_particularsPanel);
 
@@ -286,8 +281,11 @@ void TestWindow::buildWindow()
     m_itemNumberEdit->setAlignment(Qt::AlignCenter);
     m_itemNumberEdit->setLayoutDirection(Qt::LeftToRight);
     m_itemNumberEdit->setToolTip(QStringLiteral("شماره سؤال"));
+    m_itemNumberEdit->setAccessibleName(QStringLiteral("شماره سؤال"));
+    m_itemNumberEdit->setAccessibleDescription(
+        QStringLiteral("شماره سؤالي را بنويسيد و Enter بزنيد تا آن سؤال نشان داده شود"));
     widgetkit::NumberOnlyFilter::install(m_itemNumberEdit, *m_services.messages);
-    // Watches before the digit filter: the answer keys must answer, not type.
+    // Watches before the digit filter: Enter hands the keys back to the answers.
     m_itemNumberEdit->installEventFilter(this);
     m_nextButton = widgetkit::namedButton(names::kNextButton, QStringLiteral("بعدي"), m_itemPage, QSize(110, 0));
     m_nextButton->setDefault(true);
@@ -375,15 +373,6 @@ void TestWindow::fillParticulars()
         showInBox(b.box, m_record.person.*b.field);
 }
 
-Demographics TestWindow::particulars() const
-{
-    Demographics p = m_record.person;
-    p.code = m_code;
-    for (const ParticularBox& b : m_particularBoxes)
-        p.*b.field = boxText(b.box);
-    return p;
-}
-
 void TestWindow::resetToStartPage()
 {
     m_answering = false;
@@ -405,7 +394,7 @@ void TestWindow::start()
     m_itemPage->show();
     m_particularsPanel->show();
     m_answering = true;
-    m_codeEdit->setFocus();
+    focusAnswers();
     // Item 1, even when the number box already says 1.
     setItemNumber(0);
     setItemNumber(1);
@@ -520,7 +509,7 @@ bool TestWindow::storePending(QString* error)
         if (!m_pending[size_t(i)])
             continue;
         QString failure;
-        if (storeAnswer(*examinee(), m_code, i + 1, m_answers[size_t(i)], &failure)) {
+        if (storeAnswer(*examinee(), m_code, i + 1, m_answers[size_t(i)], AnswerWay::OnScreenTest, &failure)) {
             m_answers[size_t(i)] = m_answers[size_t(i)].trimmed();
             m_pending[size_t(i)] = false;
         } else if (ok) {
@@ -571,31 +560,16 @@ bool TestWindow::finish()
 {
     if (!m_answering)
         return true;
-    QStringList failures;
     QString error;
     if (answers::isValidItem(itemNumber()))
         m_pending[size_t(itemNumber() - 1)] = true;
-    if (!storePending(&error))
-        failures << QStringLiteral("پاسخ ها: ") + error;
-    const Demographics edited = particulars();
-    const bool particularsChanged =
-        std::any_of(m_particularBoxes.begin(), m_particularBoxes.end(),
-                    [&](const ParticularBox& b) { return edited.*b.field != m_record.person.*b.field; });
-    if (particularsChanged && m_databases.main) {
-        if (saveDemographics(*examinee(), edited, &error))
-            m_record.person = edited;
-        else
-            failures << QStringLiteral("مشخصات آزمودني: ") + error;
-    }
-    if (failures.isEmpty())
+    if (storePending(&error))
         return true;
-    // Leaving would lose what was typed; the user decides.
-    const MessageAnswer answer =
-        m_services.messages->show(Message::waiting(QStringLiteral("پيام ذخيره"),
-                                                   QStringLiteral("ذخيره انجام نشد:") + u'\n' + failures.join(u'\n') +
-                                                       u'\n' + QStringLiteral("آيا بدون ذخيره خارج مي شويد؟"),
-                                                   MessageIcon::Warning, MessageButtons::YesNo));
-    return answer == MessageAnswer::Yes;
+    // Leaving would lose what was chosen; the user decides, and Enter keeps it.
+    return widgetkit::mayLeaveUnsaved(*m_services.messages,
+                                      QStringLiteral("پاسخ ها ذخيره نشد:") + u'\n' + error + u'\n' +
+                                          QStringLiteral("آيا دوباره ذخيره شوند؟"),
+                                      [this] { return storeAnswers(0); });
 }
 
 void TestWindow::saveAndExit()
@@ -626,25 +600,32 @@ void TestWindow::closeEvent(QCloseEvent* event)
 
 bool TestWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_itemNumberEdit)
+    if (watched != m_itemNumberEdit) {
+        if (qobject_cast<QComboBox*>(watched)) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+                return true;
+            default:
+                break;
+            }
+        }
         return QDialog::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
         // A click means a number is about to be typed: the digits replace the one shown.
-        m_editingNumber = true;
         m_itemNumberEdit->selectAll();
         break;
     case QEvent::FocusIn: {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            m_editingNumber = true;
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             m_itemNumberEdit->selectAll();
-        }
         break;
     }
-    case QEvent::FocusOut:
-        m_editingNumber = false;
-        break;
     case QEvent::KeyPress:
         return itemNumberKey(static_cast<QKeyEvent*>(event));
     default:
@@ -657,21 +638,19 @@ bool TestWindow::itemNumberKey(QKeyEvent* key)
 {
     if (!m_answering)
         return false;
-    if (m_editingNumber) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // The item typed is on screen already; Enter ends the typing, it does not press Next.
-            m_editingNumber = false;
-            m_itemNumberEdit->selectAll();
-            return true;
-        }
-        return false;
-    }
-    const QString digit = normalizeDigits(key->text());
-    if (key->modifiers() == Qt::NoModifier && (digit == u"1" || digit == u"2")) {
-        (digit == u"1" ? m_yesButton : m_noButton)->click();
+    // Digits typed here are a number, never an answer. The item typed is on screen already: Enter
+    // ends the typing and hands the keys back to the answers, it does not press Next.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        focusAnswers();
         return true;
     }
     return false;
+}
+
+void TestWindow::focusAnswers()
+{
+    QAbstractButton* choice = m_answerChoices->checkedButton();
+    (choice ? choice : m_yesButton)->setFocus(Qt::OtherFocusReason);
 }
 
 void TestWindow::keyPressEvent(QKeyEvent* event)

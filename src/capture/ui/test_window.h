@@ -64,13 +64,13 @@ private:
     bool openExaminee();
     void closeDatabase();
     void fillParticulars();
-    // The examinee's particulars as the boxes show them now.
-    Demographics particulars() const;
 
     void start();
     void itemNumberChanged(const QString& text);
-    // Keys in the item-number box: 1 and 2 answer unless the user is editing the number.
+    // Keys in the item-number box: digits edit the number, Enter goes back to the answers.
     bool itemNumberKey(QKeyEvent* key);
+    // The answer keys' place: the choice made, or yes when none is.
+    void focusAnswers();
     void showItem(int item);
     void setOptions(const QString& answer);
     void choose(const QString& answer);
@@ -126,9 +126,6 @@ private:
     QPushButton* m_backButton = nullptr;
     QPushButton* m_nextButton = nullptr;
     QPushButton* m_saveAndExitButton = nullptr;
-    // True once the user clicked or tabbed into the item-number box to type a number; Enter or
-    // leaving the box ends it.
-    bool m_editingNumber = false;
 };
 
 } // namespace velor::capture

@@ -38,6 +38,8 @@ InterpretationPanel::InterpretationPanel(MessageSink& messages, QWidget* parent)
 
     m_textEdit = new QPlainTextEdit(this);
     m_textEdit->setObjectName(QLatin1String(names::kTextEdit));
+    m_textEdit->setAccessibleName(QStringLiteral("متن تفسير"));
+    m_textEdit->setAccessibleDescription(QStringLiteral("تفسير سيستمي آزمودني، قابل ويرايش و ذخيره"));
     m_textEdit->setLayoutDirection(Qt::RightToLeft);
     m_textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_textEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -119,8 +121,12 @@ void InterpretationPanel::save()
     const MessageAnswer answer = m_messages.show(
         Message::waiting(QStringLiteral("هشدار"), QStringLiteral("آيا ميخواهيد تغييرات جديد را ذخيره كنيد؟"),
                          MessageIcon::Information, MessageButtons::YesNo));
-    if (answer != MessageAnswer::Yes)
-        return;
+    if (answer == MessageAnswer::Yes)
+        store();
+}
+
+bool InterpretationPanel::store()
+{
     QString error;
     // The panel's text is what a print or a document carries from now on, so a refused write must
     // say so and keep the text where the clinician typed it.
@@ -129,11 +135,12 @@ void InterpretationPanel::save()
                                          QStringLiteral("تفسير ذخيره نشد؛ متن در پنجره باقي مانده است.") +
                                              (error.isEmpty() ? QString() : QStringLiteral("\n") + error),
                                          MessageIcon::Warning));
-        return;
+        return false;
     }
     m_textEdit->document()->setModified(false);
     m_messages.show(Message::selfClosing(QStringLiteral("ذخيره شد")));
     emit saved();
+    return true;
 }
 
 void InterpretationPanel::viewSaved()

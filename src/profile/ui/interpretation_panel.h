@@ -35,6 +35,8 @@ public:
     void newDraft();
     // Asks, then stores the text as the examinee's interpretation.
     void save();
+    // Stores the text as the examinee's interpretation without asking; false (and said) when refused.
+    bool store();
     // The saved text in place of the text.
     void viewSaved();
 

@@ -8,6 +8,7 @@
 #include "report/word_document.h"
 #include "report/word_document_setting.h"
 #include "storage/program_folder.h"
+#include "widgetkit/unsaved_work.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
@@ -217,15 +218,12 @@ void ProfileWindow::keyPressEvent(QKeyEvent* event)
 
 void ProfileWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_interpretationPanel->hasUnsavedEdits()) {
-        const MessageAnswer answer = m_services.messages->show(
-            Message::waiting(QStringLiteral("هشدار"),
-                             QStringLiteral("تغييرات تفسير ذخيره نشده است. آيا پنجره بدون ذخيره آنها بسته شود؟"),
-                             MessageIcon::Question, MessageButtons::YesNo));
-        if (answer != MessageAnswer::Yes) {
-            event->ignore();
-            return;
-        }
+    if (m_interpretationPanel->hasUnsavedEdits() &&
+        !widgetkit::mayLeaveUnsaved(*m_services.messages,
+                                    QStringLiteral("تغييرات تفسير ذخيره نشده است. آيا پيش از بستن پنجره ذخيره شوند؟"),
+                                    [this] { return m_interpretationPanel->store(); })) {
+        event->ignore();
+        return;
     }
     m_printTimer.stop();
     m_wordTimer.stop();
@@ -258,7 +256,7 @@ void ProfileWindow::restoreScreenLook()
 
 QImage ProfileWindow::capturePage() const
 {
-    return report::renderProfilePage(m_page, kCaptureDpi);
+    return report::renderProfilePage(m_page, report::wordPictureDpi(report::kPageWidth));
 }
 
 void ProfileWindow::print()
@@ -304,7 +302,7 @@ void ProfileWindow::wordTick()
 
     report::WordDocumentContent content;
     content.picture = m_capture;
-    content.pictureDpi = kCaptureDpi;
+    content.pictureDpi = report::wordPictureDpi(report::kPageWidth);
     content.headerLine = m_wordHeaderLine;
     // The document carries what is saved, never edits still open in the panel.
     content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_savedInterpretation);
@@ -318,8 +316,11 @@ void ProfileWindow::wordTick()
         return;
     }
     showOpened(m_services, path);
-    m_services.messages->show(Message::waiting(
-        QStringLiteral("پيام"), QStringLiteral(": فايل شما\r\n\r\n\r\n\r\n. ساخته شد"), MessageIcon::Information));
+    // The file's name on the blank lines of the message, left to right.
+    m_services.messages->show(Message::waiting(QStringLiteral("پيام"),
+                                               QStringLiteral(": فايل شما\r\n\r\n") + widgetkit::leftToRight(path) +
+                                                   QStringLiteral("\r\n\r\n. ساخته شد"),
+                                               MessageIcon::Information));
 }
 
 } // namespace velor::profile

@@ -47,9 +47,9 @@ public:
     const QTimer& wordTimer() const { return m_wordTimer; }
     // The report window the last print opened (it stays open on its own).
     QWidget* reportWindow() const { return m_report; }
-    // The last capture of the page in its print look, at print resolution (Word export).
+    // The last capture of the page in its print look, at the resolution its place in the Word
+    // document prints at (Word export).
     const QImage& lastCapture() const { return m_capture; }
-    static constexpr double kCaptureDpi = 300;
 
     // The activation steps: reconnect, read the saved text, draw the bars, the logo, the codes.
     void activate();

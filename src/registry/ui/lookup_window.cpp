@@ -4,6 +4,7 @@
 #include "registry/examinee_selection.h"
 #include "registry/registration.h"
 #include "registry/ui/examinee_models.h"
+#include "registry/ui/history_window.h"
 #include "storage/database.h"
 #include "storage/examinee.h"
 #include "storage/examinee_store.h"
@@ -44,6 +45,7 @@ constexpr char kDeletePanel[] = "Frame1";
 constexpr char kCodeBox[] = "Text3";
 constexpr char kDeleteButton[] = "Command2";
 constexpr char kExitButton[] = "Command6";
+constexpr char kHistoryButton[] = "cmdHistory";
 } // namespace names
 
 using Column = ExamineeListing::Column;
@@ -119,6 +121,7 @@ void LookupWindow::buildWindow()
 
     m_grid = new QTableView(this);
     m_grid->setObjectName(QLatin1String(names::kGrid));
+    m_grid->setAccessibleName(QStringLiteral("فهرست آزمودني ها"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -175,6 +178,10 @@ void LookupWindow::buildWindow()
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(deletePanel, 1);
+    m_historyButton =
+        widgetkit::namedButton(names::kHistoryButton, QStringLiteral("تاريخچه تغييرات"), this, QSize(96, 0));
+    m_historyButton->setToolTip(QStringLiteral("تاريخچه تغييرات آزمودني انتخاب شده در جدول"));
+    bottom->addWidget(m_historyButton, 0, Qt::AlignBottom);
     auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(96, 0));
     bottom->addWidget(exitButton, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
@@ -182,12 +189,13 @@ void LookupWindow::buildWindow()
     connect(deleteButton, &QPushButton::clicked, this, &LookupWindow::deleteExaminee);
     connect(m_codeBox, &QLineEdit::returnPressed, this, &LookupWindow::deleteExaminee);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_historyButton, &QPushButton::clicked, this, &LookupWindow::showHistory);
     connect(m_groupBox->lineEdit(), &QLineEdit::textEdited, this, &LookupWindow::filterByGroup);
     connect(m_groupBox, &QComboBox::textActivated, this, &LookupWindow::filterByGroup);
 
     if (!m_main) {
-        for (QWidget* w :
-             std::initializer_list<QWidget*>{m_grid, m_firstNameBox, m_lastNameBox, m_groupBox, deletePanel})
+        for (QWidget* w : std::initializer_list<QWidget*>{m_grid, m_firstNameBox, m_lastNameBox, m_groupBox,
+                                                          deletePanel, m_historyButton})
             w->setEnabled(false);
         return;
     }
@@ -306,6 +314,29 @@ void LookupWindow::selectNewest()
     const QModelIndex index = m_model->index(row, 0);
     m_grid->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(index, QAbstractItemView::PositionAtBottom);
+}
+
+void LookupWindow::showHistory()
+{
+    if (!m_main)
+        return;
+    // The code typed in the delete panel (an examinee deleted already has a history too), or else the
+    // examinee chosen in the grid.
+    QString code = m_codeBox->text().trimmed();
+    QString name;
+    const QModelIndex current = m_grid->currentIndex();
+    if (code.isEmpty() && current.isValid()) {
+        code = m_model->index(current.row(), 0).data().toString();
+        name = m_model->index(current.row(), 1).data().toString() + u' ' +
+               m_model->index(current.row(), 2).data().toString();
+    }
+    if (code.isEmpty()) {
+        m_services.messages->show(Message::selfClosing(QStringLiteral("ابتدا آزمودني را در جدول انتخاب کنيد")));
+        return;
+    }
+    HistoryWindow history(m_services, *m_main, code, name, this);
+    if (history.load())
+        widgetkit::runModal(m_services, history);
 }
 
 void LookupWindow::deleteExaminee()

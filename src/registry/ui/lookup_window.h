@@ -9,6 +9,7 @@
 class QComboBox;
 class QCompleter;
 class QLineEdit;
+class QPushButton;
 class QStringListModel;
 class QTableView;
 
@@ -49,6 +50,7 @@ private:
     void showAll();
     void selectNewest();
     void deleteExaminee();
+    void showHistory();
     void reportUnreadable();
 
     widgetkit::Services m_services;
@@ -64,6 +66,7 @@ private:
     QComboBox* m_lastNameBox = nullptr;
     QComboBox* m_groupBox = nullptr;
     QLineEdit* m_codeBox = nullptr;
+    QPushButton* m_historyButton = nullptr;
 };
 
 } // namespace velor::registry

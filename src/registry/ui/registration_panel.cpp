@@ -126,6 +126,8 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     saveButton->setObjectName(QLatin1String(names::kSaveButton));
     auto* cancelButton = new QPushButton(QStringLiteral("انصراف"), this);
     cancelButton->setObjectName(QLatin1String(names::kCancelButton));
+    widgetkit::pressedByEnter(saveButton);
+    widgetkit::pressedByEnter(cancelButton);
     connect(saveButton, &QPushButton::clicked, this, &RegistrationPanel::save);
     connect(cancelButton, &QPushButton::clicked, this, &RegistrationPanel::cancelled);
     auto* buttons = new QHBoxLayout;

@@ -85,6 +85,7 @@ ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, Re
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_page = new QLabel(m_scroll);
     m_page->setObjectName(QLatin1String(names::kPageImage));
+    m_page->setAccessibleName(QStringLiteral("صفحه گزارش"));
     m_scroll->setWidget(m_page);
     layout->addWidget(m_scroll, 1);
 

@@ -256,6 +256,9 @@ QWidget* ScoringWindow::buildScoreTable()
     header->setContentsMargins(9, 0, 9, 0); // in line with the cells inside the frames
     auto headerCell = [&](const QString& name, const QString& text, int width) {
         QLabel* label = cell(name, table, width, height);
+        // Laid out left to right, so "BR نهايي" reads as on its button, BR first; the Persian headings
+        // are one run either way.
+        label->setLayoutDirection(Qt::LeftToRight);
         label->setText(text);
         QFont bold = label->font();
         bold.setBold(true);
@@ -288,12 +291,16 @@ QWidget* ScoringWindow::buildScoreTable()
             QLabel* code = cell(QString::fromLatin1(names::kCodeCell).arg(p), frame, codeWidth, height);
             code->setText(catalogue::scoreTableCode(p));
             m_raw[size_t(p)] = cell(scale.rawField, frame, valueWidth, height);
+            // A screen reader names each score by its scale and its column, not by the group around it.
+            const QString scaleCode = catalogue::scoreTableCode(p).trimmed();
+            m_raw[size_t(p)]->setAccessibleName(scaleCode + QStringLiteral(", ") + catalogue::stages()[0].columnHeader);
             line->addWidget(caption);
             line->addWidget(code);
             line->addWidget(m_raw[size_t(p)]);
             for (int k = 0; k < kStageCount; ++k) {
                 QLabel* value = cell(stageName(Stage(k)) + u'_' + QString::number(catalogue::stageArrayIndex(p)), frame,
                                      valueWidth, height);
+                value->setAccessibleName(scaleCode + QStringLiteral(", ") + catalogue::stages()[k + 1].columnHeader);
                 m_stages[size_t(k)][size_t(p)] = value;
                 line->addWidget(value);
             }
@@ -316,6 +323,7 @@ QWidget* ScoringWindow::buildDemographics()
     int row = 0;
     auto addRow = [&](const QString& caption, QWidget* field) {
         QLabel* label = widgetkit::fieldLabel(caption, panel);
+        widgetkit::captionFor(label, field);
         form->addWidget(label, row, 0);
         form->addWidget(field, row, 1);
         ++row;
@@ -389,6 +397,7 @@ QWidget* ScoringWindow::buildValidity()
     v->addWidget(new QLabel(QStringLiteral("V"), validity));
     m_rawV =
         cell(catalogue::kValidityRawField, validity, metrics.horizontalAdvance(QStringLiteral("0000")) + 16, height);
+    m_rawV->setAccessibleName(QStringLiteral("V, ") + catalogue::stages()[0].columnHeader);
     v->addWidget(m_rawV);
     v->addStretch();
     column->addWidget(validity);
@@ -406,6 +415,7 @@ QWidget* ScoringWindow::buildValidity()
         auto* name = new QLabel(caption, parts);
         name->setLayoutDirection(Qt::LeftToRight);
         *target = cell(QString::fromLatin1(names::kXCell).arg(row), parts, width, height);
+        (*target)->setAccessibleName(QStringLiteral("X, ") + caption);
         grid->addWidget(name, row, 0);
         grid->addWidget(*target, row, 1);
         ++row;
@@ -536,7 +546,7 @@ void ScoringWindow::personEdited()
 QString ScoringWindow::askCode()
 {
     const std::optional<QString> answer = m_services.dialogs->askText(
-        this, QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"), QStringLiteral(" Enter Number "));
+        this, QStringLiteral(" کد آزمودني ") + QStringLiteral("را وارد کنيد"), QStringLiteral(" شماره را وارد کنيد "));
     // The session chooses the examinee (digits normalised, empty and unknown codes refused).
     return answer.value_or(QString()).trimmed();
 }

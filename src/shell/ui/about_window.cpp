@@ -31,6 +31,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
     layout->setSpacing(10);
     auto* banner = new QLabel(this);
     banner->setPixmap(bannerPicture(QSize(420, 120)));
+    banner->setAccessibleName(QLatin1String(kProgramTitle));
     layout->addWidget(banner, 0, Qt::AlignHCenter);
 
     auto* version = new QLabel(versionText(), this);

@@ -103,13 +103,21 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
         label->setAccessibleName(label->toolTip());
     for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
         label->installEventFilter(this);
+    // The keyboard reaches both pictures: Tab goes backup box, confirm, cancel; Enter or Space
+    // presses the one with the focus, which shows highlighted.
+    for (QLabel* label : {m_confirm, m_cancel})
+        label->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(m_backupBox, m_confirm);
+    setTabOrder(m_confirm, m_cancel);
     showNormalPictures();
 
-    // The hidden button that takes Esc: leaving, as confirm does.
+    // The hidden button that takes Esc: staying in the program, as cancel does. Leaving is never
+    // a key pressed by habit.
     m_escapeButton = new QPushButton(this);
     m_escapeButton->setObjectName(QLatin1String(names::kEscapeButton));
     m_escapeButton->hide();
-    connect(m_escapeButton, &QPushButton::clicked, this, &ExitWindow::confirm);
+    connect(m_escapeButton, &QPushButton::clicked, this, &ExitWindow::cancel);
+    m_confirm->setFocus();
 
     m_captionTimer.setObjectName(QLatin1String(names::kCaptionTimer));
     m_captionTimer.setInterval(500);
@@ -129,6 +137,12 @@ void ExitWindow::confirm()
 {
     m_captionTimer.stop();
     emit confirmed(m_backupBox->isChecked());
+}
+
+void ExitWindow::cancel()
+{
+    m_captionTimer.stop();
+    emit cancelled();
 }
 
 void ExitWindow::animateCaption()
@@ -162,11 +176,33 @@ bool ExitWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (watched == m_cancelHighlighted || watched == m_cancel) {
-            m_captionTimer.stop();
-            emit cancelled();
+            cancel();
             return true;
         }
         break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == m_confirm || watched == m_cancel) {
+            const bool focused = event->type() == QEvent::FocusIn;
+            const QSize size = m_confirm->size();
+            m_confirm->setPixmap(confirmPicture(size, focused && watched == m_confirm));
+            m_cancel->setPixmap(cancelPicture(size, focused && watched == m_cancel));
+        }
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space)
+            break;
+        if (watched == m_confirm) {
+            confirm();
+            return true;
+        }
+        if (watched == m_cancel) {
+            cancel();
+            return true;
+        }
+        break;
+    }
     default:
         break;
     }

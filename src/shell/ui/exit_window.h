@@ -19,8 +19,9 @@ public:
     static const QString& secondCaption(); // "پشتيبان گيري"
 
 signals:
-    // Confirm or Esc; withBackup when the backup box is ticked.
+    // Confirm; withBackup when the backup box is ticked.
     void confirmed(bool withBackup);
+    // Cancel or Esc.
     void cancelled();
 
 protected:
@@ -32,6 +33,7 @@ protected:
 private:
     void showNormalPictures();
     void confirm();
+    void cancel();
     void animateCaption();
 
     // Each picture button is two pictures in one place: plain, and highlighted under the mouse.

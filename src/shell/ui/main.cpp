@@ -5,6 +5,7 @@
 #include "storage/program_folder.h"
 #include "widgetkit/first_expose.h"
 #include "widgetkit/fonts.h"
+#include "widgetkit/lock_wait_cursor.h"
 #include "widgetkit/plain_text.h"
 #include "widgetkit/screen_messages.h"
 #include "widgetkit/services.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
     widgetkit::PlainTextLabels::install(app);
+    widgetkit::showBusyCursorWhileWaitingForLocks();
     widgetkit::installQtTranslations();
     fontConfig.wait();
     widgetkit::installApplicationFont();
@@ -52,6 +54,7 @@ int main(int argc, char** argv)
             Message::waiting(QString::fromLatin1(kProgramTitle), layOutError, MessageIcon::Error, MessageButtons::Ok));
 
     shell::Shell run(services);
+    run.runAutomaticBackups();
     QObject::connect(
         &run, &shell::Shell::ended, &app, [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);
     if (!run.start())

@@ -54,6 +54,8 @@ constexpr char kHint[] = "lblHint";
 constexpr char kContactLabel[] = "Txtmosh";
 constexpr char kUpdatePanel[] = "Frame3";
 constexpr char kUpdateCloseButton[] = "Command18";
+constexpr char kUpdateOpenButton[] = "cmdOpenUpdate";
+constexpr char kNewerRelease[] = "lblNewerRelease";
 constexpr char kBanner[] = "Picture1";
 constexpr char kInvitation[] = "lblChannel";
 constexpr char kLinkRow[] = "linkRow";
@@ -223,12 +225,22 @@ QGroupBox* MainWindow::updatePanel()
     m_updatePanel = new QGroupBox(QStringLiteral("آپديت جديد نرم افزار"), this);
     m_updatePanel->setObjectName(QLatin1String(names::kUpdatePanel));
     auto* updateLayout = new QVBoxLayout(m_updatePanel);
+    m_newerRelease = new QLabel(m_updatePanel);
+    m_newerRelease->setObjectName(QLatin1String(names::kNewerRelease));
+    m_newerRelease->setWordWrap(true);
     auto* advice = new QLabel(QStringLiteral("قبل از بروزرساني حتما بكاپ بگيريد"), m_updatePanel);
     advice->setWordWrap(true);
+    auto* open = widgetkit::namedButton(names::kUpdateOpenButton, QStringLiteral("پنجره بروزرساني"), m_updatePanel);
     auto* close = widgetkit::namedButton(names::kUpdateCloseButton, QStringLiteral("بستن"), m_updatePanel);
+    connect(open, &QPushButton::clicked, this, &MainWindow::openUpdate);
     connect(close, &QPushButton::clicked, m_updatePanel, &QWidget::hide);
+    updateLayout->addWidget(m_newerRelease);
     updateLayout->addWidget(advice);
-    updateLayout->addWidget(close, 0, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(open);
+    buttons->addWidget(close);
+    buttons->addStretch();
+    updateLayout->addLayout(buttons);
     placePanel(m_updatePanel, QRect(240, 6000, 4500, 1500));
     m_updatePanel->hide();
     return m_updatePanel;
@@ -412,11 +424,30 @@ void MainWindow::fitPanel(QWidget* panel)
                        height);
 }
 
-void MainWindow::showHomeUnlessPanels()
+bool MainWindow::isAnyPanelOpen() const
 {
     bool panelOpen = false;
     for (QWidget* panel : panels())
         panelOpen = panelOpen || (panel && panel->isVisibleTo(this));
+    return panelOpen;
+}
+
+void MainWindow::showHomeUnlessPanels()
+{
+    const bool panelOpen = isAnyPanelOpen();
+    if (!panelOpen && m_updatePanelWaiting) {
+        // Once the click that closed the panel is over: a menu button closes the open panels
+        // before it opens its own.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_updatePanelWaiting && !isAnyPanelOpen()) {
+                    m_updatePanelWaiting = false;
+                    showPanel(m_updatePanel);
+                }
+            },
+            Qt::QueuedConnection);
+    }
     for (QWidget* home : m_home)
         home->setVisible(!panelOpen);
 }
@@ -440,7 +471,7 @@ void MainWindow::showPanel(QWidget* panel)
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
-bool MainWindow::load(QString* error)
+bool MainWindow::load(QString* error, bool checkVersion)
 {
     // The checks and repairs come first: a program folder that cannot start changes nothing here.
     std::optional<StartupData> start = openProgramFolder(m_services.folder, error);
@@ -451,8 +482,10 @@ bool MainWindow::load(QString* error)
     m_settingsPanels->showClinicDetails(start->clinic);
     m_settingsPanels->fillShowLogo(start->showLogo);
     m_settingsPanels->startSkin(start->skinNumber);
-    // The version check, once, ten seconds from now.
-    m_versionTimer.start();
+    // The version check, once per start, ten seconds from now; not again when the window is
+    // loaded afresh after a cancelled exit.
+    if (checkVersion)
+        m_versionTimer.start();
     // A missing or unreadable logo leaves the picture empty.
     m_settingsPanels->loadLogo();
     return true;
@@ -539,9 +572,9 @@ QString MainWindow::skinNumber() const
 void MainWindow::panelReset()
 {
     m_menuCovered = false;
-    // Every panel but the update panel, which stays until its own button closes it.
+    // Every panel, the update panel too: panels never lie over one another.
     QList<QWidget*> open = m_settingsPanels->builtPanels();
-    open << m_registrationPanel;
+    open << m_registrationPanel << m_updatePanel;
     for (QWidget* panel : open) {
         if (panel)
             panel->hide();
@@ -600,8 +633,14 @@ void MainWindow::startTest()
 
 void MainWindow::openScoring()
 {
-    if (!examinees() || examineeCount(*examinees()) == 0)
+    if (!examinees() || examineeCount(*examinees()) == 0) {
+        // Nothing to score yet: said, rather than a button that seems to do nothing.
+        m_services.messages->show(
+            Message::waiting(QLatin1String(kProgramTitle),
+                             QStringLiteral("هنوز هيچ آزمودني ثبت نام نشده است. ابتدا آزمودني را ثبت نام كنيد."),
+                             MessageIcon::Information));
         return;
+    }
     panelReset();
     auto* scoring = new scoring::ScoringWindow(
         m_services, [this] { return clinicDetails(); }, this);
@@ -771,8 +810,14 @@ void MainWindow::runVersionCheck()
     if (!m_versionCheck) {
         m_versionCheck = new update::VersionCheck(this);
         connect(m_versionCheck, &update::VersionCheck::finished, this, [this](bool newer) {
-            if (newer)
-                showPanel(updatePanel());
+            if (newer) {
+                updatePanel();
+                m_newerRelease->setText(
+                    QStringLiteral("نسخه %1 نرم افزار منتشر شده است.").arg(m_versionCheck->newerRelease()));
+                // Over the home page only: an open panel is never covered; it waits until that closes.
+                m_updatePanelWaiting = true;
+                showHomeUnlessPanels();
+            }
             emit versionCheckFinished(newer);
         });
     }

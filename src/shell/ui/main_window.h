@@ -42,7 +42,8 @@ public:
     // The window's load: the start-up checks and repairs, the clinic details, the show-logo flag, the
     // skin, the version check's timer and the logo. False, with a Persian description, when a
     // database file, a table or the skin list is missing; nothing is half-loaded then.
-    bool load(QString* error);
+    // checkVersion: look for a newer release ten seconds later (once per start of the program).
+    bool load(QString* error, bool checkVersion = true);
     // Closes every view and database connection; the window is about to go.
     void unload();
     bool isLoaded() const { return m_databases.main != nullptr; }
@@ -99,6 +100,7 @@ private:
     void showPanel(QWidget* panel);
     // The banner and links show while no panel stands in their place.
     void showHomeUnlessPanels();
+    bool isAnyPanelOpen() const;
     QList<QWidget*> panels() const;
     QPushButton* menuButton(const char* name, const QString& caption);
     // The help button: the Persian user's guide of the program folder, in the browser.
@@ -149,6 +151,8 @@ private:
     QPushButton* m_lookupButton = nullptr;
     QPushButton* m_exitButton = nullptr;
     QGroupBox* m_updatePanel = nullptr;
+    QLabel* m_newerRelease = nullptr;  // names the newer release on the update panel
+    bool m_updatePanelWaiting = false; // found while another panel was open
     registry::RegistrationPanel* m_registrationPanel = nullptr;
 };
 

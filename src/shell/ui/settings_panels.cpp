@@ -1,5 +1,6 @@
 #include "shell/ui/settings_panels.h"
 
+#include "backup/ui/automatic_backup_panel.h"
 #include "report/word_document_setting.h"
 #include "shell/shell_rules.h"
 #include "storage/answer_encoding.h"
@@ -7,6 +8,7 @@
 #include "storage/database.h"
 #include "storage/durable_file.h"
 #include "storage/program_folder.h"
+#include "storage/regular_file.h"
 #include "storage/schema.h"
 #include "storage/skin_files.h"
 #include "widgetkit/number_filter.h"
@@ -18,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -38,6 +41,7 @@ constexpr char kClinicButton[] = "Command67";
 constexpr char kItemsButton[] = "Command66";
 constexpr char kLogoButton[] = "Command65";
 constexpr char kWordPathButton[] = "CmdWordPath";
+constexpr char kAutomaticBackupButton[] = "CmdAutoBackup";
 constexpr char kMenuCloseButton[] = "Command69";
 constexpr char kLogoPicture[] = "Picture2";
 constexpr char kShowLogoBox[] = "Check1";
@@ -140,12 +144,14 @@ QGroupBox* SettingsPanels::menu()
     auto* logo = widgetkit::namedButton(names::kLogoButton, QStringLiteral("انتخاب آرم کلينيک"), m_menu);
     auto* close = widgetkit::namedButton(names::kMenuCloseButton, QStringLiteral("خروج"), m_menu);
     auto* wordPath = widgetkit::namedButton(names::kWordPathButton, QStringLiteral("محل فايل Word"), m_menu);
+    auto* automaticBackup =
+        widgetkit::namedButton(names::kAutomaticBackupButton, QStringLiteral("پشتيبان گيري خودکار"), m_menu);
     int place = 0;
-    for (QPushButton* b : {theme, clinic, items, logo, wordPath, close}) {
+    for (QPushButton* b : {theme, clinic, items, logo, wordPath, automaticBackup, close}) {
         buttons->addWidget(b, place / 2, place % 2);
         ++place;
     }
-    buttons->setRowStretch(3, 1);
+    buttons->setRowStretch(4, 1);
 
     auto* logoColumn = new QVBoxLayout;
     m_logoPicture = new QLabel(m_menu);
@@ -173,6 +179,7 @@ QGroupBox* SettingsPanels::menu()
     connect(items, &QPushButton::clicked, this, &SettingsPanels::openItemEditor);
     connect(logo, &QPushButton::clicked, this, &SettingsPanels::chooseLogo);
     connect(wordPath, &QPushButton::clicked, this, &SettingsPanels::chooseWordDocumentPath);
+    connect(automaticBackup, &QPushButton::clicked, this, &SettingsPanels::openAutomaticBackupPanel);
     connect(close, &QPushButton::clicked, this, [this] { m_layout.closeAll(); });
     connect(m_showLogoBox, &QCheckBox::toggled, this, &SettingsPanels::showLogoToggled);
     return m_menu;
@@ -320,7 +327,7 @@ QGroupBox* SettingsPanels::itemEditor()
 
 QList<QWidget*> SettingsPanels::builtPanels() const
 {
-    return {m_itemEditor, m_themePanel, m_menu, m_clinicPanel};
+    return {m_itemEditor, m_themePanel, m_menu, m_clinicPanel, m_automaticBackupPanel};
 }
 
 bool SettingsPanels::bringsMenuBack(const QObject* panel) const
@@ -402,6 +409,19 @@ void SettingsPanels::reapplySkin()
     const QString number = readSkinNumber(m_services.folder, &ok);
     if (ok)
         applySkin(number);
+}
+
+void SettingsPanels::openAutomaticBackupPanel()
+{
+    openMenu();
+    if (!m_automaticBackupPanel) {
+        m_automaticBackupPanel = new backup::AutomaticBackupPanel(m_services, m_window);
+        m_layout.place(m_automaticBackupPanel, QRect(3015, 1080, 5235, 2415));
+        connect(m_automaticBackupPanel, &backup::AutomaticBackupPanel::closeRequested, m_automaticBackupPanel,
+                &QWidget::hide);
+    }
+    m_automaticBackupPanel->reload();
+    m_layout.show(m_automaticBackupPanel);
 }
 
 void SettingsPanels::openThemePanel()
@@ -540,7 +560,11 @@ void SettingsPanels::chooseLogo()
         m_services.dialogs->openFileName(m_window, QStringLiteral("انتخاب آرم کلينيک"), QString(),
                                          QStringLiteral("تصوير (*.jpg *.jpeg *.png *.bmp *.gif);;همه فايل ها (*)"));
     if (!chosen.isEmpty()) {
-        QImage picture(chosen);
+        // Read from a regular file only: a FIFO would hold the window.
+        QFile file(chosen);
+        QImage picture;
+        if (openRegularFile(file, QIODevice::ReadOnly, nullptr))
+            picture = QImageReader(&file).read();
         if (picture.isNull()) {
             m_services.messages->show(Message::waiting(
                 QStringLiteral("توجه"), QStringLiteral("فايل انتخاب شده تصوير نيست يا خوانده نمي شود:\n%1").arg(chosen),

@@ -22,6 +22,9 @@ class QWidget;
 namespace velor {
 class Database;
 }
+namespace velor::backup {
+class AutomaticBackupPanel;
+}
 
 namespace velor::shell {
 
@@ -103,6 +106,7 @@ private:
     void closeItemEditor();
     void chooseLogo();
     void chooseWordDocumentPath();
+    void openAutomaticBackupPanel();
     void showLogoToggled(bool checked);
 
     widgetkit::Services m_services;
@@ -135,6 +139,7 @@ private:
     QLineEdit* m_clinicNameBox = nullptr;
 
     QGroupBox* m_itemEditor = nullptr;
+    backup::AutomaticBackupPanel* m_automaticBackupPanel = nullptr;
     QLineEdit* m_itemNumberBox = nullptr;
     QPlainTextEdit* m_itemTextEdit = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "shell/ui/shell.h"
 
+#include "backup/automatic_backup.h"
 #include "backup/ui/backup_window.h"
 #include "content/inventory_content.h"
 #include "shell/ui/exit_window.h"
@@ -7,7 +8,10 @@
 #include "storage/database.h"
 #include "storage/durable_file.h"
 
+#include <QDateTime>
+#include <QThread>
 #include <future>
+#include <memory>
 
 namespace velor::shell {
 
@@ -17,6 +21,7 @@ Shell::Shell(const widgetkit::Services& services, QObject* parent)
 
 Shell::~Shell()
 {
+    waitForAutomaticBackup();
     delete m_main;
     delete m_exit;
     delete m_backup;
@@ -49,7 +54,36 @@ bool Shell::start()
         m_lock.release();
         return false;
     }
+    startAutomaticBackup();
     return true;
+}
+
+void Shell::startAutomaticBackup()
+{
+    if (!m_automaticBackups || m_automaticBackup)
+        return;
+    // A worker thread of its own: the copy never holds the user up, and the windows go on meanwhile.
+    auto result = std::make_shared<backup::AutomaticResult>();
+    const QString folder = m_services.folder;
+    m_automaticBackup = QThread::create([folder, result] {
+        *result = backup::runAutomaticBackup(folder, QDateTime::currentDateTime(), backup::AutomaticTrigger::Start);
+    });
+    connect(m_automaticBackup, &QThread::finished, this, [this, result] {
+        // Said once; the day stays due, so the next start tries again.
+        if (result->outcome == backup::AutomaticOutcome::Failed && !m_ended)
+            m_services.messages->show(
+                Message::waiting(QStringLiteral("خطا"), backup::automaticFailureText(*result), MessageIcon::Warning));
+    });
+    m_automaticBackup->start(QThread::LowPriority);
+}
+
+void Shell::waitForAutomaticBackup()
+{
+    if (!m_automaticBackup)
+        return;
+    m_automaticBackup->wait();
+    delete m_automaticBackup;
+    m_automaticBackup = nullptr;
 }
 
 bool Shell::loadMainWindow(MainWindow* window)
@@ -57,7 +91,10 @@ bool Shell::loadMainWindow(MainWindow* window)
     if (!window)
         window = new MainWindow(m_services);
     QString error;
-    if (!window->load(&error)) {
+    // The newer-release check runs once per start, not with each main window a cancelled exit brings back.
+    const bool checkVersion = !m_versionChecked;
+    m_versionChecked = true;
+    if (!window->load(&error, checkVersion)) {
         delete window;
         m_services.messages->show(Message::waiting(
             QStringLiteral("خطا"), QStringLiteral("برنامه نمي تواند اجرا شود:\n\n") + error, MessageIcon::Error));
@@ -126,6 +163,11 @@ void Shell::end(int exitCode)
     if (m_main) {
         m_main->unload();
         m_main->hide();
+    }
+    if (m_automaticBackups) {
+        // Every window is closed now: the copy at exit, when chosen, holds nobody up.
+        waitForAutomaticBackup();
+        backup::runAutomaticBackup(m_services.folder, QDateTime::currentDateTime(), backup::AutomaticTrigger::Exit);
     }
     m_lock.release();
     emit ended(exitCode);

@@ -1,5 +1,6 @@
 #include "update/ui/progress_window.h"
 
+#include "common/version.h"
 #include "update/file_downloader.h"
 #include "update/installer_name.h"
 #include "update/release_signature.h"
@@ -86,11 +87,11 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     : QWidget(parent), m_services(services), m_downloader(new update::FileDownloader(this)),
       m_installer(new update::PackageInstaller(this))
 {
-    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("Downloading File ... "),
+    widgetkit::startWindow(*this, {names::kWindow, QStringLiteral("در حال دانلود فايل ..."),
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint});
     m_downloader->setObjectName(QLatin1String(names::kDownloader));
-    m_downloader->setSignatureKey(m_services.web.releaseKey);
+    m_downloader->setReleaseKey(m_services.web.releaseKey, packedVersion());
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -109,6 +110,7 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     // The download control's picture keeps its size whatever the window does.
     auto* picture = new QLabel(this);
     picture->setObjectName(QLatin1String(names::kPicture));
+    picture->setAccessibleName(QStringLiteral("دانلود"));
     const QSize pictureSize(twipsToPixels(1020), twipsToPixels(945));
     picture->setFixedSize(pictureSize);
     picture->setPixmap(downloadPicture(pictureSize));
@@ -117,6 +119,7 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
     // The bar: the green fill grows inside the white frame, which it fills at 100 %.
     m_bar = new QFrame(this);
     m_bar->setObjectName(QLatin1String(names::kBar));
+    m_bar->setAccessibleName(QStringLiteral("پيشرفت دانلود"));
     m_bar->setFixedSize(twipsToPixels(kBarWidthTwips), 26);
     m_barFill = new QWidget(m_bar);
     m_barFill->setObjectName(QLatin1String(names::kBarFill));
@@ -219,7 +222,8 @@ void ProgressWindow::handOffPackage()
     if (m_services.messages->show(Message::question(kInstallCaption, question)) != MessageAnswer::Yes)
         return;
     // The question may have stood open a long time: the file is checked again as it is handed on.
-    if (verifyFile(package, m_downloader->verifiedSignature(), m_services.web.releaseKey) != SignatureCheck::Valid) {
+    if (verifyRelease(package, m_downloader->verifiedManifest(), m_services.web.releaseKey, packedVersion()) !=
+        ReleaseCheck::Valid) {
         if (QFileInfo(package).isFile())
             QFile::remove(package);
         m_services.messages->show(

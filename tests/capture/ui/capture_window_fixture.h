@@ -65,14 +65,10 @@ struct CaptureWindowFixture : WindowFixture {
     // answering the question asked first with `answer`, and checks that question.
     void leaveUnsavedAnswers(const QString& code, MessageAnswer answer, const std::function<void()>& leave)
     {
-        messages.queueAnswer(answer);
-        leave();
-        ASSERT_GE(messages.messages.size(), 1);
-        const Message& question = messages.messages.first();
-        EXPECT_EQ(question.buttons, MessageButtons::SaveDiscardBack);
-        EXPECT_EQ(question.defaultAnswer, MessageAnswer::Back);
-        EXPECT_TRUE(question.text.contains(code));
-        EXPECT_FALSE(question.isSelfClosing());
+        const qsizetype before = messages.messages.size();
+        leaveUnsavedWork(answer, leave);
+        ASSERT_GT(messages.messages.size(), before);
+        EXPECT_TRUE(messages.messages[before].text.contains(code));
     }
 };
 

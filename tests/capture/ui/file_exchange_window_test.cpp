@@ -8,6 +8,7 @@
 #include "common/web_addresses.h"
 #include "support/capture_fixtures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -197,9 +198,20 @@ TEST_F(FileExchangeTest, SelectionAsksForTheCodeAndOffersTheSources)
     EXPECT_EQ(f.rowsOf("B2", "12"), 1);
     EXPECT_EQ(f.fieldOf("B2", "12", "Group"), "");
 
-    // Each option hides the frame and leaves one source button enabled.
+    // Each option leaves one source button enabled; the options stay, so the choice can change.
     child<QRadioButton>("Option2")->click();
-    EXPECT_FALSE(child<QGroupBox>("Frame2")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>("Frame2")->isVisible());
+    EXPECT_TRUE(enabled("Send_BtnExcel"));
+    EXPECT_FALSE(enabled("Send_Btn"));
+    child<QRadioButton>("Option1")->click();
+    EXPECT_TRUE(enabled("Send_Btn"));
+    EXPECT_FALSE(enabled("Send_BtnExcel"));
+    // A screen reader's action on an option does what a click does.
+    QAccessibleInterface* excel = QAccessible::queryAccessibleInterface(child<QRadioButton>("Option2"));
+    ASSERT_NE(excel, nullptr);
+    ASSERT_FALSE(excel->actionInterface()->actionNames().isEmpty());
+    excel->actionInterface()->doAction(excel->actionInterface()->actionNames().first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QRadioButton>("Option2")->isChecked(); }, 1000));
     EXPECT_TRUE(enabled("Send_BtnExcel"));
     EXPECT_FALSE(enabled("Send_Btn"));
     select(QStringLiteral("12"));

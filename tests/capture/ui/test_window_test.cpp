@@ -4,6 +4,7 @@
 #include "content/inventory_content.h"
 #include "support/window_fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -98,9 +99,9 @@ TEST_F(TestWindowTest, StartPageThenItemOne)
     EXPECT_EQ(child<QLineEdit>("Text3")->text(), "مريم");
     EXPECT_EQ(child<QComboBox>("Combo5")->currentText(), "ليسانس");
 
-    // The focus starts on the code box; the keys 1 and 2 answer from there.
+    // The focus starts on the answers; the keys 1 and 2 answer from there.
     QWidget* focus = window->focusWidget();
-    ASSERT_EQ(focus, child<QLineEdit>("Text1"));
+    ASSERT_EQ(focus, child<QRadioButton>("Option1"));
     pressKey(focus, Qt::Key_2, "2");
     EXPECT_EQ(shownChoice(), "1");
     pressKey(focus, Qt::Key_1, "1");
@@ -180,7 +181,7 @@ TEST_F(TestWindowTest, BackOnItemOneStoresItAndKeepsItOnScreen)
 
 TEST_F(TestWindowTest, TypedItemNumberShowsThatItemWithItsStoredAnswer)
 {
-    ASSERT_TRUE(storeAnswer(*f.main, "007", 101, "1"));
+    ASSERT_TRUE(storeAnswer(*f.main, "007", 101, "1", AnswerWay::OnScreenTest));
     open();
     start();
     goTo(101);
@@ -201,38 +202,77 @@ TEST_F(TestWindowTest, TypedItemNumberShowsThatItemWithItsStoredAnswer)
     EXPECT_EQ(number(), "175");
 }
 
-TEST_F(TestWindowTest, AnswerKeysAnswerInTheItemNumberBoxUnlessANumberIsBeingTyped)
+TEST_F(TestWindowTest, DigitsInTheItemNumberBoxOnlyEverMakeANumber)
 {
     open();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     start();
     auto* numberBox = child<QLineEdit>("Text6");
-    goTo(5);
-    QTest::keyClick(numberBox, Qt::Key_Return); // Enter ends the typing and stays on item 5
-    EXPECT_EQ(number(), "5");
-    EXPECT_EQ(caption(), "5");
-    // The focus is still in the box, and 1 and 2 answer instead of making item 51 or 52.
-    ASSERT_TRUE(numberBox->hasFocus());
-    QTest::keyClicks(numberBox, "2");
-    EXPECT_EQ(number(), "5");
-    EXPECT_EQ(shownChoice(), "1");
-    QTest::keyClicks(numberBox, "1");
-    EXPECT_EQ(shownChoice(), "2");
-    EXPECT_EQ(number(), "5");
-
-    // A click starts typing again: the digits replace the number shown.
-    QTest::mouseClick(numberBox, Qt::LeftButton);
-    EXPECT_EQ(numberBox->selectedText(), "5");
-    QTest::keyClicks(numberBox, "12");
+    // Typed into the box, 1 and 2 are digits of the number, whether it was clicked or tabbed into.
+    goTo(12);
     EXPECT_EQ(number(), "12");
     EXPECT_EQ(caption(), "12");
-    // Leaving the box ends the typing too.
     child<QRadioButton>("Option1")->setFocus();
-    numberBox->setFocus();
-    QTest::keyClicks(numberBox, "2");
-    EXPECT_EQ(number(), "12");
+    numberBox->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(numberBox, Qt::Key_End);
+    QTest::keyClicks(numberBox, "1");
+    EXPECT_EQ(number(), "121");
+    EXPECT_EQ(shownChoice(), "");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 0 از 175");
+
+    // Enter jumps and hands the keys back to the answers: 2 then answers the item jumped to.
+    goTo(62);
+    QTest::keyClick(numberBox, Qt::Key_Return);
+    EXPECT_EQ(caption(), "62");
+    EXPECT_EQ(number(), "62");
+    QWidget* focus = window->focusWidget();
+    ASSERT_EQ(focus, child<QRadioButton>("Option1"));
+    pressKey(focus, Qt::Key_2, "2");
     EXPECT_EQ(shownChoice(), "1");
+    EXPECT_EQ(caption(), "62");
+
+    // Typing a number again after Enter edits only the number: nothing is answered on the way.
+    goTo(200);
+    EXPECT_EQ(number(), "175");
+    EXPECT_EQ(caption(), "175");
+    EXPECT_EQ(shownChoice(), "");
+    next();
+    EXPECT_EQ(stored("007", 62), "1");
+    EXPECT_EQ(stored("007", 2), "");
+    EXPECT_EQ(stored("007", 175), "");
+    EXPECT_EQ(child<QLabel>("lblAnswered")->text(), "پاسخ داده شده: 1 از 175");
+}
+
+TEST_F(TestWindowTest, TheExamineeCannotReachOrChangeTheirParticulars)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    start();
+    const char* boxes[] = {"Text1", "Text3", "Text4", "Text5", "Text8", "Text9", "Combo1", "Combo2", "Combo5"};
+    // Tab all the way round the window never lands in a particulars box.
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        for (const char* name : boxes)
+            ASSERT_NE(focus, child<QWidget>(name)) << name << " after " << i << " Tabs";
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    for (const char* name : boxes)
+        EXPECT_EQ(child<QWidget>(name)->focusPolicy(), Qt::NoFocus) << name;
+    for (const char* name : {"Text1", "Text3", "Text4", "Text5", "Text8", "Text9"})
+        EXPECT_TRUE(child<QLineEdit>(name)->isReadOnly()) << name;
+    // A click on a list does not open it either.
+    auto* marital = child<QComboBox>("Combo1");
+    QTest::mouseClick(marital, Qt::LeftButton);
+    EXPECT_FALSE(marital->view()->isVisible());
+
+    // Space on what has the focus, then save and exit, leaves the record as it was.
+    pressKey(window->focusWidget(), Qt::Key_Space, " ");
+    child<QPushButton>("Command5")->click();
+    EXPECT_EQ(f.fieldOf("IDE", "007", "FName"), "مريم");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "LName"), "رضايي");
 }
 
 TEST_F(TestWindowTest, LeavingAtItemSixtyAndComingBackKeepsEveryAnswer)
@@ -317,11 +357,9 @@ TEST_F(TestWindowTest, SaveAndExitThatCannotStoreAsksBeforeLeaving)
     start();
     goTo(120);
     no();
-    f.messages.queueAnswer(MessageAnswer::No);
-    child<QPushButton>("Command5")->click();
+    // The question defaults to going back to the answers; going back keeps the window and the choice.
+    f.leaveUnsavedWork(MessageAnswer::Back, [&] { child<QPushButton>("Command5")->click(); });
     EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(f.messages.messages.size(), 1);
-    EXPECT_EQ(f.messages.messages[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(shownChoice(), "1");
 
     f.sql(QStringLiteral("DROP TRIGGER read_only"));
@@ -330,7 +368,7 @@ TEST_F(TestWindowTest, SaveAndExitThatCannotStoreAsksBeforeLeaving)
     EXPECT_EQ(stored("007", 120), "1");
 }
 
-TEST_F(TestWindowTest, ChoicesAndDetailsAreKeptWhenTheWindowIsClosed)
+TEST_F(TestWindowTest, ChoicesAreKeptWhenTheWindowIsClosed)
 {
     open();
     start();
@@ -343,25 +381,13 @@ TEST_F(TestWindowTest, ChoicesAndDetailsAreKeptWhenTheWindowIsClosed)
     back();
     ASSERT_EQ(number(), "0");
     no();
-    auto* age = child<QLineEdit>("Text5");
-    age->setFocus();
-    age->selectAll();
-    QTest::keyClicks(age, "1234");
-    EXPECT_EQ(age->text(), "123");
-    auto* name = child<QLineEdit>("Text3");
-    name->setFocus();
-    typeText(name, QStringLiteral(" سادات"));
-    child<QComboBox>("Combo1")->setCurrentIndex(1);
     window->close();
     EXPECT_FALSE(window->isVisible());
 
     EXPECT_EQ(stored("007", 12), "2");
     EXPECT_EQ(stored("007", 1), "1");
-    EXPECT_EQ(f.fieldOf("IDE", "007", "Sen"), "123");
-    EXPECT_EQ(f.fieldOf("IDE", "007", "FName"), "مريم سادات");
-    EXPECT_EQ(f.fieldOf("IDE", "007", "Taahol"), "متأهل");
+    EXPECT_EQ(f.fieldOf("IDE", "007", "FName"), "مريم");
     EXPECT_EQ(f.fieldOf("IDE", "007", "admition"), "غير بستري");
-    EXPECT_EQ(f.fieldOf("IDE", "7", "FName"), "علي");
 }
 
 TEST_F(TestWindowTest, EscapeSavesAndExitsWhileAnswering)

@@ -185,21 +185,28 @@ TEST(InterpretationPanel, DocumentCarriesTheSavedTextNotLaterEdits)
     EXPECT_EQ(preview->record().interpretation, "تفسير ذخيره شده\r\nخط دوم");
 }
 
-TEST(InterpretationPanel, LeavingWithUnsavedEditsAsksFirst)
+TEST(InterpretationPanel, LeavingWithUnsavedEditsAsksAndEnterKeepsThem)
 {
-    PanelFixture f;
-    f.type("كار تايپ شده");
-    f.messages.queueAnswer(MessageAnswer::No);
-    f.window->close();
-    ASSERT_EQ(f.messages.messages.size(), 1);
-    EXPECT_EQ(f.messages.messages[0].buttons, MessageButtons::YesNo);
-    EXPECT_TRUE(f.window->isVisible());
-    EXPECT_EQ(f.text()->toPlainText(), "كار تايپ شده");
-
-    f.messages.queueAnswer(MessageAnswer::Yes);
-    f.window->close();
-    EXPECT_FALSE(f.window->isVisible());
-    EXPECT_TRUE(f.opener.isVisible());
+    const struct {
+        const char* how;
+        MessageAnswer answer;
+        bool closes;
+        const char* stored;
+    } cases[] = {
+        {"back", MessageAnswer::Back, false, ""},
+        {"discard", MessageAnswer::Discard, true, ""},
+        {"save", MessageAnswer::Save, true, "كار تايپ شده"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        PanelFixture f;
+        f.type("كار تايپ شده");
+        f.leaveUnsavedWork(c.answer, [&] { f.window->close(); });
+        EXPECT_EQ(f.window->isVisible(), !c.closes);
+        EXPECT_EQ(f.opener.isVisible(), c.closes);
+        EXPECT_EQ(f.text()->toPlainText(), "كار تايپ شده");
+        EXPECT_EQ(f.stored(), c.stored);
+    }
 }
 
 } // namespace

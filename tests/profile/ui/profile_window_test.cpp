@@ -2,10 +2,12 @@
 #include "profile/ui/profile_window.h"
 #include "report/profile_painter.h"
 #include "report/ui/report_preview.h"
+#include "report/word_document.h"
 #include "support/docx_reader.h"
 #include "support/pdf_tools.h"
 #include "support/profile_fixtures.h"
 #include "support/window_fixture.h"
+#include "widgetkit/widgets.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -183,9 +185,9 @@ TEST(ProfileWindow, WordExportWritesTheWholeDocumentAndOpensIt)
     f.waitForCapture(f.window->wordTimer());
     EXPECT_EQ(f.window->page().look(), Look::Screen);
 
-    // The capture is the print look at print resolution: grey bars.
+    // The capture is the print look at the resolution its place in the document prints at: grey bars.
     const QImage& capture = f.window->lastCapture();
-    EXPECT_NEAR(capture.width(), kPageWidth / 1440 * 300, 1);
+    EXPECT_NEAR(capture.width(), kPageWidth / 1440 * wordPictureDpi(kPageWidth), 1);
     const QPointF bar = pageTransform(QRectF(capture.rect())).map(QPointF(kBarLeft + 300, layout::barTop(4) + 60));
     EXPECT_EQ(capture.pixelColor(bar.toPoint()), QColor(0x40, 0x40, 0x40));
 
@@ -201,7 +203,8 @@ TEST(ProfileWindow, WordExportWritesTheWholeDocumentAndOpensIt)
     ASSERT_FALSE(f.messages.messages.isEmpty());
     const Message& done = f.messages.messages.last();
     EXPECT_EQ(done.caption, "پيام");
-    EXPECT_EQ(done.text, ": فايل شما\r\n\r\n\r\n\r\n. ساخته شد");
+    EXPECT_EQ(done.text,
+              ": فايل شما\r\n\r\n" + widgetkit::leftToRight(f.documents.filePath("velor.docx")) + "\r\n\r\n. ساخته شد");
     EXPECT_EQ(done.icon, MessageIcon::Information);
 }
 

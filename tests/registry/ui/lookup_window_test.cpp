@@ -1,14 +1,18 @@
 // The code lookup window: the examinee grid, its filters and the deletion of an examinee.
 #include "registry/ui/examinee_models.h"
+#include "registry/ui/history_window.h"
 #include "registry/ui/lookup_window.h"
+#include "storage/examinee_store.h"
 #include "support/window_fixture.h"
 
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 
 namespace velor::testing {
 namespace {
@@ -179,6 +183,52 @@ TEST_F(LookupTest, DeletingRemovesTheThreeRowsAndKeepsTheFinalScores)
     EXPECT_EQ(f.rowsOf("nahaee", "7"), 1);
     EXPECT_EQ(shownCodes(), (QStringList{"5", "007", "12", "3"}));
     EXPECT_EQ(selectedCode(), "3");
+}
+
+TEST_F(LookupTest, HistoryShowsTheChosenExamineesChangesNewestFirstAndExportsTheWholeTrail)
+{
+    {
+        auto main = f.folder.open(DbFile::Main);
+        AnswerSet answers;
+        answers[0] = QStringLiteral("2");
+        ASSERT_TRUE(storeAnswers(*main, "007", answers, AnswerWay::AnswerSheet));
+        answers[0] = QStringLiteral("1");
+        ASSERT_TRUE(storeAnswers(*main, "007", answers, AnswerWay::Workbook));
+        ASSERT_TRUE(storeAnswers(*main, "12", answers, AnswerWay::AnswerFile));
+    }
+    const QString exported = f.folder.file("trail.csv");
+    f.dialogs.fileNames.enqueue(exported);
+    QStringList events, details;
+    QString caption;
+    widgetkit::Services services = f.services();
+    services.runModal = [&](QDialog& dialog) {
+        auto* history = qobject_cast<registry::HistoryWindow*>(&dialog);
+        EXPECT_NE(history, nullptr);
+        if (!history)
+            return int(QDialog::Rejected);
+        caption = childOf<QLabel>(history, "lblHistory")->text();
+        QTableWidget* table = history->table();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            events << table->item(row, 3)->text();
+            details << table->item(row, 4)->text();
+        }
+        EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        childOf<QPushButton>(history, "cmdExportTrail")->click();
+        return int(QDialog::Accepted);
+    };
+    window = std::make_unique<LookupWindow>(services);
+    window->show();
+    grid()->setCurrentIndex(grid()->model()->index(1, 0)); // 007
+    child<QPushButton>("cmdHistory")->click();
+
+    EXPECT_TRUE(caption.contains(QStringLiteral("كد 007"))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("مريم"))) << caption.toStdString();
+    ASSERT_EQ(events, (QStringList{"ذخيره پاسخ ها", "ذخيره پاسخ ها"}));
+    EXPECT_TRUE(details[0].contains(QStringLiteral("فايل اكسل"))) << details[0].toStdString();
+    EXPECT_TRUE(details[1].contains(QStringLiteral("پاسخنامه"))) << details[1].toStdString();
+    QFile file(exported);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("answers-stored"), 3); // every examinee's entries
 }
 
 TEST_F(LookupTest, AnsweringNoDeletesNothingAndShowsEverybody)

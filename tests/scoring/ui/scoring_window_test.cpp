@@ -11,6 +11,7 @@
 #include "widgetkit/fonts.h"
 #include "widgetkit/skin.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace velor::testing {
@@ -71,10 +73,8 @@ struct ScoringFixture : WindowFixture {
     {
         addExaminee({code, first.isEmpty() ? QStringLiteral("مريم") : first,
                      last.isEmpty() ? QStringLiteral("احمدي") : last, QStringLiteral("B")});
-        ASSERT_TRUE(main->transaction());
-        for (int i = 1; i <= 175; ++i)
-            ASSERT_TRUE(storeAnswer(*main, code, i, answers[size_t(i - 1)]));
-        ASSERT_TRUE(main->commit());
+        QString error;
+        ASSERT_TRUE(storeAnswers(*main, code, answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
     }
 
     QList<Message> since(qsizetype first) const { return messages.messages.mid(first); }
@@ -165,8 +165,30 @@ TEST(ScoringWindowLayout, OpensWithItsTableButtonsAndTabOrder)
     EXPECT_EQ(cellText(w.get(), QStringLiteral("NESH_3")), QStringLiteral(" 1"));
     EXPECT_EQ(cellText(w.get(), QStringLiteral("MEGH_0")), QStringLiteral("مقياس"));
     EXPECT_EQ(cellText(w.get(), QStringLiteral("MEGH_21")), QStringLiteral("وابستگي به الکل")); // B under 21
-    EXPECT_EQ(cellText(w.get(), QStringLiteral("BRN_0")), QStringLiteral("BRنهايي"));
+    {
+        // Drawn in the header's direction, "BR نهايي" keeps BR at the left, as on its button.
+        const QString text = cellText(w.get(), QStringLiteral("BRN_0"));
+        EXPECT_EQ(text, QStringLiteral("BR نهايي"));
+        QTextLayout layout(text, w->font());
+        QTextOption option;
+        option.setTextDirection(w->findChild<QLabel*>(QStringLiteral("BRN_0"))->layoutDirection());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(1000);
+        layout.endLayout();
+        EXPECT_LT(line.cursorToX(text.indexOf(u'B')), line.cursorToX(text.indexOf(QChar(0x0646))));
+    }
     EXPECT_EQ(cellText(w.get(), QStringLiteral("BR12X_0")), QStringLiteral("BR/1.2X"));
+    // A screen reader names each score by its scale and column, not by the group around it.
+    const auto spoken = [&](const QString& name) {
+        auto* label = w->findChild<QLabel*>(name);
+        EXPECT_TRUE(label) << name.toStdString();
+        return label ? QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name) : QString();
+    };
+    const int p2A = catalogue::positionOf(u"2A");
+    EXPECT_EQ(spoken(QStringLiteral("BRN_%1").arg(catalogue::stageArrayIndex(p2A))), QStringLiteral("2A, BR نهايي"));
+    EXPECT_EQ(spoken(catalogue::at(p2A).rawField), QStringLiteral("2A, نمره خام"));
 
     // Help panel: shown and hidden by its buttons, with the explanation of the two ways.
     auto* help = w->findChild<QWidget*>(QStringLiteral("helpPanel"));
@@ -203,7 +225,7 @@ TEST(ScoringWindowChain, EachStageEnablesTheNextAndASelectionResetsTheChain)
     f.dialogs.texts.enqueue(QStringLiteral("۴۰۷۱"));
     button(w.get(), "CmdSelect")->click();
     EXPECT_EQ(f.dialogs.calls.last().caption, QStringLiteral(" کد آزمودني را وارد کنيد"));
-    EXPECT_EQ(f.dialogs.calls.last().text, QStringLiteral(" Enter Number "));
+    EXPECT_EQ(f.dialogs.calls.last().text, QStringLiteral(" شماره را وارد کنيد "));
     EXPECT_EQ(enabledChain(w.get()), chainUpTo(1));
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("Text3_16"))->text(), QStringLiteral("4071"));
     EXPECT_EQ(w->findChild<QComboBox*>(QStringLiteral("Combo2"))->currentText(), QStringLiteral("زن"));

@@ -29,7 +29,7 @@ namespace {
 
 const QString kVersionAt = QStringLiteral("/Soft/VELOR/LastVersion.txt");
 const QString kPackageAt = QStringLiteral("/Soft/VELOR/velor_amd64.deb");
-const QString kSignatureAt = kPackageAt + QStringLiteral(".sig");
+const QString kManifestAt = kPackageAt + QStringLiteral(".manifest");
 const QString kDownload = QStringLiteral("دانلود");
 const QString kCancel = QStringLiteral("انصراف");
 
@@ -42,7 +42,9 @@ QByteArray packageBytes()
     return bytes;
 }
 
-QByteArray signatureOf(const QByteArray& bytes, const QByteArray& secretKey)
+// The signed manifest of `bytes` as release `version` under the published name.
+QByteArray manifestOf(const QByteArray& bytes, const QByteArray& secretKey, long long version = 314,
+                      const QString& name = QStringLiteral("velor_amd64.deb"))
 {
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("package")));
@@ -50,9 +52,9 @@ QByteArray signatureOf(const QByteArray& bytes, const QByteArray& secretKey)
     file.write(bytes);
     file.close();
     QString error;
-    const QByteArray signature = update::signFile(file.fileName(), secretKey, &error);
-    EXPECT_FALSE(signature.isEmpty()) << error.toStdString();
-    return signature + '\n';
+    const QByteArray manifest = update::makeManifest(file.fileName(), name, version, secretKey, &error);
+    EXPECT_FALSE(manifest.isEmpty()) << error.toStdString();
+    return manifest;
 }
 
 // The publisher's site on 127.0.0.1, a program folder, a record of every program started, and a
@@ -68,15 +70,15 @@ struct UpdateFixture {
 
     UpdateFixture()
     {
-        publish(package, signatureOf(package, keys.secretKey));
+        publish(package, manifestOf(package, keys.secretKey));
         tools.add(QStringLiteral("pkexec"));
         tools.add(QStringLiteral("apt-get"));
     }
 
-    void publish(const QByteArray& file, const QByteArray& signature, int status = 200)
+    void publish(const QByteArray& file, const QByteArray& manifest, int status = 200)
     {
         site.answer(kPackageAt, TestHttpServer::ok(file, status));
-        site.answer(kSignatureAt, TestHttpServer::ok(signature));
+        site.answer(kManifestAt, TestHttpServer::ok(manifest));
     }
 
     widgetkit::Services services()
@@ -221,7 +223,7 @@ TEST(UpdateWindow, MainWindowOpensItAndKeepsItselfDisabledWhileProgressIsOpen)
         ASSERT_TRUE(progress);
         EXPECT_FALSE(mainWindow.isEnabled());
         EXPECT_TRUE(progress->isEnabled());
-        EXPECT_EQ(progress->windowTitle(), QStringLiteral("Downloading File ... "));
+        EXPECT_EQ(progress->windowTitle(), QStringLiteral("در حال دانلود فايل ..."));
         EXPECT_EQ(button(progress, "cmdUpdate")->text(), kDownload);
         EXPECT_EQ(button(progress, "Command1")->text(), QStringLiteral("بستن"));
         EXPECT_EQ(progress->findChild<QLineEdit*>("Text")->text(), f.site.url(kPackageAt).toString());
@@ -242,7 +244,7 @@ TEST(ProgressWindow, InstallsTheVerifiedPackageStartsTheNewVersionAndEndsTheProg
     for (const int status : {200, 206}) {
         SCOPED_TRACE(status);
         UpdateFixture f;
-        f.publish(f.package, signatureOf(f.package, f.keys.secretKey), status);
+        f.publish(f.package, manifestOf(f.package, f.keys.secretKey), status);
         f.site.answer(kVersionAt, TestHttpServer::ok("314"));
         widgetkit::Services services = f.services();
         services.runModal = [&](QDialog& dialog) {
@@ -324,6 +326,14 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
     huge.hold = true;
     TestHttpServer::Answer silent;
     silent.closeAtOnce = true;
+    TestHttpServer::Answer stalled = TestHttpServer::ok(packageBytes());
+    stalled.sendBytes = stalled.body.size() / 3;
+    stalled.hold = true;
+    const auto refused = [](update::ReleaseCheck check) {
+        return [check](UpdateFixture&) {
+            return update::FileDownloader::unverifiedText(update::releaseCheckReason(check));
+        };
+    };
 
     const QList<Case> cases = {
         {"404", answer(TestHttpServer::status(404, "Not Found")),
@@ -336,6 +346,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
          text(QStringLiteral("The server returned the following response:\r\rHTTP/1.1 500 Internal Server Error"))},
         {"closed without answering", answer(silent), text(QStringLiteral("Cannot establish connection."))},
         {"closed early", answer(early), text(QStringLiteral("The connection with the server was reset."))},
+        {"stalled", answer(stalled), text(update::FileDownloader::timedOutText(2))},
         {"no Content-Length", answer(unannounced), text(update::FileDownloader::noLengthText())},
         {"Content-Length 0", answer(zero), text(update::FileDownloader::noLengthText())},
         {"no room on disk", answer(huge),
@@ -344,20 +355,37 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
          [](UpdateFixture& f) {
              QByteArray changed = f.package;
              changed[1000] = 'Z';
-             f.publish(changed, signatureOf(f.package, f.keys.secretKey));
+             f.publish(changed, manifestOf(f.package, f.keys.secretKey));
          },
-         text(unverified), true},
-        {"signature missing",
-         [](UpdateFixture& f) { f.site.answer(kSignatureAt, TestHttpServer::status(404, "Not Found")); },
-         text(unverified), true},
-        {"signature truncated",
-         [](UpdateFixture& f) { f.publish(f.package, signatureOf(f.package, f.keys.secretKey).left(50)); },
-         text(unverified), true},
-        {"signed with another key",
+         refused(update::ReleaseCheck::DigestDiffers)},
+        {"a longer file", [](UpdateFixture& f) { f.publish(f.package + "x", manifestOf(f.package, f.keys.secretKey)); },
+         refused(update::ReleaseCheck::SizeDiffers)},
+        // An old installer, genuinely signed in its day, served as the newest release.
+        {"the running release",
+         [](UpdateFixture& f) { f.publish(f.package, manifestOf(f.package, f.keys.secretKey, packedVersion())); },
+         refused(update::ReleaseCheck::NotNewer)},
+        {"an older release",
+         [](UpdateFixture& f) { f.publish(f.package, manifestOf(f.package, f.keys.secretKey, 39)); },
+         refused(update::ReleaseCheck::NotNewer)},
+        {"signed for another file",
          [](UpdateFixture& f) {
-             f.publish(f.package, signatureOf(f.package, update::generateReleaseKeys().secretKey));
+             f.publish(f.package, manifestOf(f.package, f.keys.secretKey, 314, QStringLiteral("velor_i386.deb")));
          },
+         refused(update::ReleaseCheck::OtherFile)},
+        {"version raised after signing",
+         [](UpdateFixture& f) {
+             f.publish(f.package, manifestOf(f.package, f.keys.secretKey, 313).replace("version: 313", "version: 999"));
+         },
+         refused(update::ReleaseCheck::Wrong)},
+        {"manifest missing",
+         [](UpdateFixture& f) { f.site.answer(kManifestAt, TestHttpServer::status(404, "Not Found")); },
          text(unverified), true},
+        {"manifest truncated",
+         [](UpdateFixture& f) { f.publish(f.package, manifestOf(f.package, f.keys.secretKey).left(50)); },
+         refused(update::ReleaseCheck::Malformed)},
+        {"signed with another key",
+         [](UpdateFixture& f) { f.publish(f.package, manifestOf(f.package, update::generateReleaseKeys().secretKey)); },
+         refused(update::ReleaseCheck::Wrong)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -365,6 +393,7 @@ TEST(ProgressWindow, ReportsEveryFailureStartsNothingAndLeavesNoFile)
         c.arrange(f);
         const QStringList before = f.folderFiles();
         ProgressWindow progress(f.services());
+        progress.downloader()->setIdleTimeout(2000);
         QSignalSpy ending(&progress, &ProgressWindow::installerStarted);
         QSignalSpy complete(progress.downloader(), &update::FileDownloader::DowloadComplete);
         progress.show();

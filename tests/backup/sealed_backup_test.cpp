@@ -1,0 +1,283 @@
+// Sealed backups: what a lost copy shows, and that a restore takes only the untouched file with its
+// passphrase and changes nothing otherwise.
+#include "support/program_folder.h"
+#include "support/shell_fixture.h"
+
+#include "backup/backup.h"
+#include "backup/backup_lock.h"
+#include "backup/sealed_backup.h"
+#include "backup/ui/backup_window.h"
+#include "storage/durable_file.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRandomGenerator>
+
+using namespace velor;
+using namespace velor::testing;
+using backup::UnsealProblem;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+const QByteArray kPassphrase = "a passphrase of the clinic";
+// Fast key derivation for the tests that seal many files; a restore honours whatever the header says.
+const backup::SealingLimits kQuick{1, 8192};
+
+// A program folder whose main file holds an examinee with a name to look for.
+struct SealedFixture {
+    ProgramFolder folder;
+    QString sealed;
+    QByteArray mainBefore;
+
+    SealedFixture()
+    {
+        {
+            auto db = folder.open(DbFile::Main);
+            EXPECT_TRUE(db->insertRow(QStringLiteral("IDE"),
+                                      {QStringLiteral("Code"), QStringLiteral("FName"), QStringLiteral("LName")},
+                                      {QStringLiteral("7"), QStringLiteral("Quetzalwood"), QStringLiteral("کوثري")}));
+        }
+        sealed = folder.file("Back/sealed.mdbB");
+        QString error;
+        EXPECT_TRUE(backup::backupMainDatabase(folder.path(), sealed, &error, {}, kPassphrase)) << error.toStdString();
+        // What a restore would replace, now with a second examinee.
+        auto db = folder.open(DbFile::Main);
+        addExaminee(*db, QStringLiteral("8"));
+        db.reset();
+        mainBefore = bytesOf(folder.file(DbFile::Main));
+    }
+
+    backup::RestoreResult restore(const QString& file, const QByteArray& passphrase)
+    {
+        return backup::restoreSealedBackup(file, passphrase, folder.path(), {});
+    }
+
+    // Nothing changed and nothing of the attempt left behind.
+    void expectUntouched()
+    {
+        EXPECT_EQ(bytesOf(folder.file(DbFile::Main)), mainBefore);
+        EXPECT_FALSE(QFile::exists(backup::unsealedCopyPath(folder.path())));
+        EXPECT_FALSE(QFile::exists(restoreStagingPath(folder.path())));
+    }
+};
+
+} // namespace
+
+TEST(SealedBackup, ShowsNothingOfTheExamineesAndRestoresWithItsPassphrase)
+{
+    SealedFixture f;
+    const QByteArray sealed = bytesOf(f.sealed);
+    const QByteArray main = bytesOf(f.folder.file(DbFile::Main));
+    for (const QByteArray& name : {QByteArray("Quetzalwood"), QStringLiteral("کوثري").toUtf8(), QByteArray("IDE")}) {
+        EXPECT_TRUE(main.contains(name)) << name.toStdString();
+        EXPECT_FALSE(sealed.contains(name)) << name.toStdString();
+    }
+    EXPECT_TRUE(backup::isSealedBackup(f.sealed));
+    EXPECT_FALSE(backup::isSealedBackup(f.folder.file(DbFile::Main)));
+    EXPECT_EQ(QFile::permissions(f.sealed) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+
+    const backup::RestoreResult result = f.restore(f.sealed, kPassphrase);
+    ASSERT_EQ(result.outcome, backup::RestoreOutcome::Restored) << result.detail.toStdString();
+    auto db = f.folder.open(DbFile::Main);
+    EXPECT_EQ(examineeCodes(*db), QStringList({"7"}));
+    EXPECT_FALSE(QFile::exists(backup::unsealedCopyPath(f.folder.path())));
+}
+
+// Each fault has its own message, and none of them changes the program's file or leaves a file behind.
+TEST(SealedBackup, RefusesAWrongPassphraseAChangedByteAndACutFile)
+{
+    SealedFixture f;
+    const QByteArray good = bytesOf(f.sealed);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QByteArray passphrase;
+        UnsealProblem problem;
+        const char* phrase; // in the message
+    };
+    const auto flipped = [&](qsizetype at) {
+        QByteArray b = good;
+        b[at] = char(b[at] ^ 0x20);
+        return b;
+    };
+    const QList<Case> cases = {
+        {"wrong passphrase", good, "a passphrase of the clinic!", UnsealProblem::WrongPassphrase, "رمز عبور"},
+        {"empty passphrase", good, "", UnsealProblem::WrongPassphrase, "رمز عبور"},
+        {"byte in the first chunk", flipped(backup::kSealedHeaderSize + 3), kPassphrase, UnsealProblem::Changed,
+         "تغيير"},
+        {"byte in the last chunk", flipped(good.size() - 5), kPassphrase, UnsealProblem::Changed, "تغيير"},
+        {"byte in the salt", flipped(40), kPassphrase, UnsealProblem::WrongPassphrase, "رمز عبور"},
+        {"byte in the key check", flipped(90), kPassphrase, UnsealProblem::WrongPassphrase, "رمز عبور"},
+        {"length in the header", flipped(29), kPassphrase, UnsealProblem::WrongPassphrase, "رمز عبور"},
+        {"a byte added", good + "x", kPassphrase, UnsealProblem::Changed, "تغيير"},
+        {"final tag cut off", good.left(good.size() - 17), kPassphrase, UnsealProblem::Cut, "ناقص"},
+        {"cut in the middle", good.left(good.size() / 2), kPassphrase, UnsealProblem::Cut, "ناقص"},
+        {"only the header", good.left(backup::kSealedHeaderSize), kPassphrase, UnsealProblem::Cut, "ناقص"},
+        {"header cut", good.left(50), kPassphrase, UnsealProblem::Cut, "ناقص"},
+        {"newer version",
+         [&] {
+             QByteArray b = good;
+             b[8] = 2;
+             return b;
+         }(),
+         kPassphrase, UnsealProblem::UnsupportedVersion, "نسخه جديدتر"},
+    };
+    const QString file = f.folder.file("Back/faulty.mdbB");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.bytes);
+        const backup::UnsealResult opened = backup::unsealFile(file, f.folder.file("opened"), c.passphrase);
+        EXPECT_EQ(opened.problem, c.problem);
+        EXPECT_FALSE(QFile::exists(f.folder.file("opened")));
+        const backup::RestoreResult result = f.restore(file, c.passphrase);
+        EXPECT_EQ(result.outcome, backup::RestoreOutcome::NotUnsealed);
+        EXPECT_TRUE(result.detail.contains(QString::fromUtf8(c.phrase))) << result.detail.toStdString();
+        EXPECT_TRUE(result.detail.contains(QStringLiteral("faulty.mdbB"))) << result.detail.toStdString();
+        f.expectUntouched();
+    }
+}
+
+// A sealed file that opens but holds no VELOR database is refused by the same checks as a plain one.
+TEST(SealedBackup, WhatItHoldsIsVettedLikeAPlainBackup)
+{
+    SealedFixture f;
+    writeFile(f.folder.file("notes.txt"), "not a database at all");
+    QString error;
+    ASSERT_TRUE(
+        backup::sealFile(f.folder.file("notes.txt"), f.folder.file("notes.mdbB"), kPassphrase, &error, {}, kQuick));
+    const backup::RestoreResult result = f.restore(f.folder.file("notes.mdbB"), kPassphrase);
+    EXPECT_EQ(result.outcome, backup::RestoreOutcome::NotMainDatabase);
+    EXPECT_TRUE(result.detail.contains(QStringLiteral("notes.mdbB"))) << result.detail.toStdString();
+    EXPECT_FALSE(result.detail.contains(QStringLiteral("unsealed"))) << result.detail.toStdString();
+    f.expectUntouched();
+}
+
+// Chunk edges: empty, one byte, exactly one chunk, one more, several reads' worth.
+TEST(SealedBackup, RoundTripsEveryLengthAroundTheChunks)
+{
+    ProgramFolder folder;
+    const qint64 chunk = backup::kSealedChunkSize;
+    for (const qint64 length : {qint64(0), qint64(1), chunk - 1, chunk, chunk + 1, 16 * chunk, 16 * chunk + 17}) {
+        SCOPED_TRACE(length);
+        QByteArray data(length, Qt::Uninitialized);
+        for (qint64 i = 0; i < length; ++i)
+            data[i] = char(QRandomGenerator::global()->bounded(256));
+        writeFile(folder.file("plain"), data);
+        QString error;
+        ASSERT_TRUE(backup::sealFile(folder.file("plain"), folder.file("sealed"), kPassphrase, &error, {}, kQuick));
+        const QByteArray sealed = bytesOf(folder.file("sealed"));
+        const qint64 chunks = length == 0 ? 1 : (length + chunk - 1) / chunk;
+        EXPECT_EQ(sealed.size(), backup::kSealedHeaderSize + length + chunks * 17);
+        const backup::UnsealResult opened =
+            backup::unsealFile(folder.file("sealed"), folder.file("opened"), kPassphrase);
+        ASSERT_TRUE(opened.ok()) << int(opened.problem);
+        EXPECT_EQ(bytesOf(folder.file("opened")), data);
+        EXPECT_EQ(QFile::permissions(folder.file("opened")),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
+}
+
+// Whole chunks moved, dropped or repeated do not pass for the file that was sealed.
+TEST(SealedBackup, ChunksCannotBeReorderedOrDropped)
+{
+    ProgramFolder folder;
+    const qint64 chunk = backup::kSealedChunkSize;
+    writeFile(folder.file("plain"), QByteArray(3 * chunk, 'a'));
+    QString error;
+    ASSERT_TRUE(backup::sealFile(folder.file("plain"), folder.file("sealed"), kPassphrase, &error, {}, kQuick));
+    const QByteArray sealed = bytesOf(folder.file("sealed"));
+    const qint64 size = chunk + 17;
+    const QByteArray header = sealed.left(backup::kSealedHeaderSize);
+    const QByteArray c1 = sealed.mid(header.size(), size), c2 = sealed.mid(header.size() + size, size),
+                     c3 = sealed.mid(header.size() + 2 * size);
+    for (const QByteArray& bytes : {header + c2 + c1 + c3, header + c1 + c1 + c3, header + c1 + c2 + c2}) {
+        writeFile(folder.file("moved"), bytes);
+        EXPECT_EQ(backup::unsealFile(folder.file("moved"), folder.file("opened"), kPassphrase).problem,
+                  UnsealProblem::Changed);
+    }
+}
+
+TEST(BackupLock, OneBackupAtATimeUntilTheHolderLetsGo)
+{
+    ProgramFolder folder;
+    backup::BackupLock first(folder.path());
+    backup::BackupLock second(folder.path());
+    ASSERT_TRUE(first.tryLock());
+    EXPECT_FALSE(second.tryLock());
+    first.unlock();
+    EXPECT_TRUE(second.tryLock());
+    {
+        backup::BackupLock third(folder.path());
+        EXPECT_FALSE(third.tryLock());
+    }
+    second.unlock();
+    backup::BackupLock fourth(folder.path());
+    EXPECT_TRUE(fourth.tryLock());
+}
+
+// The window seals when its box is ticked, asking twice, and a sealed file asks for its passphrase
+// on restore; a mistyped second passphrase makes nothing.
+TEST(BackupWindowSealing, SealsWithAPassphraseTypedTwiceAndRestoresWithIt)
+{
+    ShellFixture f;
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, QStringLiteral("1"));
+    }
+    const QString target = f.folder.file("Back/sealed.mdbB");
+    {
+        backup::BackupWindow window(f.services());
+        window.findChild<QLineEdit*>("Text1")->setText(QDir::toNativeSeparators(target));
+        window.findChild<QCheckBox*>("chkSeal")->setChecked(true);
+        f.dialogs.texts.clear();
+        f.dialogs.texts.enqueue(QStringLiteral("passphrase one"));
+        f.dialogs.texts.enqueue(QStringLiteral("passphrase two"));
+        click(&window, "VisualButtonEx2");
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_TRUE(f.messages.messages.last().text.contains(QStringLiteral("يکسان نيستند")));
+        f.dialogs.texts.clear();
+        f.dialogs.texts.enqueue(QStringLiteral("passphrase one"));
+        f.dialogs.texts.enqueue(QStringLiteral("passphrase one"));
+        click(&window, "VisualButtonEx2");
+        EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("نسخه پشتيبان تهيه گرديد"));
+    }
+    EXPECT_TRUE(backup::isSealedBackup(target));
+    {
+        auto db = f.folder.open(DbFile::Main);
+        addExaminee(*db, QStringLiteral("2"));
+    }
+    backup::BackupWindow window(f.services());
+    window.findChild<QLineEdit*>("Text2")->setText(QDir::toNativeSeparators(target));
+    f.messages.queueAnswer(MessageAnswer::Yes);
+    f.dialogs.texts.clear();
+    f.dialogs.texts.enqueue(QStringLiteral("passphrase two"));
+    click(&window, "VisualButtonEx3");
+    EXPECT_TRUE(f.messages.messages.last().text.contains(QStringLiteral("رمز عبور")))
+        << f.messages.messages.last().text.toStdString();
+    {
+        auto db = f.folder.open(DbFile::Main);
+        EXPECT_EQ(examineeCodes(*db), QStringList({"1", "2"}));
+    }
+    f.messages.queueAnswer(MessageAnswer::Yes);
+    f.dialogs.texts.clear();
+    f.dialogs.texts.enqueue(QStringLiteral("passphrase one"));
+    click(&window, "VisualButtonEx3");
+    EXPECT_EQ(f.messages.messages.last().text, QStringLiteral("بازيابي اطلاعات انجام شد"));
+    auto db = f.folder.open(DbFile::Main);
+    EXPECT_EQ(examineeCodes(*db), QStringList({"1"}));
+}
