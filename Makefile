@@ -34,7 +34,7 @@ bench: setup
 	nice -n 10 bash bench/batch_score.sh $(BUILD)
 	nice -n 10 bash bench/batch_score.sh --memory $(BUILD)
 	# After the batch benchmark, whose generated database the restore is timed with.
-	$(BUILD)/bench/velor_bench
+	VELOR_READER=$(CURDIR)/$(PROGRAM)/velor-reader $(BUILD)/bench/velor_bench
 	nice -n 10 bash bench/report_export.sh $(BUILD)
 	$(MAKE) bench-startup bench-lookup bench-server bench-trail bench-seal
 
