@@ -169,6 +169,26 @@ bool confirmed(const Arguments& a, const QString& file, const Printer& err)
     return answer[0] == 'y' || answer[0] == 'Y';
 }
 
+// The passphrase, when the file is sealed, then the folder's backup lock: false, said and with the
+// passphrase wiped, when either cannot be had.
+bool passphraseAndLock(const Arguments& a, bool sealed, bool twice, QByteArray* key, backup::BackupLock& lock,
+                       const Printer& err)
+{
+    if (sealed) {
+        std::optional<QByteArray> typed = passphrase(a, twice, err);
+        if (!typed)
+            return false;
+        *key = *typed;
+        backup::wipePassphrase(*typed);
+    }
+    if (!lock.tryLock()) {
+        backup::wipePassphrase(*key);
+        err(backup::backupBusyText());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int backupCommand(const QStringList& args, const QString& folder, const Printer& out, const Printer& err)
@@ -186,19 +206,9 @@ int backupCommand(const QStringList& args, const QString& folder, const Printer&
         return 1;
     }
     QByteArray key;
-    if (seal) {
-        std::optional<QByteArray> typed = passphrase(a, true, err);
-        if (!typed)
-            return 1;
-        key = *typed;
-        backup::wipePassphrase(*typed);
-    }
     backup::BackupLock lock(folder);
-    if (!lock.tryLock()) {
-        backup::wipePassphrase(key);
-        err(backup::backupBusyText());
+    if (!passphraseAndLock(a, seal, true, &key, lock, err))
         return 1;
-    }
     QString error;
     // The program may be running: the copy is a consistent state of the file, taken by SQLite.
     const bool made =
@@ -231,19 +241,9 @@ int restoreCommand(const QStringList& args, const QString& folder, const Printer
     }
     const bool sealed = backup::isSealedBackup(a.file);
     QByteArray key;
-    if (sealed) {
-        std::optional<QByteArray> typed = passphrase(a, false, err);
-        if (!typed)
-            return 1;
-        key = *typed;
-        backup::wipePassphrase(*typed);
-    }
     backup::BackupLock lock(folder);
-    if (!lock.tryLock()) {
-        backup::wipePassphrase(key);
-        err(backup::backupBusyText());
+    if (!passphraseAndLock(a, sealed, false, &key, lock, err))
         return 1;
-    }
     // Judged in the reader process, as the window does.
     const backup::BackupChecker check = [](const QString& copy) {
         return isolation::toBackupReason(isolation::readIsolated(isolation::FileKind::Backup, copy));

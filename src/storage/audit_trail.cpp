@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlError>
@@ -53,11 +54,21 @@ const struct {
     {AnswerWay::CommandLine, "command-line", "خط فرمان"},
 };
 
-QString account()
+// Who and where: the same for every entry of the process, so read once.
+const QString& account()
 {
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::fromLocal8Bit(qgetenv("USER"));
+    static const QString name = [] {
+        if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+            return QString::fromLocal8Bit(pw->pw_name);
+        return QString::fromLocal8Bit(qgetenv("USER"));
+    }();
+    return name;
+}
+
+const QString& host()
+{
+    static const QString name = QSysInfo::machineHostName();
+    return name;
 }
 
 // Where the trail is: the attached file's table, or the server's.
@@ -207,7 +218,7 @@ bool prepareAuditTrail(Database& db, QString* error)
     return true;
 }
 
-AuditWriter::AuditWriter(Database& db) : m_db(db), m_account(account()), m_host(QSysInfo::machineHostName()) {}
+AuditWriter::AuditWriter(Database& db) : m_db(db), m_account(account()), m_host(host()) {}
 
 bool AuditWriter::readTail(QString* error)
 {
@@ -379,6 +390,25 @@ QString wayName(const QString& key)
     return key;
 }
 
+// The Persian caption of a stored field, as the windows show it; other names as they are.
+QString fieldCaption(const QString& column)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("Code"), QStringLiteral("کد")},
+        {QStringLiteral("FName"), QStringLiteral("نام")},
+        {QStringLiteral("LName"), QStringLiteral("نام خانوادگي")},
+        {QStringLiteral("Jens"), QStringLiteral("جنس")},
+        {QStringLiteral("Sen"), QStringLiteral("سن")},
+        {QStringLiteral("Taahol"), QStringLiteral("وضعيت تاهل")},
+        {QStringLiteral("Tahsil"), QStringLiteral("ميزان تحصيلات")},
+        {QStringLiteral("admition"), QStringLiteral("وضعيت بستري")},
+        {QStringLiteral("Group"), QStringLiteral("گروه")},
+        {QStringLiteral("Date"), QStringLiteral("تاريخ")},
+        {QStringLiteral("Time"), QStringLiteral("ساعت")},
+    };
+    return captions.value(column, column);
+}
+
 // «old» ← «new» pairs of a list of changes.
 QString changesText(const QJsonArray& changes, const QString& nameKey)
 {
@@ -386,18 +416,22 @@ QString changesText(const QJsonArray& changes, const QString& nameKey)
     for (const QJsonValue& v : changes) {
         const QJsonObject c = v.toObject();
         parts << QStringLiteral("%1: «%2» ← «%3»")
-                     .arg(c.value(nameKey).toVariant().toString(),
+                     .arg(fieldCaption(c.value(nameKey).toVariant().toString()),
                           bidiIsolated(c.value(QStringLiteral("old")).toString()),
                           bidiIsolated(c.value(QStringLiteral("new")).toString()));
     }
     return parts.join(QStringLiteral("، "));
 }
 
+// "caption: value" for each field that holds something.
 QString particularsText(const QJsonObject& particulars)
 {
     QStringList parts;
-    for (auto it = particulars.begin(); it != particulars.end(); ++it)
-        parts << QStringLiteral("%1: %2").arg(it.key(), bidiIsolated(it.value().toString()));
+    for (auto it = particulars.begin(); it != particulars.end(); ++it) {
+        const QString value = it.value().toString();
+        if (!value.isEmpty())
+            parts << QStringLiteral("%1: %2").arg(fieldCaption(it.key()), bidiIsolated(value));
+    }
     return parts.join(QStringLiteral("، "));
 }
 

@@ -183,6 +183,16 @@ bool writeFailed(Database& main, const QString& code, QString* error)
     return failed(main, error);
 }
 
+// True, with the reason, when a particular is longer than its field allows.
+bool particularTooLong(Database& main, const Demographics& person, QString* error)
+{
+    for (const IdeField& f : ideFields()) {
+        if (tooLong(main, f.column, person.*f.member, error))
+            return true;
+    }
+    return false;
+}
+
 // The particulars as the trail records them, by column name.
 QJsonObject particularsOf(const Demographics& person)
 {
@@ -245,10 +255,8 @@ std::optional<QString> lastAddedCode(Database& main)
 
 bool createExaminee(Database& main, const Demographics& person, QString* error)
 {
-    for (const IdeField& f : ideFields()) {
-        if (tooLong(main, f.column, person.*f.member, error))
-            return false;
-    }
+    if (particularTooLong(main, person, error))
+        return false;
     if (!trailReady(main, error))
         return false;
     Transaction transaction(main);
@@ -365,10 +373,8 @@ bool storeAnswer(Database& main, const QString& code, int item, const QString& a
 
 bool saveDemographics(Database& main, const Demographics& person, QString* error)
 {
-    for (const IdeField& f : ideFields()) {
-        if (tooLong(main, f.column, person.*f.member, error))
-            return false;
-    }
+    if (particularTooLong(main, person, error))
+        return false;
     if (!trailReady(main, error))
         return false;
     Transaction transaction(main);

@@ -3,6 +3,7 @@
 #include "storage/audit_trail.h"
 #include "storage/database.h"
 #include "storage/examinee_store.h"
+#include "support/cli_run.h"
 #include "support/pg_server.h"
 #include "support/program_folder.h"
 
@@ -19,17 +20,6 @@ using namespace velor;
 using namespace velor::testing;
 
 namespace {
-
-int runCli(const QString& folder, const QStringList& args, QString* output = nullptr)
-{
-    QProcess cli;
-    cli.setProcessChannelMode(QProcess::MergedChannels);
-    cli.start(QStringLiteral(VELOR_CLI), QStringList{"--program-folder", folder} + args);
-    cli.waitForFinished(120000);
-    if (output)
-        *output = QString::fromUtf8(cli.readAll());
-    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-}
 
 Demographics person(const QString& code)
 {

@@ -7,6 +7,7 @@
 #include "storage/schema.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
+#include "support/cli_run.h"
 #include "support/pg_server.h"
 #include "support/program_folder.h"
 
@@ -18,17 +19,6 @@ using namespace velor;
 using namespace velor::testing;
 
 namespace {
-
-int runCli(const QString& folder, const QStringList& args, QString* output = nullptr)
-{
-    QProcess cli;
-    cli.setProcessChannelMode(QProcess::MergedChannels);
-    cli.start(QStringLiteral(VELOR_CLI), QStringList{"--program-folder", folder} + args);
-    cli.waitForFinished(120000);
-    if (output)
-        *output = QString::fromUtf8(cli.readAll());
-    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-}
 
 class BothEngines : public ::testing::TestWithParam<Engine> {
 protected:

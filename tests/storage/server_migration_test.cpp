@@ -6,6 +6,7 @@
 #include "storage/program_databases.h"
 #include "storage/server_install.h"
 #include "storage/server_settings.h"
+#include "support/cli_run.h"
 #include "support/pg_server.h"
 #include "support/program_folder.h"
 
@@ -19,16 +20,6 @@ using namespace velor;
 using namespace velor::testing;
 
 namespace {
-
-int runCli(const QString& folder, const QStringList& args, QString* output)
-{
-    QProcess cli;
-    cli.setProcessChannelMode(QProcess::MergedChannels);
-    cli.start(QStringLiteral(VELOR_CLI), QStringList{"--program-folder", folder} + args);
-    cli.waitForFinished(120000);
-    *output = QString::fromUtf8(cli.readAll());
-    return cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-}
 
 QByteArray fileDigest(const QString& path)
 {
