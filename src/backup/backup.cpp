@@ -19,6 +19,9 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <cerrno>
+#include <cstring>
+#include <future>
 #include <memory>
 
 namespace velor::backup {
@@ -191,7 +194,7 @@ namespace {
 
 // One entry for the restore, naming the backup and the digest of exactly the bytes restored. Written
 // through the staged copy's connection, which finds the program folder's trail beside it.
-QString recordRestore(const QString& backupFile, const QString& staged)
+QString recordRestore(const QString& backupFile, const QString& staged, const QString& digest)
 {
     QString error;
     const std::unique_ptr<Database> db = Database::open(staged, &error);
@@ -199,7 +202,7 @@ QString recordRestore(const QString& backupFile, const QString& staged)
         return auditFailureMessage(error);
     const QJsonObject details{{QStringLiteral("file"), QFileInfo(backupFile).fileName()},
                               {QStringLiteral("size"), QFileInfo(staged).size()},
-                              {QStringLiteral("blake2b"), fileDigest(staged)}};
+                              {QStringLiteral("blake2b"), digest}};
     if (!recordAuditEvent(*db, QString(), AuditEvent::BackupRestored, details, &error))
         return error;
     return QString();
@@ -232,24 +235,45 @@ RestoreResult restoreMainDatabase(const QString& backupFile, const QString& fold
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
             return {RestoreOutcome::CopyFailed,
                     QStringLiteral("فايل %1 ساخته نشد: %2").arg(native(staging), out.errorString())};
-        const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush() && syncFile(staging);
+        const bool copied = copyBlocks(in, out, staging, &error, hooks) && out.flush();
         out.close();
         if (!copied || out.error() != QFileDevice::NoError) {
             QFile::remove(staging);
             return {RestoreOutcome::CopyFailed, error.isEmpty() ? writeFailureText(staging, out.errorString()) : error};
         }
     }
+    // The copy goes to disk and is digested on the other core while the reader judges it: nothing
+    // writes the staged file in between, and it takes the main file's place only after all three.
+    struct SyncAndDigest {
+        bool synced = false;
+        QString syncFailure;
+        QString digest;
+    };
+    std::future<SyncAndDigest> written = std::async(std::launch::async, [staging] {
+        SyncAndDigest result;
+        result.synced = syncFile(staging);
+        if (!result.synced)
+            result.syncFailure = QString::fromLocal8Bit(std::strerror(errno));
+        result.digest = fileDigest(staging);
+        return result;
+    });
     // Checked on the copy, so exactly the bytes that will become the database are the ones judged.
     removeCompanions(staging);
     const QString reason = check(staging);
     removeCompanions(staging);
+    const SyncAndDigest staged = written.get();
+    if (!staged.synced) {
+        QFile::remove(staging);
+        return {RestoreOutcome::CopyFailed, writeFailureText(staging, staged.syncFailure)};
+    }
     if (!reason.isEmpty()) {
         QFile::remove(staging);
         return {RestoreOutcome::NotMainDatabase, notMainDatabase(backupFile, reason)};
     }
     // The restore's entry goes into the trail before the copy takes the main file's place: a trail
     // that cannot be written stops the restore.
-    if (const QString trailError = recordRestore(chosenFile.isEmpty() ? backupFile : chosenFile, staging);
+    if (const QString trailError =
+            recordRestore(chosenFile.isEmpty() ? backupFile : chosenFile, staging, staged.digest);
         !trailError.isEmpty()) {
         QFile::remove(staging);
         return {RestoreOutcome::CopyFailed, trailError};

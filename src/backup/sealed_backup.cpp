@@ -320,6 +320,8 @@ bool sealFile(const QString& source, const QString& destination, const QByteArra
         } while (at < size);
         if (out.write(sealed.constData(), sealedSize) != sealedSize)
             return writeFailed();
+        // The disk starts on each batch while the next is sealed; the commit's sync then waits less.
+        startWritingBack(out.handle(), out.pos() - sealedSize, sealedSize);
         if (hooks.afterBlock)
             hooks.afterBlock(size);
     } while (left > 0);

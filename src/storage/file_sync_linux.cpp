@@ -1,4 +1,4 @@
-// fsync(2) of a file and of a folder opened with O_DIRECTORY.
+// fsync(2) of a file and of a folder opened with O_DIRECTORY; sync_file_range(2) to start early.
 #include "storage/file_sync.h"
 
 #include <QFile>
@@ -31,6 +31,11 @@ bool syncFile(const QString& path)
 bool syncFolder(const QString& path)
 {
     return syncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
+void startWritingBack(int descriptor, qint64 offset, qint64 length)
+{
+    ::sync_file_range(descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 bool diskIsFull(const QString& path)

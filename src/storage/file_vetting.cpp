@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QtEndian>
+#include <future>
 
 namespace velor::vetting {
 
@@ -253,7 +254,38 @@ QString fieldProblem(QSqlDatabase& db, const QList<Table>& tables, const QHash<Q
     return QString();
 }
 
-QString vet(QSqlDatabase& db, Expected expected, bool quickCheck, qint64 fileSize)
+// A read-only connection to a file from outside, with its own settings: data, not code.
+void openForVetting(QSqlDatabase& db, const QString& path)
+{
+    db.setDatabaseName(Database::readOnlyUri(path));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+}
+
+// SQLite's own check of every page, on a connection of its own so that it can run on the other
+// core while this thread reads the fields.
+bool passesQuickCheck(const QString& path, Expected expected)
+{
+    bool sound = false;
+    const QString connection = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        openForVetting(db, path);
+        if (db.open()) {
+            QSqlQuery check(db);
+            check.exec(QStringLiteral("PRAGMA trusted_schema = OFF"));
+            check.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+            if (expected == Expected::MainDatabase)
+                check.exec(QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(1) << 30));
+            sound =
+                check.exec(QStringLiteral("PRAGMA quick_check")) && check.next() && check.value(0).toString() == u"ok";
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return sound;
+}
+
+QString vet(QSqlDatabase& db, const QString& path, Expected expected, bool quickCheck, qint64 fileSize)
 {
     QSqlQuery query(db);
     // A file from outside is data, not code.
@@ -375,14 +407,16 @@ QString vet(QSqlDatabase& db, Expected expected, bool quickCheck, qint64 fileSiz
 
     if (const QString reason = sizeProblem(db, fileSize, expected); !reason.isEmpty())
         return reason;
-    if (quickCheck) {
-        QSqlQuery check(db);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() || check.value(0).toString() != u"ok")
-            return QStringLiteral("فايل آسيب ديده است");
-    }
-    // What the file holds, once its structure is known to be sound. An answer file's cells are read
-    // one by one and must each be a stored answer (answer_file_rows.h); nothing else of it is read.
-    return expected == Expected::MainDatabase ? fieldProblem(db, tables, presentColumns) : QString();
+    std::future<bool> sound;
+    if (quickCheck)
+        sound = std::async(std::launch::async, passesQuickCheck, path, expected);
+    // What the file holds, read beside the quick check; a damaged file is named damaged whatever its
+    // fields said. An answer file's cells are read one by one and must each be a stored answer
+    // (answer_file_rows.h); nothing else of it is read.
+    const QString fields = expected == Expected::MainDatabase ? fieldProblem(db, tables, presentColumns) : QString();
+    if (quickCheck && !sound.get())
+        return QStringLiteral("فايل آسيب ديده است");
+    return fields;
 }
 
 QString problem(const QString& path, Expected expected, bool quickCheck)
@@ -399,12 +433,11 @@ QString problem(const QString& path, Expected expected, bool quickCheck)
     const QString connection = nextConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(Database::readOnlyUri(path));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        openForVetting(db, path);
         if (!db.open())
             reason = QStringLiteral("فايل پايگاه داده باز نمي شود");
         else
-            reason = vet(db, expected, quickCheck, QFileInfo(path).size());
+            reason = vet(db, path, expected, quickCheck, QFileInfo(path).size());
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
