@@ -2,7 +2,7 @@
 BUILD ?= build
 PROGRAM := $(BUILD)/VELOR
 
-.PHONY: run test test-asan package setup deps build install-folder bench bench-startup bench-lookup bench-server bench-trail bench-seal fuzz format \
+.PHONY: run test test-asan package setup deps build install-folder bench bench-startup bench-lookup bench-server bench-trail bench-seal bench-reports fuzz format \
 	format-check check-includes clean
 
 run: setup
@@ -36,7 +36,12 @@ bench: setup
 	# After the batch benchmark, whose generated database the restore is timed with.
 	VELOR_READER=$(CURDIR)/$(PROGRAM)/velor-reader $(BUILD)/bench/velor_bench
 	nice -n 10 bash bench/report_export.sh $(BUILD)
-	$(MAKE) bench-startup bench-lookup bench-server bench-trail bench-seal
+	$(MAKE) bench-startup bench-lookup bench-server bench-trail bench-seal bench-reports
+
+# A day's reports of 1 000 scored examinees against one report written 1 000 times (both in one process).
+bench-reports: setup
+	cmake --build $(BUILD) -j2 --target reports_bench
+	nice -n 10 bash bench/reports.sh $(BUILD)
 
 # A sealed backup of a 200 MB main file against the plain copy (both timed in one run).
 bench-seal: setup

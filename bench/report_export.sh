@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 folder=$work/f
 "$cli" --program-folder "$folder" install > /dev/null
 "$cli" --program-folder "$folder" register --code 12 --first-name "مريم" --last-name "رضايي" --gender "زن" \
-    --age 34 --marital "متاهل" --education "ليسانس" --inpatient "سرپايي" --group B > /dev/null
+    --age 34 --marital "متأهل" --education "ليسانس" --inpatient "غير بستري" --group B > /dev/null
 answers=$(python3 -c "import random; random.seed(3); print(''.join(random.choice('12') for _ in range(175)))")
 "$cli" --program-folder "$folder" store-answers 12 --answers "$answers" > /dev/null
 "$cli" --program-folder "$folder" score 12 > /dev/null

@@ -2,6 +2,7 @@
 // the trail's entry and without it, turn about, so a busy machine slows both alike.
 //
 //     trail_bench FOLDER [ROUNDS]      FOLDER: a program folder with generated examinees, unscored
+#include "bench_clock.h"
 #include "content/inventory_content.h"
 #include "scoring/batch_scoring.h"
 #include "scoring/scoring_data.h"
@@ -16,25 +17,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace velor;
+using bench::cpuSeconds;
+using bench::load;
 
 namespace {
-
-double cpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-std::string load()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toStdString() : std::string("?");
-}
 
 double median(std::vector<double> v)
 {

@@ -35,10 +35,19 @@ record() {
 
 # A click at a point of the active window, in its client area's own pixels.
 click() { xdotool mousemove --window "$(xdotool getactivewindow)" "$1" "$2" click 1; step; }
+# The main window's menu column, from the top: register, test, keying, lookup, group reports,
+# answer sheet, examinee file, settings, about, update, exit (client pixels of a 732x556 window).
+# The main window is brought forward first: a closed window leaves no window active.
+menu() {
+    main=$(xdotool search --onlyvisible --name '^VELOR$' | head -1)
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove --window "$main" 640 $((39 + $1 * 476 / 10)) click 1
+    step
+}
 key() { xdotool key --clearmodifiers "$@"; step; }
 type_code() { xdotool type --delay 150 "$1"; key Return; }
 
-for skin in 1 7; do
+for skin in ${TOUR_SKINS:-1 7}; do
     folder=$(mktemp -d)
     "$cli" --program-folder "$folder" install >/dev/null
     "$cli" --program-folder "$folder" register --code 41 --first-name "زهرا" --last-name "محمدي" --gender "زن" \
@@ -59,29 +68,29 @@ for skin in 1 7; do
     sleep 4
     record "skin$skin-01-main"
 
-    # The menu column of the main window, from the top: register, test, keying, lookup, answer
-    # sheet, examinee file, settings, about, update, exit (client pixels of a 732x556 window).
-    menu_x=640
-    click $menu_x 39 && record "skin$skin-02-registration"
-    click $menu_x 356 && record "skin$skin-03-settings"
-    click $menu_x 92 && type_code 41 && record "skin$skin-04-test-window" && key alt+F4
-    click $menu_x 198 && record "skin$skin-05-lookup" && key alt+F4
-    click $menu_x 251 && record "skin$skin-06-answer-sheet" && key alt+F4
-    click $menu_x 303 && record "skin$skin-07-file-window" && key alt+F4
-    click $menu_x 409 && record "skin$skin-08-about" && key alt+F4
-    click $menu_x 462 && step && record "skin$skin-09-update" && key alt+F4
+    menu 0 && record "skin$skin-02-registration"
+    menu 7 && record "skin$skin-03-settings"
+    menu 1 && type_code 41 && record "skin$skin-04-test-window" && key alt+F4
+    menu 3 && record "skin$skin-05-lookup" && key alt+F4
+    menu 4 && record "skin$skin-06-group-reports" && key alt+F4
+    menu 5 && record "skin$skin-07-answer-sheet" && key alt+F4
+    menu 6 && record "skin$skin-08-file-window" && key alt+F4
+    menu 8 && record "skin$skin-09-about" && key alt+F4
+    menu 9 && step && record "skin$skin-10-update" && key alt+F4
     # Keying: the scoring window, its examinee, quick scoring, which opens the profile; the
     # profile's print command opens the report preview.
-    click $menu_x 145 && record "skin$skin-10-scoring"
+    menu 2 && record "skin$skin-11-scoring"
     scoring=$(xdotool getactivewindow)
-    click 1187 75 && type_code 41 && record "skin$skin-11-scoring-examinee"
-    click 1187 34 && step && record "skin$skin-12-profile"
-    key Escape && record "skin$skin-13-scoring-again"
+    click 1187 75 && record "skin$skin-12-code-question" && type_code 41 && record "skin$skin-12-scoring-examinee"
+    click 1187 34 && type_code 41 && record "skin$skin-13-validity-note"
+    key Return && step && record "skin$skin-14-profile"
+    click 146 684 && step && record "skin$skin-15-report-preview" && key alt+F4
+    key Escape && record "skin$skin-16-scoring-again"
     xdotool windowactivate --sync "$scoring" key --clearmodifiers alt+F4 || true
     step
-    record "skin$skin-14-main-again"
-    click $menu_x 515 && record "skin$skin-15-exit"
-    key Escape && record "skin$skin-16-exit-cancelled"
+    record "skin$skin-17-main-again"
+    menu 10 && record "skin$skin-18-exit"
+    key Escape && record "skin$skin-19-exit-cancelled"
 
     kill "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true

@@ -103,8 +103,12 @@ commands:
                                    Passphrases come from the first line of PFILE or are typed at the
                                    terminal without echo, never from the command line.
                                    Exit status: 0 done, 1 refused or failed (nothing changed), 2 usage
-  report CODE [--pdf FILE] [--docx FILE]
-                                   the profile report of a scored examinee as PDF and/or Word document
+  report CODE [--pdf FILE] [--docx FILE] [--compare EARLIER]
+                                   the profile report of a scored examinee as PDF and/or Word document,
+                                   with the comparison with an earlier testing as a second page
+  report --since DATE --until DATE --out DIR [--pdf] [--docx]
+                                   the reports of every examinee tested in those days (Jalali dates),
+                                   one file per examinee, named by code and name
   check-file FILE [--kind K] [--json]
                                    read a file from outside (workbook, answer file or backup; K is
                                    workbook, answer-file or backup, told from the file otherwise) in
@@ -404,6 +408,28 @@ int showData(const QString& folder)
     return 0;
 }
 
+// The registration panel offers these as lists; given on the command line, a text outside its list
+// would be stored and then score as no category at all. Usage status 2 with the list, or 0.
+int unknownChoice(const QStringList& args)
+{
+    const struct {
+        const char* option;
+        QStringList choices;
+    } lists[] = {{"--gender", vocab::genders()},
+                 {"--marital", vocab::maritalStatuses()},
+                 {"--education", vocab::educations()},
+                 {"--inpatient", vocab::inpatientStatuses()}};
+    for (const auto& list : lists) {
+        const QString value = option(args, QString::fromLatin1(list.option));
+        if (!value.isEmpty() && !list.choices.contains(value)) {
+            err(QStringLiteral("velor-cli: %1 «%2» در فهرست نيست؛ يکي از اينها: %3")
+                    .arg(QString::fromLatin1(list.option), value, list.choices.join(QStringLiteral("، "))));
+            return 2;
+        }
+    }
+    return 0;
+}
+
 int scoreAnswers(const QStringList& args, const QString& folder)
 {
     const QString answers = option(args, "--answers");
@@ -438,6 +464,8 @@ int scoreAnswers(const QStringList& args, const QString& folder)
 // same rows, today's Persian date and the time now. A scheduled import or a set-up script uses it.
 int registerExaminee(const QStringList& args, const QString& folder)
 {
+    if (const int status = unknownChoice(args))
+        return status;
     RegistrationForm form;
     form.code = option(args, "--code");
     form.firstName = option(args, "--first-name");

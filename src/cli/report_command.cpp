@@ -1,21 +1,9 @@
 #include "cli/report_command.h"
 
-#include "content/inventory_content.h"
-#include "profile/profile_sources.h"
-#include "report/profile_page.h"
-#include "report/profile_painter.h"
-#include "report/profile_report.h"
-#include "report/report_page.h"
-#include "report/word_document.h"
-#include "scoring/scoring_data.h"
-#include "scoring/scoring_session.h"
-#include "shell/shell_rules.h"
-#include "storage/database.h"
-#include "storage/examinee_store.h"
-#include "storage/program_folder.h"
-#include "storage/schema.h"
+#include "report/examinee_reports.h"
+#include "storage/examinee_listing.h"
 
-#include <QImage>
+#include <QDir>
 
 namespace velor::cli {
 
@@ -23,8 +11,9 @@ namespace {
 
 QString optionAfter(const QStringList& args, const QString& name)
 {
+    // An option followed by another option has no value.
     const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : QString();
+    return i >= 0 && i + 1 < args.size() && !args[i + 1].startsWith(QStringLiteral("--")) ? args[i + 1] : QString();
 }
 
 // Paths read left to right inside a Persian line.
@@ -33,65 +22,94 @@ QString isolated(const QString& path)
     return QChar(0x2066) + path + QChar(0x2069);
 }
 
+const QString kUsage = QStringLiteral("usage: velor-cli report CODE [--pdf FILE] [--docx FILE] [--compare EARLIER]\n"
+                                      "       velor-cli report --since DATE --until DATE --out DIR [--pdf] [--docx]");
+
+// `report --since DATE --until DATE --out DIR [--pdf] [--docx]`: every report of the days in one run.
+int dayReports(const QStringList& args, report::ReportMaker& maker, const std::function<void(const QString&)>& out,
+               const std::function<void(const QString&)>& err)
+{
+    const QString outFolder = optionAfter(args, QStringLiteral("--out"));
+    ReportChoice choice;
+    for (const auto& [option, stored] : {std::pair{QStringLiteral("--since"), &choice.fromDate},
+                                         std::pair{QStringLiteral("--until"), &choice.untilDate}}) {
+        if (!args.contains(option))
+            continue;
+        const std::optional<QString> date = report::storedTestDate(optionAfter(args, option));
+        if (!date) {
+            err(QStringLiteral("تاريخ %1 پذيرفته نيست؛ تاريخ را به صورت سال/ماه/روز شمسي بنويسيد، مانند 1403/05/20.")
+                    .arg(isolated(optionAfter(args, option))));
+            return 2;
+        }
+        *stored = *date;
+    }
+    report::ReportRun run;
+    run.outFolder = outFolder;
+    run.pdf = args.contains(QStringLiteral("--pdf"));
+    run.docx = args.contains(QStringLiteral("--docx"));
+    if (!run.pdf && !run.docx)
+        run.pdf = true;
+    if (!QDir().mkpath(outFolder)) {
+        err(QStringLiteral("پوشه %1 ساخته نشد.").arg(isolated(outFolder)));
+        return 1;
+    }
+    ExamineeListing listing(maker.examinees());
+    const std::optional<QList<ListedExaminee>> chosen = listing.chosenExaminees(choice);
+    if (!chosen) {
+        err(listing.lastError());
+        return 1;
+    }
+    const report::ReportRunOutcome outcome = report::writeReports(maker, *chosen, run);
+    for (const QString& file : outcome.written)
+        out(QStringLiteral("written ") + file);
+    for (const report::SkippedExaminee& s : outcome.skipped)
+        out(QStringLiteral("skipped %1 %2: %3").arg(s.code, s.name, s.reason));
+    if (!outcome.failure.isEmpty()) {
+        err(outcome.failure);
+        return 1;
+    }
+    out(QStringLiteral("%1 file(s) written, %2 examinee(s) skipped")
+            .arg(outcome.written.size())
+            .arg(outcome.skipped.size()));
+    return 0;
+}
+
 } // namespace
 
 int reportCommand(const QStringList& args, const QString& folder, const std::function<void(const QString&)>& out,
                   const std::function<void(const QString&)>& err)
 {
-    const QString pdfPath = optionAfter(args, QStringLiteral("--pdf"));
-    const QString docxPath = optionAfter(args, QStringLiteral("--docx"));
-    if (args.size() < 3 || args[2].startsWith(QStringLiteral("--")) || (pdfPath.isEmpty() && docxPath.isEmpty())) {
-        err(QStringLiteral("usage: velor-cli report CODE [--pdf FILE] [--docx FILE]"));
+    const bool manyReports = args.contains(QStringLiteral("--out"));
+    const QString pdfPath = manyReports ? QString() : optionAfter(args, QStringLiteral("--pdf"));
+    const QString docxPath = manyReports ? QString() : optionAfter(args, QStringLiteral("--docx"));
+    const QString earlierCode = optionAfter(args, QStringLiteral("--compare"));
+    const bool oneReport = args.size() >= 3 && !args[2].startsWith(QStringLiteral("--")) &&
+                           (!pdfPath.isEmpty() || !docxPath.isEmpty()) &&
+                           (!args.contains(QStringLiteral("--compare")) || !earlierCode.isEmpty());
+    if (manyReports ? optionAfter(args, QStringLiteral("--out")).isEmpty() || args.contains(QStringLiteral("--compare"))
+                    : !oneReport) {
+        err(kUsage);
         return 2;
     }
-    const QString code = args[2];
 
     QString error;
-    auto norms = Database::open(programPath(folder, schema::fileName(DbFile::Norms)), &error);
-    profile::ProfileSources sources(folder);
-    const std::optional<profile::ProfileSources::StoredClinic> clinic =
-        norms && sources.connect(&error) ? sources.storedClinic(&error) : std::nullopt;
-    if (!clinic) {
+    report::ReportMaker maker(folder);
+    if (!maker.open(&error)) {
         err(error);
         return 1;
     }
-    Database& main = *sources.examinees();
-    if (!sources.hasFinalScores(code)) {
-        err(QStringLiteral("آزمودني با كد %1 نمره نهايي ندارد؛ گزارش او ساخته نمي شود. ابتدا آزمون او را نمره "
-                           "گذاري كنيد.")
-                .arg(code));
+    if (manyReports)
+        return dayReports(args, maker, out, err);
+
+    const QString code = args[2];
+    std::optional<report::ReportMaker::Profile> profile = maker.profile(code, &error);
+    if (!profile || (!earlierCode.isEmpty() && !maker.compareWith(*profile, earlierCode, &error))) {
+        err(error);
         return 1;
     }
-    const std::optional<ExamineeRecord> examinee = loadExaminee(main, code);
-    const std::optional<ScoringData> data = ScoringData::fromNormsDatabase(InventoryContent::builtIn(), *norms, &error);
-    if (!examinee || !data) {
-        err(examinee ? error : QStringLiteral("آزمودني با كد %1 در پرونده آزمودني ها نيست.").arg(code));
-        return 1;
-    }
-
-    // The profile exactly as quick scoring hands it to the profile window.
-    ScoreSheet sheet;
-    RecordingSink sink;
-    loadIntoSheet(sheet, *examinee);
-    showUnanswered(sheet, sink);
-    runAllCommands(sheet, *data, sink);
-    report::ProfilePage page;
-    page.setRecord(scoring::profileRecord(sheet));
-
-    profile::ProfileSources::ClinicHeader header = sources.clinicHeader();
-    page.setClinic(header.name.isEmpty() ? clinic->name : header.name,
-                   header.address.isEmpty() ? clinic->address : header.address);
-    const QImage logo = clinic->showLogo ? QImage(programPath(folder, schema::kLogoPicture)) : QImage();
-    page.setLogo(logo, clinic->showLogo);
-    page.drawBars();
-    page.computeCodes();
-    const QString saved = sources.savedInterpretation(code).value_or(QString());
-
     int status = 0;
     if (!pdfPath.isEmpty()) {
-        const report::ClinicDetails reportClinic{clinic->name, clinic->address, shell::contactBlock(clinic->contacts),
-                                                 logo, clinic->showLogo};
-        if (report::writeReportPdf(pdfPath, report::fillProfileReport(page, reportClinic, saved), &error)) {
+        if (maker.writePdf(*profile, pdfPath, &error)) {
             out(QStringLiteral("written ") + pdfPath);
         } else {
             err(QStringLiteral("گزارش PDF نوشته نشد: ") + isolated(pdfPath) + u' ' + error);
@@ -99,13 +117,7 @@ int reportCommand(const QStringList& args, const QString& folder, const std::fun
         }
     }
     if (!docxPath.isEmpty()) {
-        page.setLook(report::Look::Print);
-        report::WordDocumentContent content;
-        content.pictureDpi = report::wordPictureDpi(report::kPageWidth);
-        content.picture = report::renderProfilePage(page, content.pictureDpi);
-        content.headerLine = report::wordHeaderLine(page.record());
-        content.interpretation = saved;
-        if (report::saveWordDocument(docxPath, content, &error)) {
+        if (maker.writeWordDocument(*profile, docxPath, &error)) {
             out(QStringLiteral("written ") + docxPath);
         } else {
             err(QStringLiteral("فايل Word نوشته نشد: ") + isolated(docxPath) + u' ' + error);

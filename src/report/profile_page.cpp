@@ -160,6 +160,11 @@ void ProfilePage::drawBars()
     }
 }
 
+double ProfilePage::earlierBarWidth(int position) const
+{
+    return m_earlier ? barWidthFor(m_earlier->finalRates[size_t(position)]).value_or(0) : 0;
+}
+
 void ProfilePage::computeCodes()
 {
     m_codes = computeCodeTypes(codeTypeInputFor(m_record));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "profile/retest_comparison.h"
 #include "scoring/code_types.h"
 #include "scoring/profile_step.h"
 
@@ -58,6 +59,13 @@ public:
     void computeCodes();
     const CodeTypes& codes() const { return m_codes; }
 
+    // An earlier testing of the same person, compared with this one: its bars are drawn as outlines
+    // over this profile's bars. Nullopt: the single profile.
+    void setEarlier(std::optional<profile::EarlierTesting> earlier) { m_earlier = std::move(earlier); }
+    const std::optional<profile::EarlierTesting>& earlier() const { return m_earlier; }
+    // The earlier testing's bar at scale position k (0 without one, or outside every band).
+    double earlierBarWidth(int position) const;
+
     // The Persian and English buttons.
     void setLanguage(Language language);
     Language language() const { return m_language; }
@@ -85,6 +93,7 @@ private:
     bool m_logoVisible = false;
     std::array<double, 27> m_bars{};
     CodeTypes m_codes;
+    std::optional<profile::EarlierTesting> m_earlier;
     Language m_language = Language::Persian;
     Look m_look = Look::Screen;
 

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
+#include <algorithm>
 #include <cstdlib>
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
@@ -30,6 +31,7 @@ const QColor kLightGreen(0xC0, 0xFF, 0xC0);
 const QColor kPrintBar(0x40, 0x40, 0x40);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kInk(0x00, 0x00, 0x00);
+const QColor kEarlierOutline(0xB0, 0x40, 0x00); // an earlier testing's bars
 
 // Chart columns and frame, in twips.
 constexpr double kFrameLeft = 495, kFrameTop = 2355, kFrameWidth = 10905, kFrameHeight = 7695;
@@ -134,6 +136,28 @@ void drawWrapped(QPainter& p, const QRectF& box, const QString& text, QFont font
     p.setFont(font);
     p.setPen(colour);
     p.drawText(box, text.trimmed(), option);
+}
+
+// A scale name in its box: set smaller until it fits the box's height as well as its width, with the
+// middle of its letters, not of the font's line, on the box's centre line. A Persian face's line is
+// tall with room for marks above and below, so centring the line left names above their bars.
+void drawName(QPainter& p, QRectF box, const QString& text, QFont font, int align, Qt::LayoutDirection direction)
+{
+    if (text.isEmpty())
+        return;
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text);
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    const double shrink =
+        std::min({1.0, width > 0 ? box.width() / width : 1.0, ink.height() > 0 ? box.height() / ink.height() : 1.0});
+    if (shrink < 1)
+        font.setPixelSize(qMax(1, int(font.pixelSize() * shrink)));
+    const QFontMetricsF metrics(font);
+    // Centred as a line, the baseline stands (ascent - descent) / 2 below the centre line. The line is
+    // drawn in a box of its own height, as a shorter box would clip the marks above and below.
+    const double inkMiddle = (metrics.ascent() - metrics.descent()) / 2 + metrics.tightBoundingRect(text).center().y();
+    const double line = std::max(metrics.height(), box.height()) + 2;
+    drawLine(p, QRectF(box.left(), box.center().y() - inkMiddle - line / 2, box.width(), line), text, font, kInk, align,
+             direction);
 }
 
 void hline(QPainter& p, double x1, double x2, double y, const QPen& pen)
@@ -288,14 +312,21 @@ void paintChart(QPainter& p, const ProfilePage& page)
         drawLatin(p, textRow.adjusted(kRightCodeLeft, 0, kRightPanelRight, 0), code, 8, true, kInk, Centre);
         if (page.barWidth(k) > 0)
             p.fillRect(QRectF(kBarLeft, top, page.barWidth(k), kBarHeight), bar);
+        // An earlier testing compared with this one: its bar as an outline over this one's.
+        if (page.earlierBarWidth(k) > 0) {
+            p.setPen(QPen(kEarlierOutline, 20, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(kBarLeft, top - 20, page.earlierBarWidth(k), kBarHeight + 40));
+        }
 
         const int j = cat::profileNameIndex(k);
-        const QRectF name(page.scaleNameLeft(j), page.scaleNameTop(j), kRightCodeLeft - page.scaleNameLeft(j) - 40,
-                          240);
+        const QRectF name = scaleNameBox(page, k);
         if (persian)
-            drawPersian(p, page, name, page.scaleName(j), page.scaleNameSize(j), true, kInk, Right);
+            drawName(p, name, page.scaleName(j), pageFont(persianScript(page), page.scaleNameSize(j), true), Right,
+                     Qt::RightToLeft);
         else
-            drawLatin(p, name.adjusted(40, 0, 0, 0), page.scaleName(j), page.scaleNameSize(j), true, kInk, Left);
+            drawName(p, name.adjusted(40, 0, 0, 0), page.scaleName(j),
+                     pageFont(Script::Latin, page.scaleNameSize(j), true), Left, Qt::LeftToRight);
     }
 
     // The group names beside their rows.
@@ -332,6 +363,19 @@ QTransform pageTransform(const QRectF& target)
     const double dx = target.left() + (target.width() - kPageWidth * scale) / 2;
     const double dy = target.top() + (target.height() - kPageHeight * scale) / 2;
     return QTransform(scale, 0, 0, scale, dx, dy);
+}
+
+QRectF scaleNameBox(const ProfilePage& page, int position)
+{
+    const auto middle = [](int k) { return layout::barTop(k) + kBarHeight / 2; };
+    // As high as the nearest neighbouring bar leaves room for, with a gap between neighbours.
+    double room = 240;
+    if (position > 0)
+        room = std::min(room, middle(position) - middle(position - 1) - 30);
+    if (position + 1 < 27)
+        room = std::min(room, middle(position + 1) - middle(position) - 30);
+    const double left = page.scaleNameLeft(cat::profileNameIndex(position));
+    return QRectF(left, middle(position) - room / 2, kRightCodeLeft - left - 40, room);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "report/profile_report.h"
 
+#include "report/comparison_page.h"
 #include "report/profile_painter.h"
 
 namespace velor::report {
@@ -28,7 +29,22 @@ report::ReportRecord fillProfileReport(const ProfilePage& page, const report::Cl
     record.inpatient = r.details[7];
     record.unanswered = QString::number(r.unanswered);
     record.interpretation = savedInterpretation;
+    if (page.earlier()) {
+        record.secondPage = [comparison = comparisonPage(r, *page.earlier())](QPainter& painter, const QRectF& sheet) {
+            paintComparisonPage(painter, sheet, comparison);
+        };
+    }
     return record;
+}
+
+void addComparisonPage(WordDocumentContent& content, const ProfilePage& page)
+{
+    if (!page.earlier())
+        return;
+    const ComparisonPage comparison = comparisonPage(page.record(), *page.earlier());
+    content.secondPageTitle = comparisonTitle(comparison);
+    content.secondPageLines = comparisonParticulars(comparison);
+    content.secondPageTable = comparisonTable(comparison);
 }
 
 } // namespace velor::report

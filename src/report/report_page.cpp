@@ -1,6 +1,7 @@
 #include "report/report_page.h"
 
 #include "common/bidi.h"
+#include "report/pdf_text_layer.h"
 #include "storage/durable_file.h"
 
 #include <QBuffer>
@@ -306,6 +307,14 @@ bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QStr
     const QRectF paint = layout.paintRectPixels(dpi);
     const QRectF page(full.topLeft() - paint.topLeft(), full.size());
     paintReportPage(painter, page, record);
+    if (record.secondPage) {
+        if (!device.newPage()) {
+            if (error)
+                *error = QStringLiteral("صفحه دوم گزارش آماده نشد.");
+            return false;
+        }
+        record.secondPage(painter, page);
+    }
     if (!painter.end()) {
         if (error)
             *error = QStringLiteral("نوشتن گزارش به پايان نرسيد.");
@@ -316,11 +325,24 @@ bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QStr
 
 bool writeReportPdf(QIODevice& out, const ReportRecord& record, QString* error)
 {
-    QPdfWriter writer(&out);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("VELOR"));
-    writer.setTitle(record.code.isEmpty() ? QStringLiteral("VELOR") : QStringLiteral("VELOR ") + record.code);
-    return printReportPage(writer, record, error);
+    // Written to memory first: the text layer is rewritten to carry letters before the file gets it.
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&written);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("VELOR"));
+        writer.setTitle(record.code.isEmpty() ? QStringLiteral("VELOR") : QStringLiteral("VELOR ") + record.code);
+        if (!printReportPage(writer, record, error))
+            return false;
+    }
+    const QByteArray pdf = withLettersInTextLayer(written.data());
+    if (out.write(pdf) != pdf.size()) {
+        if (error)
+            *error = QStringLiteral("نوشتن گزارش به پايان نرسيد.");
+        return false;
+    }
+    return true;
 }
 
 bool writeReportPdf(const QString& path, const ReportRecord& record, QString* error)
@@ -330,7 +352,7 @@ bool writeReportPdf(const QString& path, const ReportRecord& record, QString* er
         path, [&record](QIODevice& out, QString* why) { return writeReportPdf(out, record, why); }, error);
 }
 
-QImage renderReportPage(const ReportRecord& record, double dpi)
+QImage renderReportPage(const ReportRecord& record, double dpi, int sheet)
 {
     const QSize size(qRound(kPageWidthTwips / 1440.0 * dpi), qRound(kPageHeightTwips / 1440.0 * dpi));
     QImage image(size, QImage::Format_RGB32);
@@ -338,7 +360,10 @@ QImage renderReportPage(const ReportRecord& record, double dpi)
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintReportPage(painter, QRectF(QPointF(0, 0), QSizeF(size)), record);
+    if (sheet == 1 && record.secondPage)
+        record.secondPage(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    else
+        paintReportPage(painter, QRectF(QPointF(0, 0), QSizeF(size)), record);
     return image;
 }
 

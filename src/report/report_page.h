@@ -37,6 +37,9 @@ struct ReportRecord {
     QString interpretation;
     QString address; // page footer
     QString contact; // page footer: lines ending in CR LF
+    // A second sheet after the page (the retest comparison), drawn onto the rectangle that stands for
+    // the A4 sheet; none when empty.
+    std::function<void(QPainter&, const QRectF&)> secondPage;
 };
 
 // The clinic's part of the page, as the main window holds it.
@@ -68,8 +71,13 @@ bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QStr
 bool writeReportPdf(QIODevice& out, const ReportRecord& record, QString* error = nullptr);
 bool writeReportPdf(const QString& path, const ReportRecord& record, QString* error = nullptr);
 
-// The page as a picture at `dpi` (preview, tests).
-QImage renderReportPage(const ReportRecord& record, double dpi);
+// The page as a picture at `dpi` (preview, tests); sheet 1 is the second page, when there is one.
+QImage renderReportPage(const ReportRecord& record, double dpi, int sheet = 0);
+// 1, or 2 with a second page.
+inline int reportSheetCount(const ReportRecord& record)
+{
+    return record.secondPage ? 2 : 1;
+}
 
 // Where a control of the report page stands on the page, in twips; an empty rectangle for an unknown name.
 // The footer's controls are given on the page, under the detail section.

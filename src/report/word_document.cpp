@@ -202,6 +202,53 @@ void textParagraph(QXmlStreamWriter& w, const QString& text)
     w.writeEndElement(); // p
 }
 
+void pageBreak(QXmlStreamWriter& w)
+{
+    w.writeStartElement(kW, QStringLiteral("p"));
+    w.writeStartElement(kW, QStringLiteral("r"));
+    w.writeEmptyElement(kW, QStringLiteral("br"));
+    attribute(w, QStringLiteral("type"), QStringLiteral("page"));
+    w.writeEndElement(); // r
+    w.writeEndElement(); // p
+}
+
+// A table laid right to left with single borders; the first row holds the heads and repeats on
+// every page.
+void table(QXmlStreamWriter& w, const QList<QStringList>& rows)
+{
+    w.writeStartElement(kW, QStringLiteral("tbl"));
+    w.writeStartElement(kW, QStringLiteral("tblPr"));
+    element(w, QStringLiteral("bidiVisual"));
+    w.writeEmptyElement(kW, QStringLiteral("tblW"));
+    attribute(w, QStringLiteral("w"), QStringLiteral("5000"));
+    attribute(w, QStringLiteral("type"), QStringLiteral("pct"));
+    w.writeStartElement(kW, QStringLiteral("tblBorders"));
+    for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
+        w.writeEmptyElement(kW, QString::fromLatin1(side));
+        attribute(w, QStringLiteral("val"), QStringLiteral("single"));
+        attribute(w, QStringLiteral("sz"), QStringLiteral("4"));
+        attribute(w, QStringLiteral("space"), QStringLiteral("0"));
+        attribute(w, QStringLiteral("color"), QStringLiteral("000000"));
+    }
+    w.writeEndElement(); // tblBorders
+    w.writeEndElement(); // tblPr
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        w.writeStartElement(kW, QStringLiteral("tr"));
+        if (r == 0) {
+            w.writeStartElement(kW, QStringLiteral("trPr"));
+            element(w, QStringLiteral("tblHeader"));
+            w.writeEndElement();
+        }
+        for (const QString& cell : rows[r]) {
+            w.writeStartElement(kW, QStringLiteral("tc"));
+            textParagraph(w, cell);
+            w.writeEndElement(); // tc
+        }
+        w.writeEndElement(); // tr
+    }
+    w.writeEndElement(); // tbl
+}
+
 void pictureParagraph(QXmlStreamWriter& w, const QString& relationId, qint64 cx, qint64 cy)
 {
     w.writeStartElement(kW, QStringLiteral("p"));
@@ -288,6 +335,15 @@ QByteArray document(const WordDocumentContent& content, bool hasPicture, const Q
     const QString text = content.headerLine + QStringLiteral("\r\n\r\n") + content.interpretation;
     for (const QString& line : text.split(lineEnd))
         textParagraph(w, line);
+    if (!content.secondPageTable.isEmpty()) {
+        pageBreak(w);
+        textParagraph(w, content.secondPageTitle);
+        for (const QString& line : content.secondPageLines)
+            textParagraph(w, line);
+        table(w, content.secondPageTable);
+        // A document may not end in a table.
+        textParagraph(w, QString());
+    }
 
     w.writeStartElement(kW, QStringLiteral("sectPr"));
     w.writeEmptyElement(kW, QStringLiteral("pgSz"));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 
@@ -14,6 +16,11 @@ struct WordDocumentContent {
     double pictureDpi = 0;  // its resolution, so the document shows it at its printed size
     QString headerLine;     // the examinee strip without group and date
     QString interpretation; // the saved text; lines end in CR LF
+    // A second page after a page break (the retest comparison): its title, lines of text, and a table
+    // whose first row holds the heads. No second page when the table is empty.
+    QString secondPageTitle;
+    QStringList secondPageLines;
+    QList<QStringList> secondPageTable;
 };
 
 // The resolution, in dots per inch of the picture's own size, at which a picture `pictureWidthTwips`

@@ -230,7 +230,7 @@ QList<ListedExaminee> ExamineeListing::rows(qint64 offset, int limit, qint64 tot
     if (!select(sql, {limit, skip}, read))
         return result;
     for (const QStringList& row : std::as_const(read))
-        result.append({row.value(0), row.value(1), row.value(2), row.value(3)});
+        result.append({row.value(0), row.value(1), row.value(2), row.value(3), QString()});
     if (backwards)
         std::reverse(result.begin(), result.end());
     return result;
@@ -281,6 +281,42 @@ QStringList ExamineeListing::distinctValues(Column column, const QString& prefix
 qint64 examineeCount(Database& main)
 {
     return std::max<qint64>(ExamineeListing(main).count(), 0);
+}
+
+std::optional<QList<ListedExaminee>> ExamineeListing::chosenExaminees(const ReportChoice& choice)
+{
+    QStringList conditions;
+    QVariantList bound;
+    const auto add = [&](const QString& condition, const QVariant& value) {
+        bound << value;
+        conditions << condition.arg(mark(int(bound.size())));
+    };
+    if (!choice.fromDate.isEmpty())
+        add(QStringLiteral("\"Date\" >= %1"), choice.fromDate);
+    if (!choice.untilDate.isEmpty())
+        add(QStringLiteral("\"Date\" <= %1"), choice.untilDate);
+    if (!choice.group.isEmpty())
+        add(QStringLiteral("\"Group\" = %1"), choice.group);
+    if (!choice.codes.isEmpty()) {
+        QStringList marks;
+        for (const QString& code : choice.codes) {
+            bound << code;
+            marks << mark(int(bound.size()));
+        }
+        conditions << QStringLiteral("\"Code\" IN (%1)").arg(marks.join(u','));
+    }
+    QString sql = QStringLiteral("SELECT \"Code\", \"FName\", \"LName\", \"Group\", \"Date\" FROM \"IDE\"");
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + m_db.rowKey();
+    QList<QStringList> read;
+    if (!run(sql, bound, read))
+        return std::nullopt;
+    m_lastError.clear();
+    QList<ListedExaminee> chosen;
+    for (const QStringList& row : std::as_const(read))
+        chosen.append({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4)});
+    return chosen;
 }
 
 } // namespace velor

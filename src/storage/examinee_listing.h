@@ -16,6 +16,15 @@ struct ListedExaminee {
     QString firstName;
     QString lastName;
     QString group;
+    QString date; // the test date, filled by chosenExaminees() only
+};
+
+// Which examinees a run of reports is for; a condition left empty admits every examinee.
+struct ReportChoice {
+    QString fromDate;  // test dates as stored (yyyy/mm/dd, zero-padded), so they compare as texts
+    QString untilDate; // inclusive
+    QString group;
+    QStringList codes; // exactly these codes ("007" is not "7")
 };
 
 // The examinee list of the lookup window, read a page at a time so that a folder with a hundred
@@ -49,6 +58,10 @@ public:
     // them, and only those after `after` when it is given: the lists of the name boxes, read a page
     // at a time instead of every name at once.
     QStringList distinctValues(Column column, const QString& prefix, int limit, const QString& after = QString());
+
+    // The examinees the choice admits, in table order, with their test dates; nullopt when they cannot
+    // be read (see lastError()). The listing's own filter and sort play no part.
+    std::optional<QList<ListedExaminee>> chosenExaminees(const ReportChoice& choice);
 
     QString lastError() const { return m_lastError; }
 

@@ -457,6 +457,29 @@ bool hasFinalScores(Database& main, const QString& code)
     return findFirstRow(main, QStringLiteral("nahaee"), code, &rowid, nullptr) && rowid != 0;
 }
 
+std::optional<QStringList> loadFinalScores(Database& main, const QString& code, const QStringList& columns,
+                                           QString* error)
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << quoteIdentifier(column);
+    QSqlQuery q(main.handle());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM \"nahaee\" WHERE \"Code\" = ? ORDER BY %2 LIMIT 1")
+                  .arg(quoted.join(u','), main.rowKey()));
+    q.addBindValue(code);
+    if (!q.exec()) {
+        failWith(main, q.lastError().text(), error);
+        return std::nullopt;
+    }
+    QStringList values;
+    if (q.next()) {
+        for (int i = 0; i < columns.size(); ++i)
+            values << textAt(q, i);
+    }
+    return values;
+}
+
 bool saveInterpretation(Database& main, const QString& code, const QString& text, QString* error)
 {
     if (tooLong(main, QStringLiteral("Taf"), text, error))

@@ -78,6 +78,11 @@ bool deleteExaminee(Database& main, const QString& code, QString* error = nullpt
 // True when nahaee holds a final-score row for the code.
 bool hasFinalScores(Database& main, const QString& code);
 
+// The given columns of the code's final-score row in nahaee, as texts in that order: empty when the
+// code has no row, nullopt (with the reason in *error) when the row cannot be read.
+std::optional<QStringList> loadFinalScores(Database& main, const QString& code, const QStringList& columns,
+                                           QString* error = nullptr);
+
 // The final-score row of a code in nahaee: added when the code has none, otherwise updated.
 using FinalScoreRow = QList<QPair<QString, QString>>; // column -> text
 bool saveFinalScores(Database& main, const QString& code, const FinalScoreRow& row, QString* error = nullptr);

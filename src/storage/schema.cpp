@@ -52,7 +52,8 @@ QList<TableSchema> build(DbFile file)
              {"Code"}},
         };
     case DbFile::Settings:
-        return {{"Theme", id, {"Name", "Adress", "T1", "T2", "T3", "T4", "T5", "T6", "T7"}, {}, {}}};
+        return {
+            {"Theme", id, {"Name", "Adress", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "PinHash", "LockTest"}, {}, {}}};
     case DbFile::Norms: {
         QList<TableSchema> tables = {
             {"Test", id, {"Ch2"}, {}, {}},

@@ -19,6 +19,8 @@ const ThemeField kThemeFields[] = {
 };
 
 const QString kShowLogo = QStringLiteral("Ch2");
+const QString kPinHash = QStringLiteral("PinHash");
+const QString kLockTest = QStringLiteral("LockTest");
 
 // Sets fields of a table's one row, adding the row when the table has none.
 bool writeOneRow(Database& db, const QString& table, const QList<QPair<QString, QString>>& fields, QString* error)
@@ -62,6 +64,29 @@ bool readShowLogo(Database& norms)
 bool saveShowLogo(Database& norms, bool show, QString* error)
 {
     return writeOneRow(norms, QStringLiteral("Test"), {{kShowLogo, flagText(show)}}, error);
+}
+
+TestLockSettings readTestLock(Database& settings)
+{
+    const TableView theme(settings, QStringLiteral("Theme"));
+    return {theme.text(kPinHash), flagIsSet(theme.text(kLockTest))};
+}
+
+bool saveTestLock(Database& settings, const TestLockSettings& lock, QString* error)
+{
+    // The settings file of an installation older than the lock gains the two fields.
+    for (const QString& column : {kPinHash, kLockTest}) {
+        if (settings.column(QStringLiteral("Theme"), column).isEmpty()) {
+            if (!settings.exec(QStringLiteral("ALTER TABLE Theme ADD COLUMN %1 TEXT").arg(column))) {
+                if (error)
+                    *error = settings.lastError();
+                return false;
+            }
+            settings.forgetSchema();
+        }
+    }
+    return writeOneRow(settings, QStringLiteral("Theme"),
+                       {{kPinHash, lock.pinHash}, {kLockTest, flagText(lock.lockTest)}}, error);
 }
 
 bool flagIsSet(const QString& stored)

@@ -34,6 +34,18 @@ bool readShowLogo(Database& norms);
 // Stores the flag, adding the Test row when there is none.
 bool saveShowLogo(Database& norms, bool show, QString* error = nullptr);
 
+// The locked test screen, in the settings database's Theme row: the clinician's PIN as an Argon2id
+// string (PinHash; empty while no PIN is set, never the PIN itself) and whether the on-screen test
+// locks the screen for the examinee (LockTest).
+struct TestLockSettings {
+    QString pinHash;
+    bool lockTest = false;
+};
+// A settings file from before the lock reads as no PIN and no lock.
+TestLockSettings readTestLock(Database& settings);
+// Stores both fields, adding them to an older settings file first.
+bool saveTestLock(Database& settings, const TestLockSettings& lock, QString* error = nullptr);
+
 // The flag's stored text: a yes/no value kept as text ("1"/"0"; "true" and any non-zero number
 // read as set).
 bool flagIsSet(const QString& stored);

@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QProcess>
@@ -31,6 +32,14 @@ QString ScreenDialogs::saveFileName(QWidget* parent, const QString& caption, con
     dialog.setFileMode(QFileDialog::AnyFile);
     // The backup window asks its own replace question, so the dialog does not ask it first.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return runFileDialog(dialog);
+}
+
+QString ScreenDialogs::existingFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    QFileDialog dialog(parent, caption, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
     return runFileDialog(dialog);
 }
 
@@ -61,22 +70,38 @@ QString ScreenDialogs::runFileDialog(QFileDialog& dialog)
     return dialog.selectedFiles().value(0);
 }
 
+namespace {
+
+// A one-line question as wide as its title needs: the window manager cuts a title longer than the
+// frame («كد آزم…د كنيد»), and the title is often the whole question.
+std::optional<QString> askLine(QWidget* parent, const QString& title, const QString& prompt, QLineEdit::EchoMode echo)
+{
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(echo);
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    // The frame's icon and its three buttons take about 120 pixels beside the title. The dialog's
+    // layout sets its own size from its contents, so the width goes to the text box.
+    if (auto* box = dialog.findChild<QLineEdit*>())
+        box->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + 100);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+} // namespace
+
 std::optional<QString> ScreenDialogs::askText(QWidget* parent, const QString& title, const QString& prompt)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return text;
+    return askLine(parent, title, prompt, QLineEdit::Normal);
 }
 
 std::optional<QString> ScreenDialogs::askSecret(QWidget* parent, const QString& title, const QString& prompt)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, prompt, QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return text;
+    return askLine(parent, title, prompt, QLineEdit::Password);
 }
 
 bool startDetached(const QString& program, const QString& workingFolder)

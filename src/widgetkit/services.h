@@ -24,6 +24,8 @@ public:
                                  const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
                                  const QString& filter) = 0;
+    // A folder to write into; empty when the user cancelled (and where no one can be asked).
+    virtual QString existingFolder(QWidget*, const QString& /*caption*/, const QString& /*folder*/) { return {}; }
     // Nothing when the user cancelled.
     virtual std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
     // A text typed without showing it (a passphrase). Tests answer it from the typed-text queue.
@@ -39,6 +41,7 @@ public:
                          const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& caption, const QString& proposedPath,
                          const QString& filter) override;
+    QString existingFolder(QWidget* parent, const QString& caption, const QString& folder) override;
     std::optional<QString> askText(QWidget* parent, const QString& title, const QString& prompt) override;
     std::optional<QString> askSecret(QWidget* parent, const QString& title, const QString& prompt) override;
 

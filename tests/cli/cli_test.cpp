@@ -155,6 +155,13 @@ TEST_F(CliFolder, RegisterAndStoreAnswersAsTheWindowsDo)
     const CliRun refused = cli(QStringList{"register", "--code", "8"} + badAge);
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_FALSE(refused.err.isEmpty());
+    // The panel offers its lists only; a text outside them would score as no inpatient category.
+    QStringList outpatient = person;
+    outpatient[outpatient.indexOf("غير بستري")] = "سرپايي";
+    const CliRun unlisted = cli(QStringList{"register", "--code", "8"} + outpatient);
+    EXPECT_EQ(unlisted.exitCode, 2);
+    EXPECT_TRUE(unlisted.err.contains("غير بستري")) << unlisted.err.toStdString();
+    EXPECT_EQ(cli({"store-answers", "8", "--answers", depressedAnswers()}).exitCode, 1); // never registered
 
     const QString answers = depressedAnswers();
     const CliRun stored = cli({"store-answers", "007", "--answers", answers});

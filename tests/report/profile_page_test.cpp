@@ -182,6 +182,24 @@ bool hasColour(const QImage& image, const QRectF& twips, const QColor& colour)
     return false;
 }
 
+// Every scale name stands on its bar's centre line in both languages, and neighbouring names get
+// boxes of their own, with air between them, where bars stand closer than a line of text.
+TEST(ProfilePainter, ScaleNamesCentredOnTheirBarsWithoutTouching)
+{
+    ProfilePage page;
+    for (const Language language : {Language::Persian, Language::English}) {
+        page.setLanguage(language);
+        for (int k = 0; k < 27; ++k) {
+            const QRectF box = scaleNameBox(page, k);
+            EXPECT_DOUBLE_EQ(box.center().y(), layout::barTop(k) + kBarHeight / 2) << "position " << k;
+            EXPECT_GE(box.height(), 150) << "position " << k;
+            if (k + 1 < 27) {
+                EXPECT_GE(scaleNameBox(page, k + 1).top() - box.bottom(), 20) << "positions " << k << ", " << k + 1;
+            }
+        }
+    }
+}
+
 TEST(ProfilePainter, ScreenAndPrintLooks)
 {
     ProfilePage page;

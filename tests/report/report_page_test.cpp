@@ -1,5 +1,6 @@
 // The one report page: painted onto a PDF writer, read back as text and as a picture.
 
+#include "report/profile_report.h"
 #include "report/report_page.h"
 #include "report/ui/report_preview.h"
 #include "report/ui/window_capture.h"
@@ -17,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -109,6 +111,39 @@ TEST_F(ReportPage, PdfCarriesTheParticularsAsPersianTextInReadingOrder)
     EXPECT_NEAR(page.height(), 585, 2);
     EXPECT_GT(inkIn(page, pixelsOf(QStringLiteral("Label4"), page)), 0.02) << "clinic name";
     EXPECT_GT(inkIn(page, pixelsOf(QStringLiteral("Label172"), page)), 0.02) << "examinee name";
+}
+
+// Copied or searched, the written PDF gives the letters a user types: no joined shapes (a
+// ligature's letters in typing order), and spaces between words where TAB stood. The score sheet's
+// page and the profile report, whose chart is painted in another face, alike.
+TEST_F(ReportPage, PdfTextLayerHoldsTypedLettersAndSpaces)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    report::ProfilePage profile;
+    profile.setLook(report::Look::Print);
+    const struct {
+        const char* what;
+        ReportRecord record;
+        std::vector<const char*> words;
+    } cases[] = {
+        {"score sheet", filledRecord(), {"تعداد سوالات بدون پاسخ", "فوق ليسانس و بالاتر", "مريم احمدي", "تحصيلات"}},
+        {"profile report",
+         report::fillProfileReport(profile, report::ClinicDetails(), QString()),
+         {"اسكيزوئيد", "خود شيفته", "ضداجتماعي", "وابستگي به الکل"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = pdfTextAsCopied(writePdf(c.record, QLatin1String(c.what) + QStringLiteral(".pdf")));
+        for (const char* word : c.words)
+            EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n--- pdftotext:\n" << text.toStdString();
+        const auto joinedShape = [](QChar ch) {
+            return (ch.unicode() >= 0xFB50 && ch.unicode() <= 0xFDFF) ||
+                   (ch.unicode() >= 0xFE70 && ch.unicode() <= 0xFEFF);
+        };
+        EXPECT_EQ(std::count_if(text.begin(), text.end(), joinedShape), 0) << text.toStdString();
+        EXPECT_FALSE(text.contains(u'\t'));
+    }
 }
 
 // A line break inside one drawn text does not end an override: typed text is isolated line by

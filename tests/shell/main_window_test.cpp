@@ -11,6 +11,7 @@
 #include "shell/ui/shell.h"
 #include "storage/skin_files.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
@@ -192,9 +193,9 @@ TEST(MainWindow, MenuOpensTheCaptureAndLookupWindows)
         addExaminee(*db, "1");
     }
     auto window = loadedWindow(f);
-    for (const char* button : {"Command4", "Command11", "Command5"})
+    for (const char* button : {"Command4", "Command11", "Command5", "cmdReports"})
         click(window.get(), button);
-    EXPECT_EQ(f.modalWindows, QStringList({"FrmCode", "Frmpas2", "FrmFaile"}));
+    EXPECT_EQ(f.modalWindows, QStringList({"FrmCode", "Frmpas2", "FrmFaile", "FrmReports"}));
 }
 
 // The keying button says why instead (KeyingWithNoExamineeRegisteredSaysSo).
@@ -393,9 +394,19 @@ TEST(Links, OnlyAddressesThatCanWorkAreFollowed)
 // cancel and Esc bring back a freshly loaded main window.
 TEST(ExitWindow, ConfirmEscAndCancel)
 {
-    enum class Way { ConfirmPicture, Escape, CloseButton, ClosedBySystem, Cancel, ConfirmKey, CancelKey };
+    enum class Way {
+        ConfirmPicture,
+        Escape,
+        CloseButton,
+        ClosedBySystem,
+        Cancel,
+        ConfirmKey,
+        CancelKey,
+        ConfirmByScreenReader,
+        CancelByScreenReader
+    };
     for (Way way : {Way::ConfirmPicture, Way::Escape, Way::CloseButton, Way::ClosedBySystem, Way::Cancel,
-                    Way::ConfirmKey, Way::CancelKey}) {
+                    Way::ConfirmKey, Way::CancelKey, Way::ConfirmByScreenReader, Way::CancelByScreenReader}) {
         SCOPED_TRACE(int(way));
         ShellFixture f;
         shell::Shell run(f.services());
@@ -463,9 +474,20 @@ TEST(ExitWindow, ConfirmEscAndCancel)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             break;
         }
+        case Way::ConfirmByScreenReader:
+        case Way::CancelByScreenReader: {
+            // A screen reader sees two buttons, and its press is the picture's click.
+            QAccessibleInterface* picture =
+                QAccessible::queryAccessibleInterface(way == Way::ConfirmByScreenReader ? confirm : cancel);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->role(), QAccessible::Button);
+            ASSERT_TRUE(picture->actionInterface());
+            picture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            break;
+        }
         }
         flushDeletes();
-        if (way == Way::Cancel || way == Way::Escape || way == Way::CancelKey) {
+        if (way == Way::Cancel || way == Way::Escape || way == Way::CancelKey || way == Way::CancelByScreenReader) {
             EXPECT_EQ(ended.count(), 0);
             ASSERT_TRUE(run.mainWindow());
             EXPECT_NE(run.mainWindow(), first.data());

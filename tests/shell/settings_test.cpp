@@ -1,9 +1,12 @@
 #include "support/shell_fixture.h"
 
+#include "capture/test_lock.h"
 #include "report/word_document_setting.h"
 #include "shell/ui/main_window.h"
+#include "storage/settings_store.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
@@ -443,4 +446,93 @@ TEST(ShowLogoFlag, StoredOnEveryChange)
     EXPECT_EQ(stored(), "1");
     ASSERT_EQ(f.messages.messages.size(), 1);
     EXPECT_EQ(f.messages.messages[0].caption, QStringLiteral("خطا"));
+}
+
+// The locked test screen's settings, on a settings file from before the lock: no PIN, no lock, and
+// the fields added on the first save.
+TEST(TestLockPanel, TheLockNeedsAPinAndThePinIsKeptOnlyAsAnArgon2idString)
+{
+    ShellFixture f;
+    {
+        auto settings = f.folder.open(DbFile::Settings);
+        for (const char* column : {"PinHash", "LockTest"})
+            ASSERT_TRUE(settings->exec(QStringLiteral("ALTER TABLE Theme DROP COLUMN %1").arg(column)));
+    }
+    const QString pin = QStringLiteral("73915082"); // digits no settings file holds by chance
+    auto window = loadedWindow(f);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(window.get(), "Command9");
+    click(window.get(), "CmdTestLock");
+    EXPECT_TRUE(child<QGroupBox>(window.get(), "FrameTestLock")->isVisible());
+    auto* newPin = child(window.get(), "TxtNewPin");
+    auto* repeatPin = child(window.get(), "TxtRepeatPin");
+    auto* lockBox = child<QCheckBox>(window.get(), "ChkLockTest");
+    EXPECT_EQ(window->focusWidget(), newPin);
+    EXPECT_EQ(newPin->echoMode(), QLineEdit::Password);
+    // Without a PIN the lock cannot be chosen, and the panel says why.
+    EXPECT_FALSE(lockBox->isEnabled());
+    EXPECT_EQ(child<QLabel>(window.get(), "lblLockNote")->text(), capture::pinNeededText());
+    EXPECT_FALSE(child<QLabel>(window.get(), "lblLockNote")->text().isEmpty());
+
+    // A PIN typed differently twice, or too short, is refused and nothing is stored.
+    struct Refused {
+        const char* pin;
+        const char* repeated;
+        const char* says;
+    } const refused[] = {{"73915082", "73915083", "يكسان نيست"}, {"123", "123", "دست كم"}};
+    for (const Refused& r : refused) {
+        f.messages.messages.clear();
+        typeInto(newPin, QString::fromUtf8(r.pin));
+        typeInto(repeatPin, QString::fromUtf8(r.repeated));
+        click(window.get(), "CmdSavePin");
+        ASSERT_EQ(f.messages.messages.size(), 1) << r.pin;
+        EXPECT_TRUE(f.messages.messages[0].text.contains(QString::fromUtf8(r.says)))
+            << f.messages.messages[0].text.toStdString();
+        EXPECT_FALSE(lockBox->isEnabled());
+        newPin->clear();
+        repeatPin->clear();
+    }
+    {
+        auto settings = f.folder.open(DbFile::Settings);
+        EXPECT_FALSE(capture::hasClinicianPin(*settings));
+    }
+
+    typeInto(newPin, pin);
+    typeInto(repeatPin, QStringLiteral("۷۳۹۱۵۰۸۲")); // the same PIN from a Persian keyboard
+    QTest::keyClick(repeatPin, Qt::Key_Return);
+    EXPECT_TRUE(newPin->text().isEmpty());
+    EXPECT_TRUE(lockBox->isEnabled());
+    EXPECT_FALSE(lockBox->isChecked());
+    lockBox->click();
+    {
+        auto settings = f.folder.open(DbFile::Settings);
+        const TestLockSettings stored = readTestLock(*settings);
+        EXPECT_TRUE(stored.pinHash.startsWith(QStringLiteral("$argon2id$"))) << stored.pinHash.toStdString();
+        EXPECT_TRUE(stored.lockTest);
+        EXPECT_TRUE(capture::testLocks(*settings));
+        EXPECT_TRUE(capture::checkClinicianPin(*settings, pin));
+        EXPECT_FALSE(capture::checkClinicianPin(*settings, QStringLiteral("73915083")));
+    }
+    // Nowhere in the settings file's bytes, nor in any other file of the program folder.
+    QDirIterator files(f.folder.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains(pin.toUtf8())) << path.toStdString();
+        EXPECT_FALSE(bytes.contains(QByteArray(reinterpret_cast<const char*>(pin.utf16()), pin.size() * 2)))
+            << path.toStdString();
+    }
+
+    // Taking the PIN away takes the lock with it.
+    click(window.get(), "CmdRemovePin");
+    EXPECT_FALSE(lockBox->isEnabled());
+    EXPECT_FALSE(lockBox->isChecked());
+    auto settings = f.folder.open(DbFile::Settings);
+    EXPECT_FALSE(capture::testLocks(*settings));
+    QString error;
+    EXPECT_FALSE(capture::chooseTestLock(*settings, true, &error));
+    EXPECT_EQ(error, capture::pinNeededText());
 }

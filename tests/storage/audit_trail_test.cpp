@@ -31,7 +31,7 @@ Demographics person(const QString& code)
     p.age = QStringLiteral("34");
     p.marital = QStringLiteral("متأهل");
     p.education = QStringLiteral("ليسانس");
-    p.inpatient = QStringLiteral("سرپايي");
+    p.inpatient = QStringLiteral("غير بستري");
     p.group = QStringLiteral("A");
     p.date = QStringLiteral("1403/09/24");
     p.time = QStringLiteral("10:15:00");
@@ -238,7 +238,7 @@ TEST(AuditTrailCommands, BatchShowVerifyAndExport)
     for (const char* code : {"21", "22"}) {
         ASSERT_EQ(runCli(folder.path(),
                          {"register", "--code", code, "--first-name", "سارا", "--last-name", "احمدي", "--gender", "زن",
-                          "--age", "30", "--marital", "مجرد", "--education", "ليسانس", "--inpatient", "سرپايي",
+                          "--age", "30", "--marital", "مجرد", "--education", "ليسانس", "--inpatient", "غير بستري",
                           "--group", "B"},
                          &output),
                   0)
@@ -293,7 +293,7 @@ TEST(AuditTrailKill, AKilledStoreLeavesTheAnswersAndTheirEntryTogether)
     ASSERT_EQ(
         runCli(folder.path(),
                {"register", "--code", "31", "--first-name", "رضا", "--last-name", "نوري", "--gender", "مرد", "--age",
-                "40", "--marital", "مجرد", "--education", "ديپلم", "--inpatient", "سرپايي", "--group", "C"},
+                "40", "--marital", "مجرد", "--education", "ديپلم", "--inpatient", "غير بستري", "--group", "C"},
                &output),
         0)
         << output.toStdString();

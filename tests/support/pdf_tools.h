@@ -11,16 +11,23 @@
 
 namespace velor::testing {
 
-// The text of a PDF as a reader copies it; empty when pdftotext fails. pdftotext gives Persian
-// letters in their joined shapes (presentation forms) between direction marks: the shapes are
-// folded back to the letters and the marks dropped, so the text compares with what was drawn.
-inline QString pdfText(const QString& pdf)
+// The text of a PDF as pdftotext gives it, untouched; empty when pdftotext fails.
+inline QString pdfTextAsCopied(const QString& pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QString();
-    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF as a reader copies it; empty when pdftotext fails. A PDF printed by Qt (not
+// written by the program) gives Persian letters in their joined shapes (presentation forms) between
+// direction marks: the shapes are folded back to the letters and the marks dropped, so the text
+// compares with what was drawn.
+inline QString pdfText(const QString& pdf)
+{
+    QString text = pdfTextAsCopied(pdf).normalized(QString::NormalizationForm_KC);
     text.removeIf(
         [](QChar c) { return (c >= QChar(0x202A) && c <= QChar(0x202E)) || c == QChar(0x200E) || c == QChar(0x200F); });
     return text;

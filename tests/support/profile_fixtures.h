@@ -1,8 +1,13 @@
 #pragma once
 
+#include "content/inventory_content.h"
 #include "scoring/profile_step.h"
+#include "scoring/scoring_data.h"
+#include "scoring/scoring_session.h"
+#include "storage/examinee_store.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace velor::testing {
 
@@ -35,6 +40,27 @@ inline ProfileRecord sampleProfileRecord(const QString& code = QStringLiteral("1
     r.verdict = verdicts::kValid;
     r.rawX = QStringLiteral("96");
     return r;
+}
+
+// Gives a registered examinee a full set of answers drawn from `seed` and scores it as quick scoring
+// does, storing its final scores; the profile record the scoring hands to the profile window.
+inline std::optional<ProfileRecord> scoreWithAnswers(Database& main, const QString& code, unsigned seed)
+{
+    AnswerSet answers;
+    unsigned state = seed * 2654435761u + 1;
+    for (QString& answer : answers) {
+        state = state * 1103515245u + 12345u;
+        answer = (state >> 16) % 2 ? QStringLiteral("2") : QStringLiteral("1");
+    }
+    QString error;
+    EXPECT_TRUE(storeAnswers(main, code, answers, AnswerWay::AnswerSheet, &error)) << error.toStdString();
+    static const ScoringData data = ScoringData::fromContent(InventoryContent::builtIn());
+    RecordingSink sink;
+    ScoringSession session(main, data, sink);
+    bool stored = false;
+    std::optional<ProfileRecord> record = session.quickScore(code, &stored);
+    EXPECT_TRUE(record && stored) << code.toStdString();
+    return record;
 }
 
 } // namespace velor::testing

@@ -1,4 +1,5 @@
 // Test entry point: a real QApplication on the offscreen platform, then GoogleTest.
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/plain_text.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // As the program does: every label shows plain text.
     velor::widgetkit::PlainTextLabels::install(app);
+    // As the program does: a drop-down keeps its caption as its name for a screen reader.
+    velor::widgetkit::installAccessibleWidgets();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

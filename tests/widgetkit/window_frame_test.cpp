@@ -14,6 +14,7 @@
 #include "support/window_fixture.h"
 #include "update/ui/progress_window.h"
 #include "update/ui/update_window.h"
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/window_frame.h"
 
 #include <QAccessible>
@@ -223,7 +224,8 @@ TEST(WindowFrame, EveryFrameOpensOnTheScreenTitleBarIncluded)
     }
 }
 
-// The controls a screen reader stops at, by role, in `iface` and below, that it could not name.
+// The controls a screen reader stops at, by role, in `iface` and below, that it could not name: no
+// name, or only the value they hold (a drop-down said as its chosen value, not as what it asks).
 void collectUnnamed(QAccessibleInterface* iface, const QString& path, QStringList& unnamed)
 {
     static const QList<QAccessible::Role> controls = {
@@ -237,13 +239,16 @@ void collectUnnamed(QAccessibleInterface* iface, const QString& path, QStringLis
         if (!child || child->state().invisible)
             continue;
         const QString here = path + u'/' + (child->object() ? child->object()->objectName() : QString());
-        if (controls.contains(child->role()) && child->text(QAccessible::Name).trimmed().isEmpty())
-            unnamed << here + QStringLiteral(" (role %1)").arg(int(child->role()));
+        const QString name = child->text(QAccessible::Name).trimmed();
+        if (controls.contains(child->role()) &&
+            (name.isEmpty() || (child->role() == QAccessible::ComboBox && name == child->text(QAccessible::Value))))
+            unnamed << here + QStringLiteral(" (role %1: \"%2\")").arg(int(child->role())).arg(name);
         collectUnnamed(child, here, unnamed);
     }
 }
 
-// A screen reader names every control of every window, whatever page or panel is open.
+// A screen reader names every control of every window, whatever page or panel is open, also a
+// drop-down once a value is chosen in it.
 TEST(Accessibility, EveryControlOfEveryWindowHasAName)
 {
     WindowFixture f;
@@ -255,6 +260,17 @@ TEST(Accessibility, EveryControlOfEveryWindowHasAName)
         std::unique_ptr<QWidget> window = c.make(f.services(), &parent);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+            if (combo->count() > 0)
+                combo->setCurrentIndex(combo->count() - 1);
+            // Opened by a screen reader as by a click; a list that drops clicks is told as read-only.
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(combo);
+            const bool showOnly = combo->property(widgetkit::AccessibleComboBox::kShowOnly).toBool();
+            EXPECT_EQ(bool(list->state().readOnly), showOnly) << combo->objectName().toStdString();
+            EXPECT_EQ(list->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                      !showOnly)
+                << combo->objectName().toStdString();
+        }
         QStringList unnamed;
         collectUnnamed(QAccessible::queryAccessibleInterface(window.get()), QLatin1String(c.name), unnamed);
         EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();

@@ -17,8 +17,11 @@
 #include "widgetkit/window_frame.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velor::capture {
 
@@ -52,6 +56,14 @@ constexpr char kAnswerKeys[] = "lblKeys";
 constexpr char kHelpBox[] = "Frame12";
 constexpr char kHelpText[] = "Text6";
 constexpr char kCloseHelpButton[] = "Command5";
+constexpr char kDoubleKeyingBox[] = "ChkDoubleKey";
+constexpr char kStageLabel[] = "lblStage";
+constexpr char kSettleArea[] = "settleArea";
+constexpr char kSettlePanel[] = "FrameSettle";
+constexpr char kSettleItemLabel[] = "lblSettleItem_%1";     // %1: the item
+constexpr char kFirstKeyingLabel[] = "lblFirstKeying_%1";   // %1: the item
+constexpr char kSecondKeyingLabel[] = "lblSecondKeying_%1"; // %1: the item
+constexpr char kSettleBox[] = "TxtSettle_%1";               // %1: the item
 } // namespace names
 
 constexpr int kItems = answers::kItemCount;
@@ -59,6 +71,7 @@ constexpr int kRowsPerColumn = 20; // nine columns: 1-20, 21-40, ..., 161-175
 constexpr int kRowsPerGroup = 5;   // a little air every five rows, as on the paper sheet
 
 const char kItemProperty[] = "item";
+const char kSettleProperty[] = "settledItem";
 
 const QString kSaved = QStringLiteral("تغييرات با موفقيت ذخيره گرديد");
 
@@ -78,6 +91,16 @@ QString sheetDigit(const QKeyEvent* event)
     if (text == u"0" || text == u"1" || text == u"2")
         return text;
     return QString();
+}
+
+// A stored answer as the sheet keys it, with its meaning: "1 (بلي)".
+QString keyedText(const QString& stored)
+{
+    const QString digit = answers::sheetDigitFromStored(stored.trimmed());
+    const QString meaning = digit == u"1"   ? QStringLiteral("بلي")
+                            : digit == u"2" ? QStringLiteral("خير")
+                                            : QStringLiteral("بدون پاسخ");
+    return QStringLiteral("%1 (%2)").arg(digit, meaning);
 }
 
 // The sheet's frame asks for room for the whole sheet; it scrolls only when the window had to be
@@ -155,6 +178,13 @@ void AnswerSheetWindow::buildWindow()
     top->addWidget(m_nameEdit, 1);
     layout->addLayout(top);
 
+    m_stageLabel = new QLabel(this);
+    m_stageLabel->setObjectName(QLatin1String(names::kStageLabel));
+    m_stageLabel->setWordWrap(true);
+    m_stageLabel->setTextFormat(Qt::PlainText);
+    m_stageLabel->hide();
+    layout->addWidget(m_stageLabel);
+
     // On a screen too low for the whole sheet (a laptop with a taskbar) the sheet scrolls, and the
     // box being keyed is always scrolled into view.
     m_sheetArea = new SheetArea(this);
@@ -167,6 +197,15 @@ void AnswerSheetWindow::buildWindow()
     m_sheetArea->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_sheetArea, 1);
 
+    // The disagreements of a double keying take the sheet's place.
+    m_settleArea = new QScrollArea(this);
+    m_settleArea->setObjectName(QLatin1String(names::kSettleArea));
+    m_settleArea->setFrameShape(QFrame::NoFrame);
+    m_settleArea->setWidgetResizable(true);
+    m_settleArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_settleArea->hide();
+    layout->addWidget(m_settleArea, 1);
+
     auto* bottom = new QHBoxLayout;
     m_saveButton = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره"), this, QSize(104, 32));
     m_helpButton = widgetkit::namedButton(names::kHelpButton, QStringLiteral("راهنما"), this, QSize(104, 32));
@@ -175,6 +214,13 @@ void AnswerSheetWindow::buildWindow()
     keys->setObjectName(QLatin1String(names::kAnswerKeys));
     bottom->addWidget(m_saveButton);
     bottom->addWidget(m_helpButton);
+    m_doubleKeyingBox = new QCheckBox(QStringLiteral("دوبار وارد كردن پاسخنامه"), this);
+    m_doubleKeyingBox->setObjectName(QLatin1String(names::kDoubleKeyingBox));
+    m_doubleKeyingBox->setAccessibleDescription(
+        QStringLiteral("پس از ذخيره، پاسخنامه بدون ديدن ورود اول دوباره وارد مي شود و ناهمخواني ها پيش از "
+                       "ذخيره روشن مي شوند"));
+    bottom->addSpacing(16);
+    bottom->addWidget(m_doubleKeyingBox);
     bottom->addSpacing(16);
     bottom->addWidget(keys);
     bottom->addStretch();
@@ -193,6 +239,7 @@ void AnswerSheetWindow::buildWindow()
     });
     connect(m_closeHelpButton, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
     connect(m_exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_doubleKeyingBox, &QCheckBox::toggled, this, &AnswerSheetWindow::showStage);
 }
 
 QWidget* AnswerSheetWindow::buildSheet()
@@ -320,6 +367,9 @@ bool AnswerSheetWindow::hasUnsavedAnswers() const
 {
     if (m_selectedCode.isEmpty())
         return false;
+    // A keying held out of sight is work not stored, whatever the boxes show.
+    if (m_stage != Stage::Keying)
+        return true;
     for (size_t i = 0; i < m_stored.size(); ++i) {
         if (m_stored[i].trimmed() != m_saved[i].trimmed())
             return true;
@@ -332,8 +382,10 @@ bool AnswerSheetWindow::mayDropAnswers()
     if (!hasUnsavedAnswers())
         return true;
     // Saved under the examinee the sheet belongs to, whatever the code box shows now.
+    // Saving takes the sheet one step on; with double keying it is stored only once both keyings
+    // agree or their disagreements are settled.
     return mayLeaveUnsavedAnswers(m_services, QStringLiteral("پاسخ هاي واردشده"), m_selectedCode,
-                                  [this] { return storeSheet(); });
+                                  [this] { return advance(); });
 }
 
 void AnswerSheetWindow::reject()
@@ -361,6 +413,7 @@ void AnswerSheetWindow::select()
     // window has shown ready for scoring.
     ensureAnswerRows(*m_main, code);
 
+    endDoubleKeying();
     m_selectedCode = code;
     m_nameEdit->setText(record->person.firstName + u' ' + record->person.lastName);
     // Showing stored answers is not typing: no box is moved away from.
@@ -403,13 +456,64 @@ bool AnswerSheetWindow::save()
         m_codeEdit->setFocus();
         return false;
     }
-    return storeSheet();
+    return advance();
 }
 
-bool AnswerSheetWindow::storeSheet()
+bool AnswerSheetWindow::advance()
+{
+    switch (m_stage) {
+    case Stage::Keying:
+        if (!m_doubleKeyingBox->isChecked())
+            return storeSheet(false);
+        startSecondKeying();
+        return false;
+    case Stage::SecondKeying: {
+        QList<int> disagreeing;
+        for (int item = 1; item <= kItems; ++item) {
+            if (m_stored[size_t(item - 1)].trimmed() != m_firstKeying[size_t(item - 1)])
+                disagreeing << item;
+        }
+        if (disagreeing.isEmpty())
+            return storeSheet(true);
+        startSettling(disagreeing);
+        return false;
+    }
+    case Stage::Settling: {
+        QStringList unsettled;
+        for (QLineEdit* box : m_settleBoxes) {
+            if (box->text().isEmpty())
+                unsettled << QString::number(box->property(kSettleProperty).toInt());
+        }
+        if (!unsettled.isEmpty()) {
+            m_services.messages->show(Message::waiting(
+                Message::selfClosingCaption(),
+                QStringLiteral("پاسخ درست اين سوال ها هنوز وارد نشده است: %1\nپيش از ذخيره، پاسخ هر سوال ناهمخوان "
+                               "را از روي پاسخنامه وارد كنيد.")
+                    .arg(unsettled.join(QStringLiteral("، "))),
+                MessageIcon::Warning));
+            for (QLineEdit* box : m_settleBoxes) {
+                if (box->text().isEmpty()) {
+                    box->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+            }
+            return false;
+        }
+        for (QLineEdit* box : m_settleBoxes) {
+            const int item = box->property(kSettleProperty).toInt();
+            m_stored[size_t(item - 1)] = answers::storedFromSheetDigit(box->text());
+        }
+        return storeSheet(true);
+    }
+    }
+    return false;
+}
+
+bool AnswerSheetWindow::storeSheet(bool doubleKeyed)
 {
     QString error;
-    if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, AnswerWay::AnswerSheet, &error)) {
+    const QJsonObject note{{QStringLiteral("double-keyed"), doubleKeyed}};
+    if (!m_main || !storeAnswers(*m_main, m_selectedCode, m_stored, AnswerWay::AnswerSheet, &error, note)) {
         // Every typed digit stays on the sheet, so the user can try again.
         m_services.messages->show(messages::answersNotStored(error));
         return false;
@@ -417,7 +521,159 @@ bool AnswerSheetWindow::storeSheet()
     for (QString& answer : m_stored)
         answer = answer.trimmed();
     m_saved = m_stored;
+    if (m_stage != Stage::Keying) {
+        endDoubleKeying();
+        m_itemBoxes[0]->setFocus();
+        m_itemBoxes[0]->selectAll();
+    }
     m_services.messages->show(Message::selfClosing(kSaved));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Double keying
+
+void AnswerSheetWindow::startSecondKeying()
+{
+    for (size_t i = 0; i < m_stored.size(); ++i) {
+        m_firstKeying[i] = m_stored[i].trimmed();
+        m_stored[i].clear();
+    }
+    m_stage = Stage::SecondKeying;
+    // Blank boxes, not the first keying's digits: the second keying copies nothing.
+    {
+        const bool showing = m_showingStored;
+        m_showingStored = true;
+        for (QLineEdit* box : m_itemBoxes)
+            box->clear();
+        m_showingStored = showing;
+    }
+    showStage();
+    m_itemBoxes[0]->setFocus(Qt::OtherFocusReason);
+    m_services.messages->show(Message::selfClosing(
+        QStringLiteral("ورود اول نگه داشته شد. اكنون همان پاسخنامه را دوباره از سوال 1 وارد كنيد."), 2000));
+}
+
+void AnswerSheetWindow::startSettling(const QList<int>& items)
+{
+    m_stage = Stage::Settling;
+    auto* page = new QWidget;
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QGroupBox(QStringLiteral("سوال هاي ناهمخوان"), page);
+    panel->setObjectName(QLatin1String(names::kSettlePanel));
+    auto* grid = new QGridLayout(panel);
+    grid->setHorizontalSpacing(24);
+    // Right to left: the item, then the two keyings side by side, then the answer that settles it.
+    const QStringList headings = {QStringLiteral("سوال"), QStringLiteral("ورود اول"), QStringLiteral("ورود دوم"),
+                                  QStringLiteral("پاسخ درست")};
+    for (int column = 0; column < headings.size(); ++column) {
+        auto* heading = new QLabel(headings[column], panel);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        grid->addWidget(heading, 0, column);
+    }
+    auto* oneDigit = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[012]?")), panel);
+    m_settleBoxes.clear();
+    int row = 1;
+    for (int item : items) {
+        const QString first = keyedText(m_firstKeying[size_t(item - 1)]);
+        const QString second = keyedText(m_stored[size_t(item - 1)]);
+        auto* number = new QLabel(QString::number(item), panel);
+        number->setObjectName(QString::fromLatin1(names::kSettleItemLabel).arg(item));
+        auto* firstLabel = new QLabel(first, panel);
+        firstLabel->setObjectName(QString::fromLatin1(names::kFirstKeyingLabel).arg(item));
+        auto* secondLabel = new QLabel(second, panel);
+        secondLabel->setObjectName(QString::fromLatin1(names::kSecondKeyingLabel).arg(item));
+        auto* box = new QLineEdit(panel);
+        box->setObjectName(QString::fromLatin1(names::kSettleBox).arg(item));
+        box->setProperty(kSettleProperty, item);
+        box->setMaxLength(1);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedWidth(m_itemBoxes[0]->width());
+        box->setValidator(oneDigit);
+        box->setContextMenuPolicy(Qt::NoContextMenu);
+        box->setAccessibleName(QStringLiteral("پاسخ درست سوال %1").arg(item));
+        box->setAccessibleDescription(QStringLiteral("ورود اول %1، ورود دوم %2").arg(first, second));
+        box->installEventFilter(this);
+        grid->addWidget(number, row, 0);
+        grid->addWidget(firstLabel, row, 1);
+        grid->addWidget(secondLabel, row, 2);
+        grid->addWidget(box, row, 3, Qt::AlignLeading);
+        m_settleBoxes.push_back(box);
+        ++row;
+    }
+    grid->setColumnStretch(4, 1);
+    pageLayout->addWidget(panel);
+    pageLayout->addStretch();
+    m_settleArea->setWidget(page); // the list of an earlier settling goes with its page
+    m_sheetArea->hide();
+    m_settleArea->show();
+    showStage();
+    m_settleBoxes.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void AnswerSheetWindow::endDoubleKeying()
+{
+    m_stage = Stage::Keying;
+    m_firstKeying = AnswerSet();
+    m_settleBoxes.clear();
+    m_settleArea->hide();
+    if (QWidget* page = m_settleArea->takeWidget())
+        page->deleteLater();
+    m_sheetArea->show();
+    for (int item = 1; item <= kItems; ++item)
+        showStored(item);
+    showStage();
+}
+
+void AnswerSheetWindow::showStage()
+{
+    m_doubleKeyingBox->setEnabled(m_stage == Stage::Keying);
+    QString text;
+    switch (m_stage) {
+    case Stage::Keying:
+        if (m_doubleKeyingBox->isChecked())
+            text = QStringLiteral("ورود اول: پاسخنامه را وارد كنيد و ذخيره را بزنيد؛ سپس پاسخنامه دوباره وارد مي شود.");
+        break;
+    case Stage::SecondKeying:
+        text = QStringLiteral("ورود دوم: همان پاسخنامه را دوباره وارد كنيد (ورود اول پنهان است) و در پايان ذخيره را "
+                              "بزنيد.");
+        break;
+    case Stage::Settling:
+        text = QStringLiteral("%1 سوال در دو ورود يكسان نيست. پاسخ درست هر سوال را از روي پاسخنامه وارد كنيد (1 بلي، "
+                              "2 خير، 0 بدون پاسخ) و ذخيره را بزنيد.")
+                   .arg(m_settleBoxes.size());
+        break;
+    }
+    m_stageLabel->setText(text);
+    m_stageLabel->setVisible(!text.isEmpty());
+}
+
+bool AnswerSheetWindow::settleKey(QLineEdit* box, QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers shortcut = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key->key() == Qt::Key_Escape || (key->modifiers() & shortcut))
+        return false;
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+        box->clear();
+        return true;
+    }
+    const QString digit = sheetDigit(key);
+    if (!digit.isEmpty()) {
+        box->setText(digit);
+        // On to the next disagreement; the last one keeps the cursor.
+        const auto at = std::find(m_settleBoxes.begin(), m_settleBoxes.end(), box);
+        if (at != m_settleBoxes.end() && at + 1 != m_settleBoxes.end()) {
+            (*(at + 1))->setFocus(Qt::TabFocusReason);
+            (*(at + 1))->selectAll();
+        }
+        return true;
+    }
+    if (key->text().isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+        return false;
+    QApplication::beep();
     return true;
 }
 
@@ -459,6 +715,14 @@ void AnswerSheetWindow::boxChanged(int item, const QString& text)
 
 bool AnswerSheetWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched->property(kSettleProperty).isValid()) {
+        auto* box = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::FocusIn)
+            m_settleArea->ensureWidgetVisible(box, 8, 8);
+        else if (event->type() == QEvent::KeyPress)
+            return settleKey(box, static_cast<QKeyEvent*>(event));
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn) {
         // However the box got the focus (a digit moving on, Tab, a click), it is in view.
         if (auto* box = qobject_cast<QWidget*>(watched); box && box->property(kItemProperty).isValid())

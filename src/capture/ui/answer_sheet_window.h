@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <array>
 #include <memory>
+#include <vector>
 
+class QCheckBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +27,11 @@ namespace velor::capture {
 // Enter, then one digit per item (1 yes, 2 no, 0 unanswered); each digit moves on to the next item,
 // so the whole sheet is typed in one run, and any item can be corrected by going back to it.
 // Nothing is stored until the user saves, and then all 175 answers are stored together.
+//
+// With double keying chosen, saving the keyed sheet hides it and asks for the whole sheet again,
+// blind; the items where the two keyings disagree are then listed side by side and the user keys
+// the right answer for each from the paper. Only then are the answers stored, and the trail's entry
+// says the sheet was double-keyed.
 // The main window opens it modally:
 //
 //     capture::AnswerSheetWindow sheet(services, codeLabelText(), this);
@@ -43,8 +51,14 @@ public:
     const QString& selectedCode() const { return m_selectedCode; }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // True while the sheet shows answers that differ from what is stored for the examinee.
+    // True while the sheet shows answers that differ from what is stored for the examinee, and
+    // while a double keying is under way.
     bool hasUnsavedAnswers() const;
+
+    // Where a sheet stands: keyed (once, or the first of two keyings), keyed the second time, or
+    // the disagreements of the two being settled.
+    enum class Stage { Keying, SecondKeying, Settling };
+    Stage stage() const { return m_stage; }
 
 public slots:
     // Closing (the exit button, the window frame) first asks about unsaved answers.
@@ -62,8 +76,16 @@ private:
 
     void select();
     bool save();
+    // The save's step for the sheet of the selected examinee: store it, or with double keying go on
+    // to the second keying, then to the disagreements, then store. True once stored.
+    bool advance();
     // Stores the sheet for the examinee it was selected for.
-    bool storeSheet();
+    bool storeSheet(bool doubleKeyed);
+    void startSecondKeying();
+    void startSettling(const QList<int>& items);
+    // Back to keying one sheet (after storing, or when another examinee is selected).
+    void endDoubleKeying();
+    void showStage();
     // Before the sheet's answers would be dropped: true when the user saved them or let them go.
     bool mayDropAnswers();
     void showStored(int item);
@@ -72,6 +94,8 @@ private:
     // Whatever put text into an item box (typing, pasting, an accessibility tool): the box's text
     // is the answer, and only 0, 1, 2 or nothing may stand there.
     void boxChanged(int item, const QString& text);
+    // A key in a box where a disagreement is settled.
+    bool settleKey(QLineEdit* box, QKeyEvent* key);
 
     widgetkit::Services m_services;
     std::unique_ptr<Database> m_main; // the examinees: the server or the main file
@@ -82,6 +106,10 @@ private:
     // What the database holds for the examinee, as last loaded or saved.
     AnswerSet m_saved;
     bool m_showingStored = false;
+    Stage m_stage = Stage::Keying;
+    AnswerSet m_firstKeying; // kept out of sight during the second keying
+    // The boxes of the disagreements, in item order, each with its item as a property.
+    std::vector<QLineEdit*> m_settleBoxes;
 
     QLabel* m_codeLabel = nullptr;
     QLineEdit* m_codeEdit = nullptr;
@@ -92,6 +120,9 @@ private:
     std::array<QLineEdit*, answers::kItemCount> m_itemBoxes{}; // index 0 is item 1
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_helpButton = nullptr;
+    QCheckBox* m_doubleKeyingBox = nullptr;
+    QLabel* m_stageLabel = nullptr;
+    QScrollArea* m_settleArea = nullptr;
     QPushButton* m_exitButton = nullptr;
     QFrame* m_helpPanel = nullptr;
     QGroupBox* m_helpBox = nullptr;

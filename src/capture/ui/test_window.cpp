@@ -1,5 +1,6 @@
 #include "capture/ui/test_window.h"
 
+#include "capture/test_lock.h"
 #include "common/digits.h"
 #include "common/messages.h"
 #include "content/inventory_content.h"
@@ -10,12 +11,14 @@
 #include "storage/program_databases.h"
 #include "storage/program_folder.h"
 #include "storage/schema.h"
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/number_filter.h"
 #include "widgetkit/skin.h"
 #include "widgetkit/unsaved_work.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -64,6 +68,12 @@ constexpr char kItemNumberEdit[] = "Text6";
 constexpr char kNextButton[] = "CmdNext";
 constexpr char kAnsweredCount[] = "lblAnswered";
 constexpr char kSaveAndExitButton[] = "Command5";
+constexpr char kPinPanel[] = "FramePin";
+constexpr char kPinPrompt[] = "lblPin";
+constexpr char kPinEdit[] = "TxtPin";
+constexpr char kPinMessage[] = "lblPinMessage";
+constexpr char kPinLeaveButton[] = "CmdPinLeave";
+constexpr char kPinBackButton[] = "CmdPinBack";
 } // namespace names
 
 constexpr int kItems = answers::kItemCount;
@@ -221,8 +231,10 @@ void TestWindow::buildWindow()
         fields[i].box->setFocusPolicy(Qt::NoFocus);
         if (auto* line = qobject_cast<QLineEdit*>(fields[i].box))
             line->setReadOnly(true);
-        else
+        else {
             fields[i].box->installEventFilter(this); // a list has no read-only mode: its keys and clicks are dropped
+            fields[i].box->setProperty(widgetkit::AccessibleComboBox::kShowOnly, true);
+        }
     }
     page->addWidget(m_particularsPanel);
 
@@ -314,6 +326,57 @@ void TestWindow::buildWindow()
     connect(m_nextButton, &QPushButton::clicked, this, &TestWindow::next);
     connect(m_backButton, &QPushButton::clicked, this, &TestWindow::back);
     connect(m_saveAndExitButton, &QPushButton::clicked, this, &TestWindow::saveAndExit);
+
+    buildPinPanel();
+}
+
+void TestWindow::buildPinPanel()
+{
+    // Over the middle of the locked screen; what is under it cannot be used meanwhile.
+    m_pinPanel = widgetkit::floatingHelpPanel(this);
+    m_pinPanel->setObjectName(QLatin1String(names::kPinPanel));
+    auto* layout = static_cast<QVBoxLayout*>(m_pinPanel->layout());
+    layout->setSpacing(10);
+    m_pinPrompt = new QLabel(QStringLiteral("براي پايان آزمون و خروج، درمانگر رمز خود را وارد كند:"), m_pinPanel);
+    m_pinPrompt->setObjectName(QLatin1String(names::kPinPrompt));
+    m_pinPrompt->setWordWrap(true);
+    m_pinEdit = box(names::kPinEdit, m_pinPanel);
+    m_pinEdit->setEchoMode(QLineEdit::Password);
+    m_pinEdit->setLayoutDirection(Qt::LeftToRight);
+    m_pinEdit->setContextMenuPolicy(Qt::NoContextMenu);
+    widgetkit::captionFor(m_pinPrompt, m_pinEdit);
+    m_pinEdit->setAccessibleName(QStringLiteral("رمز درمانگر"));
+    // Enter tries the PIN; it must not reach the window, where it would press Next.
+    m_pinEdit->installEventFilter(this);
+    m_pinMessage = new QLabel(m_pinPanel);
+    m_pinMessage->setObjectName(QLatin1String(names::kPinMessage));
+    m_pinMessage->setWordWrap(true);
+    m_pinMessage->setTextFormat(Qt::PlainText);
+    m_pinMessage->setAccessibleName(QStringLiteral("پيام رمز"));
+    m_pinLeaveButton =
+        widgetkit::namedButton(names::kPinLeaveButton, QStringLiteral("خروج"), m_pinPanel, QSize(110, 0));
+    m_pinBackButton =
+        widgetkit::namedButton(names::kPinBackButton, QStringLiteral("بازگشت به آزمون"), m_pinPanel, QSize(110, 0));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_pinLeaveButton);
+    buttons->addWidget(m_pinBackButton);
+    buttons->addStretch();
+    layout->addWidget(m_pinPrompt);
+    layout->addWidget(m_pinEdit);
+    layout->addWidget(m_pinMessage);
+    layout->addLayout(buttons);
+    m_pinPanel->hide();
+
+    m_pinWait = new QTimer(this);
+    m_pinWait->setSingleShot(true);
+    connect(m_pinWait, &QTimer::timeout, this, [this] {
+        m_pinEdit->setEnabled(true);
+        m_pinLeaveButton->setEnabled(true);
+        m_pinEdit->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_pinLeaveButton, &QPushButton::clicked, this, &TestWindow::tryPin);
+    connect(m_pinBackButton, &QPushButton::clicked, this, &TestWindow::closePinPanel);
 }
 
 // ---------------------------------------------------------------------------
@@ -323,7 +386,8 @@ bool TestWindow::openExaminee()
 {
     closeDatabase();
     QString error;
-    if (!m_databases.open(m_services.folder, ProgramDatabases::Main | ProgramDatabases::Examinees, &error))
+    if (!m_databases.open(m_services.folder,
+                          ProgramDatabases::Main | ProgramDatabases::Settings | ProgramDatabases::Examinees, &error))
         m_databases = ProgramDatabases();
     std::optional<ExamineeRecord> record;
     if (m_databases.main)
@@ -341,7 +405,29 @@ bool TestWindow::openExaminee()
     m_pending.fill(false);
     fillParticulars();
     updateCount();
+    // Read afresh for every run: the clinician may have chosen or dropped the lock since.
+    showLocked(testLocks(*m_databases.settings));
     return true;
+}
+
+void TestWindow::showLocked(bool locked)
+{
+    m_locked = locked;
+    m_leaving = false;
+    m_wrongPins = 0;
+    m_pinWait->stop();
+    m_pinEdit->setEnabled(true);
+    m_pinLeaveButton->setEnabled(true);
+    // A window's flags change only while it is hidden (run() decides before it shows).
+    if (!isVisible() && bool(windowFlags() & Qt::WindowStaysOnTopHint) != locked)
+        setWindowFlag(Qt::WindowStaysOnTopHint, locked);
+    setWindowState(locked ? (windowState() | Qt::WindowFullScreen) : (windowState() & ~Qt::WindowFullScreen));
+    // The examinee sees no particulars, their own or anyone's; the title names no one either way.
+    if (locked)
+        m_particularsPanel->hide();
+    m_saveAndExitButton->setText(locked ? QStringLiteral("پايان آزمون") : QStringLiteral("ذخيره و خروج"));
+    m_saveAndExitButton->setAccessibleDescription(locked ? QStringLiteral("خروج از آزمون با رمز درمانگر") : QString());
+    closePinPanel();
 }
 
 void TestWindow::closeDatabase()
@@ -364,6 +450,9 @@ void TestWindow::showEvent(QShowEvent* event)
         QMetaObject::invokeMethod(
             this, [this] { reject(); }, Qt::QueuedConnection);
     QDialog::showEvent(event);
+    // After the window was placed as every window is, which takes it out of full screen.
+    if (m_locked)
+        setWindowState(windowState() | Qt::WindowFullScreen);
 }
 
 void TestWindow::fillParticulars()
@@ -392,7 +481,7 @@ void TestWindow::start()
         return;
     m_startPage->hide();
     m_itemPage->show();
-    m_particularsPanel->show();
+    m_particularsPanel->setVisible(!m_locked);
     m_answering = true;
     focusAnswers();
     // Item 1, even when the number box already says 1.
@@ -495,6 +584,10 @@ void TestWindow::choose(const QString& answer)
     m_currentAnswerEdit->setText(answer);
     setOptions(answer);
     updateCount();
+    // On the locked screen nobody may be there to press Save: each choice is stored at once, so a
+    // power cut loses nothing.
+    if (m_locked)
+        storeAnswers(0);
 }
 
 bool TestWindow::storePending(QString* error)
@@ -574,6 +667,13 @@ bool TestWindow::finish()
 
 void TestWindow::saveAndExit()
 {
+    if (m_locked && !m_leaving) {
+        // Whatever happens next, what was chosen is stored now; leaving takes the clinician.
+        QString error;
+        storePending(&error);
+        askForPin();
+        return;
+    }
     if (!finish())
         return;
     m_particularsPanel->hide();
@@ -582,7 +682,12 @@ void TestWindow::saveAndExit()
 
 void TestWindow::done(int result)
 {
+    if (m_locked && !m_leaving) {
+        askForPin();
+        return;
+    }
     QDialog::done(result);
+    showLocked(false);
     closeDatabase();
     // Shown again, the window starts from its start page with what is stored.
     resetToStartPage();
@@ -590,6 +695,12 @@ void TestWindow::done(int result)
 
 void TestWindow::closeEvent(QCloseEvent* event)
 {
+    // The frame's close button and Alt+F4 do not leave the locked screen.
+    if (m_locked && !m_leaving) {
+        event->ignore();
+        askForPin();
+        return;
+    }
     // The close button keeps the current choice and the particulars too: nothing typed is dropped.
     if (!finish()) {
         event->ignore();
@@ -600,6 +711,16 @@ void TestWindow::closeEvent(QCloseEvent* event)
 
 bool TestWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pinEdit) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                tryPin();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched != m_itemNumberEdit) {
         if (qobject_cast<QComboBox*>(watched)) {
             switch (event->type()) {
@@ -656,6 +777,11 @@ void TestWindow::focusAnswers()
 void TestWindow::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // On the locked screen Esc leaves nothing; from the PIN it goes back to the test.
+        if (m_locked) {
+            closePinPanel();
+            return;
+        }
         if (m_answering)
             m_saveAndExitButton->click();
         else
@@ -676,6 +802,104 @@ void TestWindow::keyPressEvent(QKeyEvent* event)
         }
     }
     QDialog::keyPressEvent(event);
+}
+
+} // namespace velor::capture
+
+// ---------------------------------------------------------------------------
+// The locked screen
+
+namespace velor::capture {
+
+void TestWindow::askForPin()
+{
+    widgetkit::centreInWindow(m_pinPanel, QSize(460, 220));
+    m_pinEdit->clear();
+    m_pinMessage->clear();
+    m_startPage->setEnabled(false);
+    m_itemPage->setEnabled(false);
+    m_pinPanel->show();
+    m_pinPanel->raise();
+    if (m_pinEdit->isEnabled())
+        m_pinEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void TestWindow::closePinPanel()
+{
+    if (!m_pinPanel || m_pinPanel->isHidden())
+        return;
+    m_pinEdit->clear();
+    m_pinPanel->hide();
+    m_startPage->setEnabled(true);
+    m_itemPage->setEnabled(true);
+    if (m_answering)
+        focusAnswers();
+    else
+        m_startButton->setFocus(Qt::OtherFocusReason);
+}
+
+void TestWindow::tryPin()
+{
+    if (!m_locked || !m_pinEdit->isEnabled())
+        return;
+    const QString typed = m_pinEdit->text();
+    m_pinEdit->clear();
+    if (!m_databases.settings || !checkClinicianPin(*m_databases.settings, typed)) {
+        ++m_wrongPins;
+        const int waitMs = waitAfterWrongPinMs(m_wrongPins);
+        QString text = QStringLiteral("رمز درست نيست.");
+        if (waitMs > 0) {
+            // Guessing takes long: each wrong try in a row makes the next one wait longer.
+            text += u' ' + QStringLiteral("%1 ثانيه ديگر دوباره امتحان كنيد.").arg(waitMs / 1000);
+            m_pinEdit->setEnabled(false);
+            m_pinLeaveButton->setEnabled(false);
+            m_pinWait->start(waitMs);
+            m_pinBackButton->setFocus(Qt::OtherFocusReason);
+        }
+        m_pinMessage->setText(text);
+        return;
+    }
+    m_leaving = true;
+    m_pinPanel->hide();
+    m_startPage->setEnabled(true);
+    m_itemPage->setEnabled(true);
+    if (!finish()) {
+        // An answer could not be stored and the clinician chose to stay: still locked.
+        m_leaving = false;
+        return;
+    }
+    m_particularsPanel->hide();
+    accept();
+}
+
+void TestWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (!m_locked || m_leaving || !isVisible())
+        return;
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        QTimer::singleShot(0, this, &TestWindow::takeFocusBack);
+    else if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+        QTimer::singleShot(0, this, [this] { setWindowState(Qt::WindowFullScreen | Qt::WindowActive); });
+}
+
+void TestWindow::takeFocusBack()
+{
+    if (!m_locked || m_leaving || !isVisible() || isActiveWindow())
+        return;
+    // A message of this window (a failed save) is the examinee's to read: it keeps the focus.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this)
+        return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowFullScreen);
+    raise();
+    activateWindow();
+}
+
+void TestWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (m_pinPanel && m_pinPanel->isVisible())
+        widgetkit::centreInWindow(m_pinPanel, QSize(460, 220));
 }
 
 } // namespace velor::capture

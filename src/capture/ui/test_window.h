@@ -10,6 +10,8 @@
 #include <vector>
 
 class QButtonGroup;
+class QFrame;
+class QTimer;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -24,8 +26,11 @@ namespace velor::capture {
 
 // The examinee answers the 175 items on screen, one at a time. Every answer is stored in
 // the examinee's Answer row (items 1-100) or B2 row (101-175) as the examinee moves on, so a test
-// stopped at any point resumes with every earlier answer kept. The main window has made sure both
-// rows exist, then:
+// stopped at any point resumes with every earlier answer kept. When the settings lock the test
+// screen, the window fills the screen with the items and the answer keys only (no particulars, no
+// name in the title), stores each choice as soon as it is made, and is left only with the
+// clinician's PIN: its frame's close button, Esc and Alt+F4 stay in it, and it takes the focus back
+// when another window takes it. The main window has made sure both rows exist, then:
 //
 //     capture::TestWindow test(services, code, codeLabelText(), this);
 //     test.run();
@@ -48,6 +53,8 @@ public:
     const QString& code() const { return m_code; }
     // Items whose answer is "2" or "1" (or any other stored text) as the window holds them.
     int answeredCount() const;
+    // True while the screen is locked for the examinee (from run() until the clinician's PIN).
+    bool isLocked() const { return m_locked; }
 
     // Closes the window; its connection to the main database goes with it.
     void done(int result) override;
@@ -58,12 +65,22 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildWindow();
     bool openExaminee();
     void closeDatabase();
     void fillParticulars();
+    // The locked look (full screen, on top, no particulars) or the usual one.
+    void showLocked(bool locked);
+    void buildPinPanel();
+    void askForPin();
+    void closePinPanel();
+    void tryPin();
+    // Brings the locked window back in front when another one took the focus.
+    void takeFocusBack();
 
     void start();
     void itemNumberChanged(const QString& text);
@@ -97,6 +114,18 @@ private:
     std::array<bool, answers::kItemCount> m_pending{};
     int m_shownItem = 0; // the item on screen; item number 0 keeps the one shown before
     bool m_answering = false;
+    bool m_locked = false;
+    bool m_leaving = false; // the clinician's PIN was right: the window may close
+    int m_wrongPins = 0;    // wrong PINs in a row
+
+    // The clinician's way out of the locked screen.
+    QFrame* m_pinPanel = nullptr;
+    QLabel* m_pinPrompt = nullptr;
+    QLineEdit* m_pinEdit = nullptr;
+    QLabel* m_pinMessage = nullptr;
+    QPushButton* m_pinLeaveButton = nullptr;
+    QPushButton* m_pinBackButton = nullptr;
+    QTimer* m_pinWait = nullptr;
 
     // Start page
     QWidget* m_startPage = nullptr;

@@ -1,12 +1,16 @@
 #include "profile/ui/profile_window.h"
 
+#include "profile/retest_comparison.h"
+#include "profile/ui/comparison_window.h"
 #include "profile/ui/interpretation_panel.h"
+#include "report/comparison_page.h"
 #include "report/page_fonts.h"
 #include "report/profile_painter.h"
 #include "report/profile_report.h"
 #include "report/ui/report_preview.h"
 #include "report/word_document.h"
 #include "report/word_document_setting.h"
+#include "storage/examinee_store.h"
 #include "storage/program_folder.h"
 #include "widgetkit/unsaved_work.h"
 #include "widgetkit/widgets.h"
@@ -34,6 +38,7 @@ constexpr char kWordButton[] = "Cmdword";
 constexpr char kPersianButton[] = "Cmdper";
 constexpr char kEnglishButton[] = "Cmdeng";
 constexpr char kInterpretationButton[] = "CmdTaf";
+constexpr char kComparisonButton[] = "CmdCompare";
 } // namespace names
 
 // The bitmap of the page the export leaves in the program folder: an empty base name.
@@ -70,10 +75,12 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
         {names::kPersianButton, "فارسي", nullptr},
         {names::kEnglishButton, "انگليسي", nullptr},
         {names::kInterpretationButton, "تفسير", &ProfileWindow::showInterpretationPanel},
+        {names::kComparisonButton, "مقايسه", &ProfileWindow::openComparison},
     };
     for (const BarButton& c : buttons) {
         QPushButton* b = widgetkit::namedButton(c.name, QString::fromUtf8(c.caption), this);
         b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(b->text().trimmed());
         // The bar's buttons are small: a skin's wide padding would leave no room for the caption.
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
         if (c.action)
@@ -118,6 +125,10 @@ void ProfileWindow::open(const ProfileRecord& record, QWidget* opener)
     if (!m_sources.connect(&error))
         m_services.messages->show(Message::waiting(QStringLiteral("خطا"), error, MessageIcon::Warning));
     m_interpretationPanel->setExaminee(&m_sources, record.code, [this] { return interpretationInput(); });
+    if (m_comparisonWindow) {
+        m_comparisonWindow->showComparison({});
+        m_comparisonWindow->hide();
+    }
     m_interpretationPanel->clear();
     m_interpretationPanel->hide();
     show();
@@ -227,6 +238,8 @@ void ProfileWindow::closeEvent(QCloseEvent* event)
     }
     m_printTimer.stop();
     m_wordTimer.stop();
+    if (m_comparisonWindow)
+        m_comparisonWindow->close();
     event->accept();
     if (m_opener)
         m_opener->show();
@@ -306,6 +319,7 @@ void ProfileWindow::wordTick()
     content.headerLine = m_wordHeaderLine;
     // The document carries what is saved, never edits still open in the panel.
     content.interpretation = m_sources.savedInterpretation(m_page.record().code).value_or(m_savedInterpretation);
+    report::addComparisonPage(content, m_page);
     const QString path = m_wordPath.isEmpty() ? report::wordDocumentPath(m_services.folder) : m_wordPath;
     QString error;
     if (!report::saveWordDocument(path, content, &error)) {
@@ -321,6 +335,52 @@ void ProfileWindow::wordTick()
                                                QStringLiteral(": فايل شما\r\n\r\n") + widgetkit::leftToRight(path) +
                                                    QStringLiteral("\r\n\r\n. ساخته شد"),
                                                MessageIcon::Information));
+}
+
+void ProfileWindow::openComparison()
+{
+    if (!m_comparisonWindow)
+        m_comparisonWindow = new ComparisonWindow([this](const QString& code) { compareWith(code); },
+                                                  [this] { clearComparison(); }, this);
+    // The same person's other testings: registered under the same first and last name.
+    const QString code = m_page.record().code;
+    Database* examinees = m_sources.examinees();
+    const std::optional<ExamineeRecord> examinee = examinees ? loadExaminee(*examinees, code) : std::nullopt;
+    m_comparisonWindow->setSuggestions(
+        examinee ? sameNameCodes(*examinees, examinee->person.firstName, examinee->person.lastName, code)
+                 : QStringList());
+    m_comparisonWindow->show();
+    m_comparisonWindow->raise();
+    m_comparisonWindow->activateWindow();
+}
+
+bool ProfileWindow::compareWith(const QString& earlierCode)
+{
+    QString error;
+    std::optional<EarlierTesting> earlier;
+    if (earlierCode.isEmpty() || earlierCode == m_page.record().code)
+        error = QStringLiteral("كد يك آزمون قبلي همين آزمودني را وارد كنيد.");
+    else if (!m_sources.examinees())
+        error = QStringLiteral("پرونده آزمودني ها باز نشد.");
+    else
+        earlier = loadEarlierTesting(*m_sources.examinees(), earlierCode, &error);
+    if (!earlier) {
+        m_services.messages->show(Message::waiting(QStringLiteral("خطا"), error, MessageIcon::Warning));
+        return false;
+    }
+    m_page.setEarlier(std::move(earlier));
+    if (m_comparisonWindow)
+        m_comparisonWindow->showComparison(report::comparisonPage(m_page.record(), *m_page.earlier()));
+    update();
+    return true;
+}
+
+void ProfileWindow::clearComparison()
+{
+    m_page.setEarlier(std::nullopt);
+    if (m_comparisonWindow)
+        m_comparisonWindow->showComparison({});
+    update();
 }
 
 } // namespace velor::profile

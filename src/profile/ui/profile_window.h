@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace velor::profile {
 
+class ComparisonWindow;
 class InterpretationPanel;
 
 // The profile of one scored examinee on one page, drawn to fit the screen, with the commands
@@ -61,6 +62,16 @@ public:
     void exportToWord();
     void restoreScreenLook();
 
+    // The comparison button: the comparison window, with the codes of the same person's other testings.
+    void openComparison();
+    // Compares the profile with an earlier testing (its stored final scores): the chart shows both,
+    // the window's table lists them, printing and the Word export add the comparison page. False, with
+    // a Persian message, when the code has no final scores.
+    bool compareWith(const QString& earlierCode);
+    // Back to the single profile.
+    void clearComparison();
+    ComparisonWindow* comparisonWindow() const { return m_comparisonWindow; }
+
 signals:
     void closed();
 
@@ -93,6 +104,7 @@ private:
     QTimer m_wordTimer;
     QList<QPushButton*> m_barButtons; // left to right as on the bottom bar
     InterpretationPanel* m_interpretationPanel = nullptr;
+    ComparisonWindow* m_comparisonWindow = nullptr;
 };
 
 } // namespace velor::profile

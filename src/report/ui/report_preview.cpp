@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -147,6 +148,18 @@ void ReportPreviewWindow::renderPage()
     // Painted at the screen's own pixel density, so the page is as sharp as the screen allows.
     const double ratio = devicePixelRatioF();
     QImage image = renderReportPage(m_record, kScreenDpi * m_zoom * ratio);
+    if (reportSheetCount(m_record) > 1) {
+        // The second sheet under the first, with a grey gap between them as between sheets of paper.
+        const QImage second = renderReportPage(m_record, kScreenDpi * m_zoom * ratio, 1);
+        const int gap = qRound(12 * ratio);
+        QImage both(image.width(), image.height() + gap + second.height(), QImage::Format_RGB32);
+        both.fill(QColor(0x80, 0x80, 0x80));
+        QPainter painter(&both);
+        painter.drawImage(0, 0, image);
+        painter.drawImage(0, image.height() + gap, second);
+        painter.end();
+        image = both;
+    }
     image.setDevicePixelRatio(ratio);
     m_page->setPixmap(QPixmap::fromImage(image));
     m_page->resize(image.size() / ratio);

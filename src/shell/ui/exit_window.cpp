@@ -1,6 +1,7 @@
 #include "shell/ui/exit_window.h"
 
 #include "shell/ui/pictures.h"
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
@@ -99,8 +100,10 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
     m_cancel->setToolTip(QStringLiteral("انصراف"));
     m_cancelHighlighted->setToolTip(QStringLiteral("انصراف"));
     // Picture buttons say what they do to a screen reader.
-    for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
+    for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted}) {
+        label->setProperty(widgetkit::AccessiblePictureButton::kPictureButton, true);
         label->setAccessibleName(label->toolTip());
+    }
     for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
         label->installEventFilter(this);
     // The keyboard reaches both pictures: Tab goes backup box, confirm, cancel; Enter or Space

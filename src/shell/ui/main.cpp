@@ -3,6 +3,7 @@
 #include "content/installer.h"
 #include "shell/ui/shell.h"
 #include "storage/program_folder.h"
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/first_expose.h"
 #include "widgetkit/fonts.h"
 #include "widgetkit/lock_wait_cursor.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
     widgetkit::PlainTextLabels::install(app);
+    widgetkit::installAccessibleWidgets();
     widgetkit::showBusyCursorWhileWaitingForLocks();
     widgetkit::installQtTranslations();
     fontConfig.wait();

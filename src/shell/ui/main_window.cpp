@@ -10,6 +10,7 @@
 #include "registry/examinee_selection.h"
 #include "registry/ui/lookup_window.h"
 #include "registry/ui/registration_panel.h"
+#include "report/ui/reports_window.h"
 #include "scoring/ui/scoring_window.h"
 #include "shell/shell_rules.h"
 #include "shell/startup.h"
@@ -23,6 +24,7 @@
 #include "update/ui/progress_window.h"
 #include "update/ui/update_window.h"
 #include "update/version_check.h"
+#include "widgetkit/accessible_widgets.h"
 #include "widgetkit/widgets.h"
 #include "widgetkit/window_frame.h"
 
@@ -67,6 +69,7 @@ constexpr char kRegisterButton[] = "Command1";
 constexpr char kTestButton[] = "Command2";
 constexpr char kScoringButton[] = "Command3";
 constexpr char kLookupButton[] = "Command4";
+constexpr char kReportsButton[] = "cmdReports";
 constexpr char kAnswerSheetButton[] = "Command11";
 constexpr char kFileButton[] = "Command5";
 constexpr char kSettingsButton[] = "Command9";
@@ -254,6 +257,7 @@ void MainWindow::buildLinks()
     m_banner = banner;
     banner->setCursor(Qt::PointingHandCursor);
     banner->setToolTip(QStringLiteral("جهت ورود به سايت کليک کنيد"));
+    banner->setProperty(widgetkit::AccessiblePictureButton::kPictureButton, true);
     banner->setAccessibleName(banner->toolTip());
     banner->installEventFilter(this);
 
@@ -344,6 +348,8 @@ void MainWindow::buildMenu()
     auto* testButton = menuButton(names::kTestButton, QStringLiteral("اجراي تست"));
     auto* scoringButton = menuButton(names::kScoringButton, QStringLiteral("کليد گذاري"));
     m_lookupButton = menuButton(names::kLookupButton, QStringLiteral("نمايش کد آزمودني"));
+    auto* reportsButton = menuButton(names::kReportsButton, QStringLiteral("گزارش گروهي"));
+    reportsButton->setAccessibleName(QStringLiteral("گزارش گروهي آزمودني ها"));
     auto* answerSheetButton = menuButton(names::kAnswerSheetButton, QStringLiteral("پاسخنامه"));
     auto* fileButton = menuButton(names::kFileButton, QStringLiteral("فايل آزمودني"));
     auto* settingsButton = menuButton(names::kSettingsButton, QStringLiteral("تنظيمات"));
@@ -361,6 +367,11 @@ void MainWindow::buildMenu()
     connect(testButton, &QPushButton::clicked, this, &MainWindow::startTest);
     connect(scoringButton, &QPushButton::clicked, this, &MainWindow::openScoring);
     connect(m_lookupButton, &QPushButton::clicked, this, &MainWindow::openLookup);
+    connect(reportsButton, &QPushButton::clicked, this, [this] {
+        panelReset();
+        report::ReportsWindow reports(m_services, this);
+        reports.run();
+    });
     connect(answerSheetButton, &QPushButton::clicked, this, [this] {
         panelReset();
         capture::AnswerSheetWindow sheet(m_services, codeLabelText(), this);

@@ -1,6 +1,7 @@
 #include "shell/ui/settings_panels.h"
 
 #include "backup/ui/automatic_backup_panel.h"
+#include "capture/ui/test_lock_panel.h"
 #include "report/word_document_setting.h"
 #include "shell/shell_rules.h"
 #include "storage/answer_encoding.h"
@@ -42,6 +43,7 @@ constexpr char kItemsButton[] = "Command66";
 constexpr char kLogoButton[] = "Command65";
 constexpr char kWordPathButton[] = "CmdWordPath";
 constexpr char kAutomaticBackupButton[] = "CmdAutoBackup";
+constexpr char kTestLockButton[] = "CmdTestLock";
 constexpr char kMenuCloseButton[] = "Command69";
 constexpr char kLogoPicture[] = "Picture2";
 constexpr char kShowLogoBox[] = "Check1";
@@ -146,8 +148,9 @@ QGroupBox* SettingsPanels::menu()
     auto* wordPath = widgetkit::namedButton(names::kWordPathButton, QStringLiteral("محل فايل Word"), m_menu);
     auto* automaticBackup =
         widgetkit::namedButton(names::kAutomaticBackupButton, QStringLiteral("پشتيبان گيري خودکار"), m_menu);
+    auto* testLock = widgetkit::namedButton(names::kTestLockButton, QStringLiteral("قفل صفحه آزمون"), m_menu);
     int place = 0;
-    for (QPushButton* b : {theme, clinic, items, logo, wordPath, automaticBackup, close}) {
+    for (QPushButton* b : {theme, clinic, items, logo, wordPath, automaticBackup, testLock, close}) {
         buttons->addWidget(b, place / 2, place % 2);
         ++place;
     }
@@ -180,6 +183,7 @@ QGroupBox* SettingsPanels::menu()
     connect(logo, &QPushButton::clicked, this, &SettingsPanels::chooseLogo);
     connect(wordPath, &QPushButton::clicked, this, &SettingsPanels::chooseWordDocumentPath);
     connect(automaticBackup, &QPushButton::clicked, this, &SettingsPanels::openAutomaticBackupPanel);
+    connect(testLock, &QPushButton::clicked, this, &SettingsPanels::openTestLockPanel);
     connect(close, &QPushButton::clicked, this, [this] { m_layout.closeAll(); });
     connect(m_showLogoBox, &QCheckBox::toggled, this, &SettingsPanels::showLogoToggled);
     return m_menu;
@@ -327,7 +331,7 @@ QGroupBox* SettingsPanels::itemEditor()
 
 QList<QWidget*> SettingsPanels::builtPanels() const
 {
-    return {m_itemEditor, m_themePanel, m_menu, m_clinicPanel, m_automaticBackupPanel};
+    return {m_itemEditor, m_themePanel, m_menu, m_clinicPanel, m_automaticBackupPanel, m_testLockPanel};
 }
 
 bool SettingsPanels::bringsMenuBack(const QObject* panel) const
@@ -422,6 +426,19 @@ void SettingsPanels::openAutomaticBackupPanel()
     }
     m_automaticBackupPanel->reload();
     m_layout.show(m_automaticBackupPanel);
+}
+
+void SettingsPanels::openTestLockPanel()
+{
+    openMenu();
+    if (!m_testLockPanel) {
+        m_testLockPanel = new capture::TestLockPanel(m_services, m_window);
+        m_layout.place(m_testLockPanel, QRect(3015, 1080, 5235, 2415));
+        connect(m_testLockPanel, &capture::TestLockPanel::closeRequested, m_testLockPanel, &QWidget::hide);
+    }
+    m_testLockPanel->reload(m_settings);
+    m_layout.show(m_testLockPanel);
+    m_testLockPanel->setFocus(Qt::OtherFocusReason);
 }
 
 void SettingsPanels::openThemePanel()

@@ -25,6 +25,9 @@ class Database;
 namespace velor::backup {
 class AutomaticBackupPanel;
 }
+namespace velor::capture {
+class TestLockPanel;
+}
 
 namespace velor::shell {
 
@@ -107,6 +110,7 @@ private:
     void chooseLogo();
     void chooseWordDocumentPath();
     void openAutomaticBackupPanel();
+    void openTestLockPanel();
     void showLogoToggled(bool checked);
 
     widgetkit::Services m_services;
@@ -140,6 +144,7 @@ private:
 
     QGroupBox* m_itemEditor = nullptr;
     backup::AutomaticBackupPanel* m_automaticBackupPanel = nullptr;
+    capture::TestLockPanel* m_testLockPanel = nullptr;
     QLineEdit* m_itemNumberBox = nullptr;
     QPlainTextEdit* m_itemTextEdit = nullptr;
 };

@@ -2,10 +2,14 @@
 #include "capture/capture_messages.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/capture_window_fixture.h"
+#include "storage/audit_trail.h"
 #include "widgetkit/window_frame.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -486,6 +490,163 @@ TEST_F(AnswerSheetTest, WhatABoxShowsIsWhatIsSavedHoweverItGotThere)
     EXPECT_EQ(f.stored("007", 2), "1");
     EXPECT_EQ(f.stored("007", 3), "");
     EXPECT_EQ(f.stored("007", 4), "");
+}
+
+// ---------------------------------------------------------------------------
+// Double keying
+
+struct DoubleKeyingTest : AnswerSheetTest {
+    // The trail's newest entry for the code, with its details.
+    QJsonObject lastAnswerEntry(const QString& code, QString* text = nullptr)
+    {
+        QString error;
+        AuditQuery query;
+        query.code = code;
+        const auto trail = readAuditTrail(*f.main, query, &error);
+        EXPECT_TRUE(trail) << error.toStdString();
+        if (!trail || trail->empty())
+            return {};
+        const AuditEntry& entry = trail->back();
+        EXPECT_EQ(entry.event, "answers-stored");
+        if (text)
+            *text = auditDetailsText(entry);
+        return QJsonDocument::fromJson(entry.details.toUtf8()).object();
+    }
+
+    // Selects the examinee with double keying chosen and keys the digits from item 1 on.
+    void keyFirst(const QString& code, const QStringList& digits)
+    {
+        open();
+        select(code);
+        child<QCheckBox>("ChkDoubleKey")->click();
+        for (const QString& d : digits)
+            type(d);
+    }
+    void keyAgain(const QStringList& digits)
+    {
+        item(1)->setFocus();
+        for (const QString& d : digits)
+            type(d);
+    }
+};
+
+TEST_F(DoubleKeyingTest, AgreeingKeyingsAreStoredOnceBothAreInAndTheTrailSaysSo)
+{
+    keyFirst("007", {"1", "2", "0", "1"});
+    save();
+    // Nothing stored yet; the first keying is out of sight and the second starts on blank boxes.
+    EXPECT_EQ(window->stage(), AnswerSheetWindow::Stage::SecondKeying);
+    EXPECT_EQ(f.allStored("007"), capture::AnswerSet());
+    for (int i : {1, 2, 3, 4, 175})
+        EXPECT_EQ(shown(i), "") << i;
+    EXPECT_EQ(focus(), item(1));
+    EXPECT_FALSE(child<QCheckBox>("ChkDoubleKey")->isEnabled());
+    EXPECT_TRUE(child<QLabel>("lblStage")->isVisible());
+
+    keyAgain({"1", "2", "0", "1"});
+    save();
+    EXPECT_EQ(window->stage(), AnswerSheetWindow::Stage::Keying);
+    EXPECT_EQ(f.stored("007", 1), "2");
+    EXPECT_EQ(f.stored("007", 2), "1");
+    EXPECT_EQ(f.stored("007", 3), "");
+    EXPECT_EQ(f.stored("007", 4), "2");
+    EXPECT_EQ(shown(2), "2"); // the sheet shows what is stored again
+    EXPECT_TRUE(f.texts().contains(kSaved));
+    EXPECT_FALSE(window->hasUnsavedAnswers());
+    QString text;
+    EXPECT_EQ(lastAnswerEntry("007", &text)["double-keyed"], true);
+    EXPECT_TRUE(text.contains(QStringLiteral("دوبار وارد شده"))) << text.toStdString();
+
+    // The same window keys the next sheet once, and the trail says that too.
+    child<QCheckBox>("ChkDoubleKey")->click();
+    select("7");
+    type("2");
+    save();
+    EXPECT_EQ(f.stored("7", 1), "1");
+    EXPECT_EQ(lastAnswerEntry("7", &text)["double-keyed"], false);
+    EXPECT_FALSE(text.contains(QStringLiteral("دوبار وارد شده")));
+}
+
+TEST_F(DoubleKeyingTest, DisagreementsAreShownSideBySideAndSettledBeforeAnythingIsStored)
+{
+    keyFirst("007", {"1", "2", "1", "2"});
+    save();
+    keyAgain({"1", "1", "0", "2"}); // items 2 and 3 differ
+    save();
+    ASSERT_EQ(window->stage(), AnswerSheetWindow::Stage::Settling);
+    EXPECT_EQ(f.allStored("007"), capture::AnswerSet());
+    EXPECT_FALSE(child<QScrollArea>("sheetArea")->isVisible());
+    EXPECT_TRUE(child<QGroupBox>("FrameSettle")->isVisible());
+    EXPECT_EQ(window->findChild<QLineEdit*>("TxtSettle_1"), nullptr); // agreed: not asked again
+    EXPECT_EQ(window->findChild<QLineEdit*>("TxtSettle_4"), nullptr);
+    EXPECT_EQ(child<QLabel>("lblFirstKeying_2")->text(), "2 (خير)");
+    EXPECT_EQ(child<QLabel>("lblSecondKeying_2")->text(), "1 (بلي)");
+    EXPECT_EQ(child<QLabel>("lblFirstKeying_3")->text(), "1 (بلي)");
+    EXPECT_EQ(child<QLabel>("lblSecondKeying_3")->text(), "0 (بدون پاسخ)");
+    // Side by side on one line: the item, the first keying, the second, the answer box.
+    const int line = child<QLabel>("lblSettleItem_2")->mapTo(window.get(), QPoint()).y();
+    for (const char* name : {"lblFirstKeying_2", "lblSecondKeying_2", "TxtSettle_2"})
+        EXPECT_NEAR(window->findChild<QWidget*>(name)->mapTo(window.get(), QPoint()).y(), line, 8) << name;
+    auto* settle2 = child<QLineEdit>("TxtSettle_2");
+    auto* settle3 = child<QLineEdit>("TxtSettle_3");
+    EXPECT_EQ(focus(), settle2);
+    EXPECT_FALSE(settle2->accessibleName().isEmpty());
+
+    // Saving with one left unsettled says which, stores nothing and puts the cursor there.
+    type("2");
+    EXPECT_EQ(focus(), settle3);
+    settle3->clear();
+    f.messages.messages.clear();
+    save();
+    ASSERT_EQ(f.messages.messages.size(), 1);
+    EXPECT_TRUE(f.messages.messages[0].text.contains("3"));
+    EXPECT_EQ(f.allStored("007"), capture::AnswerSet());
+    EXPECT_EQ(focus(), settle3);
+    EXPECT_EQ(window->stage(), AnswerSheetWindow::Stage::Settling);
+
+    type("a"); // not an answer: nothing
+    EXPECT_EQ(settle3->text(), "");
+    type("1");
+    save();
+    EXPECT_EQ(window->stage(), AnswerSheetWindow::Stage::Keying);
+    EXPECT_EQ(f.stored("007", 1), "2");
+    EXPECT_EQ(f.stored("007", 2), "1"); // settled as "no"
+    EXPECT_EQ(f.stored("007", 3), "2"); // settled as "yes"
+    EXPECT_EQ(f.stored("007", 4), "1");
+    EXPECT_TRUE(child<QScrollArea>("sheetArea")->isVisible());
+    EXPECT_EQ(lastAnswerEntry("007")["double-keyed"], true);
+}
+
+TEST_F(DoubleKeyingTest, LeavingMidwayAsksAndKeepsBothKeyings)
+{
+    // Saving from the question takes the sheet on as the save button would: two agreeing keyings
+    // are stored; going back keeps the second keying on the screen and the first out of sight.
+    for (const UnsavedAnswersCase& c : kUnsavedAnswersCases) {
+        SCOPED_TRACE(c.how);
+        f.storeDirectly("007", 1, "");
+        f.messages.messages.clear();
+        keyFirst("007", {"1"});
+        save();
+        keyAgain({"1"});
+        ASSERT_NO_FATAL_FAILURE(
+            f.leaveUnsavedAnswers("007", c.answer, [&] { child<QPushButton>("Command2")->click(); }));
+        EXPECT_EQ(window->isVisible(), !c.closes);
+        EXPECT_EQ(f.stored("007", 1), c.storedItem1);
+        if (!c.closes) {
+            EXPECT_EQ(window->stage(), AnswerSheetWindow::Stage::SecondKeying);
+            EXPECT_EQ(shown(1), "1");
+            save();
+            EXPECT_EQ(f.stored("007", 1), "2"); // the first keying was kept for the comparison
+        }
+    }
+    // Midway through the second keying even an untouched sheet is work that would be lost.
+    keyFirst("007", {"2"});
+    save();
+    f.messages.messages.clear();
+    f.messages.queueAnswer(MessageAnswer::Back);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(f.messages.messages.size(), 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The test window: answering the items on screen, storing every answer as the examinee moves on, and
 // resuming an interrupted test.
+#include "capture/test_lock.h"
 #include "capture/ui/test_window.h"
 #include "content/inventory_content.h"
 #include "support/window_fixture.h"
@@ -402,6 +403,140 @@ TEST_F(TestWindowTest, EscapeSavesAndExitsWhileAnswering)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(stored("7", 44), "1");
     EXPECT_EQ(stored("007", 44), "");
+}
+
+// ---------------------------------------------------------------------------
+// The locked screen
+
+struct LockedTestWindowTest : TestWindowTest {
+    // Digits of a PIN that turn up in no settings file by chance.
+    const QString pin = QStringLiteral("73915082");
+
+    void SetUp() override
+    {
+        TestWindowTest::SetUp();
+        auto settings = f.folder.open(DbFile::Settings);
+        QString error;
+        ASSERT_TRUE(capture::setClinicianPin(*settings, pin, &error)) << error.toStdString();
+        ASSERT_TRUE(capture::chooseTestLock(*settings, true, &error)) << error.toStdString();
+    }
+
+    // As the main window runs it; the modal loop is the test's.
+    TestWindow& run(const QString& code = QStringLiteral("007"))
+    {
+        widgetkit::Services services = f.services();
+        services.runModal = [](QDialog& dialog) {
+            dialog.show();
+            return int(QDialog::Accepted);
+        };
+        window = std::make_unique<TestWindow>(services, code, QStringLiteral(":کد"));
+        window->run();
+        return *window;
+    }
+
+    bool pinAsked() { return child<QWidget>("FramePin")->isVisible(); }
+    void typePin(const QString& typed)
+    {
+        auto* box = child<QLineEdit>("TxtPin");
+        box->setFocus();
+        typeText(box, typed);
+        pressKey(box, Qt::Key_Return);
+    }
+    QString pinMessage() { return child<QLabel>("lblPinMessage")->text(); }
+
+    // Every text the examinee can see on the window.
+    QStringList visibleTexts()
+    {
+        QStringList texts{window->windowTitle()};
+        for (auto* w : window->findChildren<QLineEdit*>())
+            if (w->isVisible())
+                texts << w->text();
+        for (auto* w : window->findChildren<QLabel*>())
+            if (w->isVisible())
+                texts << w->text();
+        for (auto* w : window->findChildren<QComboBox*>())
+            if (w->isVisible())
+                texts << w->currentText();
+        return texts;
+    }
+};
+
+TEST_F(LockedTestWindowTest, OnlyTheClinicianPinLeavesTheLockedScreen)
+{
+    run();
+    ASSERT_TRUE(window->isLocked());
+    EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    start();
+    // The items and the answer keys, and nothing of any examinee: no particulars, no name, no code.
+    EXPECT_FALSE(child<QWidget>("Frame1")->isVisible());
+    EXPECT_TRUE(child<QWidget>("Frame2")->isVisible());
+    for (const QString& text : visibleTexts()) {
+        for (const char* personal : {"مريم", "رضايي", "007", "علي"})
+            EXPECT_FALSE(text.contains(QString::fromUtf8(personal))) << text.toStdString();
+    }
+
+    // The frame's close button (and Alt+F4, which closes the same way) and Esc stay in the test.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(pinAsked());
+    pressKey(child<QLineEdit>("TxtPin"), Qt::Key_Escape);
+    EXPECT_FALSE(pinAsked());
+    pressKey(child<QRadioButton>("Option1"), Qt::Key_Escape);
+    window->reject();
+    EXPECT_TRUE(window->isVisible());
+
+    // The end button asks for the PIN; a wrong one says so and stays.
+    child<QPushButton>("Command5")->click();
+    ASSERT_TRUE(pinAsked());
+    typePin("73915083");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(pinMessage().contains(QStringLiteral("رمز درست نيست"))) << pinMessage().toStdString();
+    EXPECT_TRUE(child<QLineEdit>("TxtPin")->text().isEmpty());
+    // Wrong tries in a row make the next one wait: the box takes nothing meanwhile.
+    typePin("0000");
+    typePin("1234");
+    EXPECT_FALSE(child<QLineEdit>("TxtPin")->isEnabled());
+    EXPECT_TRUE(pinMessage().contains(QStringLiteral("ثانيه"))) << pinMessage().toStdString();
+    EXPECT_TRUE(window->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(child<QLineEdit>("TxtPin")->isEnabled(), 10000);
+
+    // The right PIN, typed on a Persian keyboard, leaves; the window is itself again for the next run.
+    typePin(QStringLiteral("۷۳۹۱۵۰۸۲"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+    EXPECT_FALSE(window->isLocked());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+TEST_F(LockedTestWindowTest, EachChoiceIsStoredAtOnceOnTheLockedScreen)
+{
+    run();
+    start();
+    yes();
+    // Stored before any Next: a power cut now loses nothing.
+    EXPECT_EQ(stored("007", 1), "2");
+    next();
+    no();
+    EXPECT_EQ(stored("007", 2), "1");
+    goTo(150);
+    yes();
+    EXPECT_EQ(stored("007", 150), "2");
+    EXPECT_EQ(stored("7", 150), "");
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(LockedTestWindowTest, WithoutAPinTheTestDoesNotLock)
+{
+    // A lock left chosen in a settings file whose PIN was taken out would lock with no way out.
+    auto settings = f.folder.open(DbFile::Settings);
+    ASSERT_TRUE(settings->exec(QStringLiteral("UPDATE Theme SET PinHash = ''")));
+    run();
+    EXPECT_FALSE(window->isLocked());
+    EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+    start();
+    EXPECT_TRUE(child<QWidget>("Frame1")->isVisible());
+    EXPECT_TRUE(window->close());
 }
 
 } // namespace

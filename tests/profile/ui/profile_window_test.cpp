@@ -1,3 +1,6 @@
+#include "common/decimal.h"
+#include "common/scale_catalogue.h"
+#include "profile/ui/comparison_window.h"
 #include "profile/ui/interpretation_panel.h"
 #include "profile/ui/profile_window.h"
 #include "report/profile_painter.h"
@@ -9,9 +12,11 @@
 #include "support/window_fixture.h"
 #include "widgetkit/widgets.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -293,6 +298,110 @@ TEST(ProfileWindow, PrintedReportShowsThePrintLookAndTheSavedInterpretation)
         QFile::copy(pdf, QDir(shots).filePath("report.pdf"));
         velor::testing::pdfPage(pdf, 100).save(QDir(shots).filePath("report-page.png"));
     }
+}
+
+// The retest comparison through the window: the same person's other codes are suggested (the last
+// name spelled with the other yeh), an unscored code is refused in Persian, and the table, the chart,
+// the printout and the Word document show both testings' stored final base rates.
+TEST(ProfileWindow, ComparesWithAnEarlierTestingOfTheSamePerson)
+{
+    ProfileFixture f;
+    f.addExaminee({"0900", "مريم", "احمدی", "B"}); // the same person, Persian yeh
+    f.addExaminee({"0950", "مريم", "احمدي", "B"}); // the same person, never scored
+    f.addExaminee({"0960", "مريم", "رضايي", "B"}); // another person
+    ASSERT_TRUE(velor::testing::scoreWithAnswers(*f.main, "0900", 7));
+    const std::optional<ProfileRecord> current = velor::testing::scoreWithAnswers(*f.main, "1402", 11);
+    ASSERT_TRUE(current);
+    f.window->open(*current, &f.opener);
+
+    QPushButton* compare = f.button("CmdCompare");
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(compare->focusPolicy(), Qt::TabFocus);
+    EXPECT_FALSE(compare->accessibleName().isEmpty());
+    compare->click();
+    ComparisonWindow* w = f.window->comparisonWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    QStringList suggested;
+    for (int i = 0; i < w->earlierCodeBox()->count(); ++i)
+        suggested << w->earlierCodeBox()->itemText(i);
+    EXPECT_EQ(suggested, QStringList({"0950", "0900"})); // newest first; not 0960, not the examinee itself
+
+    const auto press = [w](const char* name) { w->findChild<QPushButton*>(name)->click(); };
+    w->earlierCodeBox()->setCurrentText("0950");
+    press("cmdCompareShow");
+    ASSERT_FALSE(f.messages.messages.isEmpty());
+    EXPECT_TRUE(f.messages.messages.last().text.contains("نمره نهايي ندارد"))
+        << f.messages.messages.last().text.toStdString();
+    EXPECT_FALSE(f.window->page().earlier());
+    EXPECT_EQ(w->table()->rowCount(), 0);
+
+    w->earlierCodeBox()->setCurrentText("۰۹۰۰"); // Persian digits, as typed on a Persian keyboard
+    press("cmdCompareShow");
+    ASSERT_TRUE(f.window->page().earlier());
+    QTableWidget* table = w->table();
+    ASSERT_EQ(table->rowCount(), 27);
+    int marked = 0;
+    for (int k = 0; k < 27; ++k) {
+        const QString column = catalogue::at(k).finalColumn;
+        const QString before = velor::testing::ExamineeRows::field(*f.main, "nahaee", "0900", column);
+        const QString after = velor::testing::ExamineeRows::field(*f.main, "nahaee", "1402", column);
+        const double b = before.toDouble(), a = after.toDouble();
+        const bool mark = std::abs(a - b) >= 10 || (a >= 75) != (b >= 75) || (a >= 85) != (b >= 85);
+        marked += mark;
+        EXPECT_EQ(table->item(k, 0)->text(), catalogue::at(k).code);
+        EXPECT_EQ(table->item(k, 2)->text(), before) << k;
+        EXPECT_EQ(table->item(k, 3)->text(), after) << k;
+        QString difference = table->item(k, 4)->text();
+        difference.remove(QChar(0x200E)); // kept left to right in the cell
+        EXPECT_DOUBLE_EQ(difference.toDouble(), a - b) << k;
+        EXPECT_EQ(!table->item(k, 5)->text().isEmpty(), mark) << k;
+        EXPECT_EQ(table->item(k, 2)->font().bold(), mark) << k;
+        // The chart: the earlier testing's bar beside this one's.
+        EXPECT_DOUBLE_EQ(f.window->page().earlierBarWidth(k), barWidthFor(before).value_or(0)) << k;
+    }
+    ASSERT_GT(marked, 0);
+    ASSERT_LT(marked, 27);
+    // The comparison button sits in the bottom bar, clear of the verdict on the bar's right side.
+    const QTransform map = pageTransform(QRectF(f.window->rect()));
+    EXPECT_TRUE(map.mapRect(layout::bottomBar()).contains(QRectF(compare->geometry())));
+    // The longest verdict, right-aligned in the bar, starts to the right of x 8400.
+    EXPECT_LT(compare->geometry().right(), map.map(QPointF(8400, 0)).x());
+    if (const QString shots = qEnvironmentVariable("VELOR_SHOT_DIR"); !shots.isEmpty()) {
+        f.window->grab().save(QDir(shots).filePath("window-compare.png"));
+        w->grab().save(QDir(shots).filePath("comparison-window.png"));
+    }
+
+    // The printout and the Word document carry the comparison as their second page.
+    f.button("cmdprint")->click();
+    f.waitForCapture(f.window->printTimer());
+    auto* preview = qobject_cast<report::ReportPreviewWindow*>(f.window->reportWindow());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(reportSheetCount(preview->record()), 2);
+    QTemporaryDir pdfDir;
+    const QString pdf = pdfDir.filePath("compare.pdf");
+    ASSERT_TRUE(writeReportPdf(pdf, preview->record()));
+    const QString text = velor::testing::pdfText(pdf);
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(text.contains("مقايسه با آزمون قبلي")) << text.toStdString();
+        EXPECT_TRUE(text.contains("0900")) << text.toStdString();
+    }
+    preview->close();
+
+    f.button("Cmdword")->click();
+    f.waitForCapture(f.window->wordTimer());
+    QFile file(f.documents.filePath("velor.docx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString document = QString::fromUtf8(velor::testing::zipEntries(file.readAll()).value("word/document.xml"));
+    EXPECT_TRUE(document.contains("w:type=\"page\"")) << document.toStdString();
+    EXPECT_TRUE(document.contains("<w:tbl>")) << document.toStdString();
+    EXPECT_TRUE(document.contains("مقايسه با آزمون قبلي"));
+
+    // Back to the single profile: no outlines, a one-page report.
+    press("cmdCompareClear");
+    EXPECT_FALSE(f.window->page().earlier());
+    EXPECT_EQ(f.window->page().earlierBarWidth(4), 0);
+    EXPECT_EQ(table->rowCount(), 0);
 }
 
 } // namespace
