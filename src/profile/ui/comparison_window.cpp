@@ -30,6 +30,14 @@ constexpr char kTable[] = "grdCompare";
 
 const QColor kMarkedBand(0xFF, 0xEE, 0xCC);
 
+// A difference shown with its sign in front in this right-to-left table: isolated left to right.
+// A plus sign then stands in front; Qt 6.4 still sets a minus sign after the digits here (not on
+// the printed page or in the Word table).
+QString signFirst(QString difference)
+{
+    return widgetkit::leftToRight(difference.remove(QChar(0x200E)));
+}
+
 } // namespace
 
 ComparisonWindow::ComparisonWindow(std::function<void(const QString&)> compare, std::function<void()> clear,
@@ -106,7 +114,8 @@ void ComparisonWindow::showComparison(const report::ComparisonPage& page)
     for (int r = 1; r < rows.size(); ++r) {
         const bool marked = page.rows[r - 1].marked();
         for (int c = 0; c < 6; ++c) {
-            auto* item = new QTableWidgetItem(rows[r][c]);
+            // The difference keeps its sign in front in this right-to-left table, as on the page.
+            auto* item = new QTableWidgetItem(c == 4 ? signFirst(rows[r][c]) : rows[r][c]);
             item->setTextAlignment(c == 1 || c == 5 ? Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter)
                                                     : Qt::Alignment(Qt::AlignCenter));
             if (marked) {

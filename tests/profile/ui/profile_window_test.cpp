@@ -353,7 +353,7 @@ TEST(ProfileWindow, ComparesWithAnEarlierTestingOfTheSamePerson)
         EXPECT_EQ(table->item(k, 2)->text(), before) << k;
         EXPECT_EQ(table->item(k, 3)->text(), after) << k;
         QString difference = table->item(k, 4)->text();
-        difference.remove(QChar(0x200E)); // kept left to right in the cell
+        difference.remove(QChar(0x2066)).remove(QChar(0x2069)); // kept left to right in the cell
         EXPECT_DOUBLE_EQ(difference.toDouble(), a - b) << k;
         EXPECT_EQ(!table->item(k, 5)->text().isEmpty(), mark) << k;
         EXPECT_EQ(table->item(k, 2)->font().bold(), mark) << k;
