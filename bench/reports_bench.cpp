@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -96,6 +98,32 @@ int main(int argc, char** argv)
     }
     std::printf("%d examinees: %lld PDF files written, %lld skipped\n", count, qint64(outcome.written.size()),
                 qint64(outcome.skipped.size()));
+    // Not timed: each examinee's file holds their own code and name in its text (pdftotext).
+    int named = 0;
+    QStringList misnamed;
+    for (const ListedExaminee& e : *chosen) {
+        const QString file = QDir(work.path())
+                                 .filePath(QStringLiteral("day/") +
+                                           report::reportFileStem(e.code, e.firstName + u' ' + e.lastName) + ".pdf");
+        if (!QFile::exists(file))
+            continue;
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-q"), file, QStringLiteral("-")});
+        if (!text.waitForFinished(30000) || text.exitCode() != 0) {
+            std::printf("pdftotext is missing or failed: the files' text is not checked\n");
+            break;
+        }
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        const QRegularExpression code(QStringLiteral("(^|\\D)%1(\\D|$)").arg(e.code));
+        if (content.contains(code) && content.contains(e.firstName) && content.contains(e.lastName))
+            ++named;
+        else
+            misnamed << e.code;
+    }
+    std::printf("%d files name their own examinee (code, first and last name)%s%s\n", named,
+                misnamed.isEmpty() ? "" : "; not: ", qPrintable(misnamed.mid(0, 10).join(u' ')));
+    if (!misnamed.isEmpty())
+        return 1;
     std::printf("day's reports:       wall %.2f s, cpu %.2f s\n", day.wall, day.cpu);
     std::printf("one report x %d:   wall %.2f s, cpu %.2f s\n", count, loop.wall, loop.cpu);
     std::printf("day's reports / one report in a loop: wall %.2fx, cpu %.2fx (goal: at most 2x)\n",
