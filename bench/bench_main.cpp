@@ -16,6 +16,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace velor;
 
@@ -26,6 +27,33 @@ double loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0.0;
+}
+
+// A routine against `cp` and `sync` of the same source, turn about: each iteration's time is the
+// routine's, and the counters give the mean of cp + sync, the ratio and the load. The routine
+// returns why it failed, or nothing.
+void againstCpAndSync(benchmark::State& state, const QString& source, const QString& copy,
+                      const std::function<QString()>& routine)
+{
+    double routineSeconds = 0, baseline = 0;
+    for (auto _ : state) {
+        QFile::remove(copy);
+        QElapsedTimer timer;
+        timer.start();
+        QProcess::execute("sh", {"-c", "cp \"$0\" \"$1\" && sync \"$1\"", source, copy});
+        baseline += double(timer.nsecsElapsed()) / 1e9;
+        QFile::remove(copy);
+        timer.restart();
+        if (const QString error = routine(); !error.isEmpty())
+            state.SkipWithError(error.toLocal8Bit().constData());
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        routineSeconds += seconds;
+        state.SetIterationTime(seconds);
+    }
+    QFile::remove(copy);
+    state.counters["cp+sync_s"] = baseline / double(state.iterations());
+    state.counters["ratio"] = routineSeconds / baseline;
+    state.counters["load"] = loadAverage();
 }
 
 Demographics examinee(const QString& code)
@@ -103,26 +131,10 @@ void BackupCopyAgainstCpAndSync(benchmark::State& state)
             file.write(chunk);
         }
     }
-    double routine = 0, baseline = 0;
-    for (auto _ : state) {
-        QFile::remove(copy);
-        QElapsedTimer timer;
-        timer.start();
-        QProcess::execute("sh", {"-c", "cp \"$0\" \"$1\" && sync \"$1\"", source, copy});
-        baseline += double(timer.nsecsElapsed()) / 1e9;
-        QFile::remove(copy);
-        timer.restart();
+    againstCpAndSync(state, source, copy, [&] {
         QString error;
-        if (!backup::copyInBlocks(source, copy, &error, backup::keepResponsive()))
-            state.SkipWithError(error.toLocal8Bit().constData());
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        routine += seconds;
-        state.SetIterationTime(seconds);
-    }
-    QFile::remove(copy);
-    state.counters["cp+sync_s"] = baseline / double(state.iterations());
-    state.counters["ratio"] = routine / baseline;
-    state.counters["load"] = loadAverage();
+        return backup::copyInBlocks(source, copy, &error, backup::keepResponsive()) ? QString() : error;
+    });
 }
 BENCHMARK(BackupCopyAgainstCpAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -149,26 +161,11 @@ void RestoreAgainstCpAndSync(benchmark::State& state)
     const auto inReader = [](const QString& staged) {
         return isolation::toBackupReason(isolation::readIsolated(isolation::FileKind::Backup, staged));
     };
-    double routine = 0, baseline = 0;
-    for (auto _ : state) {
-        QFile::remove(copy);
-        QElapsedTimer timer;
-        timer.start();
-        QProcess::execute("sh", {"-c", "cp \"$0\" \"$1\" && sync \"$1\"", backup, copy});
-        baseline += double(timer.nsecsElapsed()) / 1e9;
-        timer.restart();
+    againstCpAndSync(state, backup, copy, [&] {
         const backup::RestoreResult result =
             backup::restoreMainDatabase(backup, folder, backup::keepResponsive(), inReader);
-        if (result.outcome != backup::RestoreOutcome::Restored)
-            state.SkipWithError(result.detail.toLocal8Bit().constData());
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        routine += seconds;
-        state.SetIterationTime(seconds);
-    }
-    QFile::remove(copy);
-    state.counters["cp+sync_s"] = baseline / double(state.iterations());
-    state.counters["ratio"] = routine / baseline;
-    state.counters["load"] = loadAverage();
+        return result.outcome == backup::RestoreOutcome::Restored ? QString() : result.detail;
+    });
 }
 BENCHMARK(RestoreAgainstCpAndSync)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // The automatic backup on a clock the tests set: when a copy is due, what is kept, and that nothing
 // but its own finished copies is ever counted or removed.
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 #include "support/shell_fixture.h"
 
@@ -22,13 +23,6 @@ namespace {
 QDateTime at(const char* text)
 {
     return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList copiesIn(const QString& folder)

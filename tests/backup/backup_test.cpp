@@ -1,3 +1,4 @@
+#include "support/file_bytes.h"
 #include "support/shell_fixture.h"
 
 #include "backup/backup.h"
@@ -20,22 +21,7 @@ using namespace velor;
 using namespace velor::testing;
 using velor::backup::BackupWindow;
 
-namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(CopyInBlocks, TenThousandBytesGoInThreeBlocks)
 {

@@ -1,5 +1,6 @@
 // Sealed backups: what a lost copy shows, and that a restore takes only the untouched file with its
 // passphrase and changes nothing otherwise.
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 #include "support/shell_fixture.h"
 
@@ -20,19 +21,6 @@ using namespace velor::testing;
 using backup::UnsealProblem;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 const QByteArray kPassphrase = "a passphrase of the clinic";
 // Fast key derivation for the tests that seal many files; a restore honours whatever the header says.

@@ -1,5 +1,6 @@
 // velor-cli backup and restore, run as a separate process the way a scheduled job runs them.
 #include "support/examinee_rows.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 
 #include "backup/sealed_backup.h"
@@ -30,12 +31,6 @@ CliResult cli(const QString& folder, const QStringList& arguments)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 void addExaminee(Database& db, const QString& code)
 {
     ExamineeRows::add(db, {code, QStringLiteral("سارا"), QStringLiteral("احمدي"), QStringLiteral("1")});
@@ -49,13 +44,6 @@ QStringList examineeCodes(Database& db)
     while (q.next())
         codes << q.value(0).toString();
     return codes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 } // namespace

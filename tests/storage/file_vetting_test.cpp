@@ -3,6 +3,7 @@
 #include "reader/answer_file_reader.h"
 #include "storage/durable_file.h"
 #include "storage/file_vetting.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -15,12 +16,6 @@ using namespace velor::testing;
 using vetting::Expected;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 QString hostileFixture(const char* name)
 {

@@ -4,6 +4,7 @@
 #include "storage/database.h"
 #include "storage/program_databases.h"
 #include "storage/server_settings.h"
+#include "support/file_bytes.h"
 #include "support/pg_server.h"
 #include "support/program_folder.h"
 
@@ -17,13 +18,6 @@ using namespace velor;
 using namespace velor::testing;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
 
 struct SettingsCase {
     const char* name;
