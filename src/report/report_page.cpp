@@ -5,6 +5,7 @@
 #include "storage/durable_file.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
@@ -350,6 +351,27 @@ bool writeReportPdf(const QString& path, const ReportRecord& record, QString* er
     // Written whole or not at all: an old file of that name is replaced only by a complete page.
     return writeWhole(
         path, [&record](QIODevice& out, QString* why) { return writeReportPdf(out, record, why); }, error);
+}
+
+bool putLettersInPdfFile(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("پرونده %1 خوانده نشد: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    const QByteArray pdf = withLettersInTextLayer(file.readAll());
+    file.close();
+    return writeWhole(
+        path,
+        [&pdf](QIODevice& out, QString* why) {
+            if (out.write(pdf) == pdf.size())
+                return true;
+            *why = out.errorString();
+            return false;
+        },
+        error);
 }
 
 QImage renderReportPage(const ReportRecord& record, double dpi, int sheet)

@@ -70,6 +70,9 @@ bool printReportPage(QPagedPaintDevice& device, const ReportRecord& record, QStr
 // The page as a PDF document, written to `out` (a file or a buffer) or to `path`.
 bool writeReportPdf(QIODevice& out, const ReportRecord& record, QString* error = nullptr);
 bool writeReportPdf(const QString& path, const ReportRecord& record, QString* error = nullptr);
+// Gives a PDF file another writer made of the page (a print dialog's "print to file") the same
+// searchable text layer as writeReportPdf's, replacing the file whole. False with a Persian reason.
+bool putLettersInPdfFile(const QString& path, QString* error = nullptr);
 
 // The page as a picture at `dpi` (preview, tests); sheet 1 is the second page, when there is one.
 QImage renderReportPage(const ReportRecord& record, double dpi, int sheet = 0);

@@ -199,7 +199,10 @@ void ReportPreviewWindow::print()
     if (widgetkit::runModal(m_services, dialog) != QDialog::Accepted)
         return;
     QString error;
-    if (!printReportPage(printer, m_record, &error))
+    // Printed to a PDF file, the page is searchable as the saved PDF is.
+    const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!printReportPage(printer, m_record, &error) ||
+        (toPdfFile && !putLettersInPdfFile(printer.outputFileName(), &error)))
         m_services.messages->show(Message::waiting(
             QStringLiteral("چاپ گزارش"), QStringLiteral("گزارش چاپ نشد.") + u'\n' + error, MessageIcon::Warning));
 }

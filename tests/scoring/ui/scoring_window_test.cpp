@@ -22,9 +22,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <gtest/gtest.h>
@@ -632,6 +635,39 @@ TEST_F(ScoreSheetPrint, PrintingTwiceGivesTheSameSheetAndWorksBeforeAnyScoring)
     const QImage b = pdfPage(pdfOf(second->record(), QStringLiteral("b.pdf")), 60);
     ASSERT_FALSE(a.isNull());
     EXPECT_TRUE(a == b);
+}
+
+// Printed to a PDF file from the print dialog, the sheet is as searchable as the saved PDF: the
+// letters a user types, no joined shapes.
+TEST_F(ScoreSheetPrint, PrintedToAPdfFileTheSheetHoldsTypedLetters)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    ScoringFixture f;
+    f.addScored(QStringLiteral("4071"), protocol(1));
+    const QString printed = m_dir.filePath(QStringLiteral("printed.pdf"));
+    widgetkit::Services services = f.services();
+    services.runModal = [&printed](QDialog& dialog) {
+        auto* printDialog = qobject_cast<QPrintDialog*>(&dialog);
+        if (!printDialog)
+            return int(QDialog::Rejected);
+        printDialog->printer()->setOutputFileName(printed);
+        return int(QDialog::Accepted);
+    };
+    ScoringWindow w(services, [&f] { return f.clinic; });
+    w.show();
+    f.dialogs.texts.enqueue(QStringLiteral("4071"));
+    button(&w, "CmdQuick")->click();
+    report::ReportPreviewWindow* preview = print(w);
+    ASSERT_TRUE(preview);
+    button(preview, "cmdPrint")->click();
+    const QString text = pdfTextAsCopied(printed);
+    for (const char* word : {"مريم احمدي", "4071", "مرکز مشاوره آرامش"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n--- pdftotext:\n" << text.toStdString();
+    EXPECT_FALSE(std::any_of(text.begin(), text.end(), [](QChar ch) {
+        return (ch.unicode() >= 0xFB50 && ch.unicode() <= 0xFDFF) || (ch.unicode() >= 0xFE70 && ch.unicode() <= 0xFEFF);
+    })) << text.toStdString();
+    preview->close();
 }
 
 // The skins differ in their colours only; whatever sizes one gives, all give.
