@@ -14,6 +14,7 @@
 #include "storage/schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace velor::report {
@@ -53,7 +54,9 @@ bool ReportMaker::open(QString* error)
     m_data = ScoringData::fromNormsDatabase(InventoryContent::builtIn(), *norms, error);
     if (!m_data)
         return false;
-    const QImage logo = clinic->showLogo ? QImage(programPath(m_folder, schema::kLogoPicture)) : QImage();
+    // Asked for a picture that is not there, Qt still loads every image plugin looking for a reader.
+    const QString logoPath = programPath(m_folder, schema::kLogoPicture);
+    const QImage logo = clinic->showLogo && QFileInfo::exists(logoPath) ? QImage(logoPath) : QImage();
     m_clinic =
         ClinicDetails{clinic->name, clinic->address, shell::contactBlock(clinic->contacts), logo, clinic->showLogo};
     // An installation leaves the main database's clinic row empty; the clinic's own details then stand in.
