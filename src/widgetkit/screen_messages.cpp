@@ -167,6 +167,19 @@ MessageAnswer ScreenMessages::show(const Message& message)
         box.button(QMessageBox::Ok)->setText(QStringLiteral("تاييد"));
         break;
     }
+    // Each button says what it leads to after its caption; the question itself is the box's text.
+    const std::pair<QMessageBox::StandardButton, QString> descriptions[] = {
+        {QMessageBox::Yes, QStringLiteral("به پرسش بالا پاسخ مثبت مي دهد")},
+        {QMessageBox::No, QStringLiteral("به پرسش بالا پاسخ منفي مي دهد")},
+        {QMessageBox::Save, QStringLiteral("كار انجام شده را ذخيره مي كند و ادامه مي دهد")},
+        {QMessageBox::Discard, QStringLiteral("كار انجام شده را كنار مي گذارد و ادامه مي دهد")},
+        {QMessageBox::Cancel, QStringLiteral("به پنجره باز مي گردد و چيزي از دست نمي رود")},
+        {QMessageBox::Ok, QStringLiteral("پيام را مي بندد")},
+    };
+    for (const auto& [button, description] : descriptions) {
+        if (QAbstractButton* b = box.button(button))
+            b->setAccessibleDescription(description);
+    }
     box.setDefaultButton(buttonOf(message.defaultAnswer.value_or(fallback)));
     for (QAbstractButton* button : box.buttons())
         makeRoom(button);

@@ -6,12 +6,15 @@
 #include <QDialog>
 
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 
 namespace velor::widgetkit {
 
@@ -85,8 +88,25 @@ std::optional<QString> askLine(QWidget* parent, const QString& title, const QStr
     titleFont.setBold(true);
     // The frame's icon and its three buttons take about 120 pixels beside the title. The dialog's
     // layout sets its own size from its contents, so the width goes to the text box.
-    if (auto* box = dialog.findChild<QLineEdit*>())
+    if (auto* box = dialog.findChild<QLineEdit*>()) {
         box->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + 100);
+        // Named by its prompt; the title, often the whole question, is said after it.
+        const QString name = spokenCaption(prompt).isEmpty() ? title : spokenCaption(prompt);
+        box->setAccessibleName(name);
+        QString description = title.trimmed() == name ? QString() : title.trimmed();
+        if (description.isEmpty())
+            description = echo == QLineEdit::Password ? QStringLiteral("رمز را بنويسيد و Enter بزنيد؛ رمز ديده نمي شود")
+                                                      : QStringLiteral("پاسخ را بنويسيد و Enter بزنيد");
+        box->setAccessibleDescription(description);
+    }
+    // Its buttons are made when the dialog is first laid out.
+    (void)dialog.minimumSizeHint();
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setAccessibleDescription(QStringLiteral("آنچه نوشته شده را مي پذيرد"));
+        if (QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel))
+            cancel->setAccessibleDescription(QStringLiteral("بي پاسخ مي بندد و كاري انجام نمي شود"));
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -80,6 +80,23 @@ void captionFor(QLabel* caption, QWidget* field)
         list->lineEdit()->setAccessibleName(field->accessibleName());
 }
 
+void describe(QWidget* control, const QString& description)
+{
+    control->setAccessibleDescription(description);
+    if (auto* list = qobject_cast<QComboBox*>(control); list && list->lineEdit())
+        list->lineEdit()->setAccessibleDescription(description);
+}
+
+void describeControls(QWidget* root, std::initializer_list<std::pair<const char*, QString>> descriptions)
+{
+    for (const auto& [name, description] : descriptions) {
+        QWidget* control = root->findChild<QWidget*>(QLatin1String(name));
+        Q_ASSERT_X(control, "describeControls", name);
+        if (control)
+            describe(control, description);
+    }
+}
+
 QString leftToRight(const QString& latinText)
 {
     // LEFT-TO-RIGHT ISOLATE ... POP DIRECTIONAL ISOLATE

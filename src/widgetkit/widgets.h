@@ -2,6 +2,8 @@
 
 #include <QSize>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 class QFrame;
 class QLabel;
@@ -31,6 +33,13 @@ constexpr int twipsToPixels(int twips)
 void captionFor(QLabel* caption, QWidget* field);
 // The caption as a screen reader says it.
 QString spokenCaption(const QString& caption);
+
+// What a control does, asks or shows, said by a screen reader after its name; an editable
+// drop-down's text field is described with it.
+void describe(QWidget* control, const QString& description);
+// Describes the controls under `root` found by their object names: one table per window or panel,
+// beside the code that builds it. A name that finds nothing is a fault of that table.
+void describeControls(QWidget* root, std::initializer_list<std::pair<const char*, QString>> descriptions);
 
 // A path or file name set inside Persian text: isolated left to right, so its slashes, dots and
 // digits keep their order instead of being mirrored with the sentence around it.

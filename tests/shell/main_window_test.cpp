@@ -1,5 +1,6 @@
 #include "support/http_server.h"
 #include "support/shell_fixture.h"
+#include "support/spoken_controls.h"
 
 #include "content/installer.h"
 #include "profile/ui/interpretation_panel.h"
@@ -615,6 +616,7 @@ TEST(UpdatePanel, NamesTheReleaseNeverCoversAPanelAndComesOncePerStart)
     click(window->findChild<QWidget*>("Frame10"), "Command10");
     EXPECT_TRUE(QTest::qWaitFor([&] { return notice->isVisible(); }, 1000));
     EXPECT_TRUE(window->findChild<QLabel*>("lblNewerRelease")->text().contains("3.99"));
+    EXPECT_EQ(unspokenControls(notice), QString());
     // Its second button opens the update window.
     click(notice, "cmdOpenUpdate");
     EXPECT_EQ(modal, QStringList{"FrmUpdate"});

@@ -1,4 +1,5 @@
 #include "support/shell_fixture.h"
+#include "support/spoken_controls.h"
 
 #include "widgetkit/number_filter.h"
 #include "widgetkit/screen_messages.h"
@@ -237,6 +238,44 @@ TEST(ScreenMessagesBox, BelongsToTheWindowThatAskedEvenRightAfterAnInputDialog)
         EXPECT_TRUE(roomy);
         EXPECT_EQ(answer, c.message.defaultAnswer.value_or(MessageAnswer::Ok));
     }
+}
+
+// The program's shared dialogs, walked as a screen reader would while each is open: every button of a
+// message box of each kind, and the box and buttons of a typed or secret answer.
+TEST(ScreenMessagesBox, SharedDialogsNameAndDescribeEveryControl)
+{
+    ScreenMessages screen;
+    widgetkit::ScreenDialogs dialogs;
+    QWidget window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QStringList problems;
+    int walked = 0;
+    // Walks the modal dialog once it shows, then closes it with Esc.
+    const auto walkWhenOpen = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            const QString found = unspokenControls(dialog);
+            if (!found.isEmpty())
+                problems << found;
+            ++walked;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+    };
+    for (const Message& message : {Message::waiting(QStringLiteral("خطا"), QStringLiteral("متن")),
+                                   Message::question(QStringLiteral("VELOR"), QStringLiteral("حذف؟")),
+                                   Message::unsavedWork(QStringLiteral("ذخيره نشده"))}) {
+        walkWhenOpen();
+        screen.show(message);
+    }
+    walkWhenOpen();
+    EXPECT_FALSE(dialogs.askText(&window, QStringLiteral("كد آزمودني را وارد كنيد"), QStringLiteral(":كد")));
+    walkWhenOpen();
+    EXPECT_FALSE(dialogs.askSecret(&window, QStringLiteral("رمز"), QStringLiteral("رمز")));
+    EXPECT_EQ(walked, 5);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 TEST(QtPersian, StandardButtonsAndFileDialogsSpeakPersian)

@@ -1,5 +1,5 @@
 // Every window opens centred on its parent and fits the smallest screen the program is made for,
-// with its frame on the screen and every control named for a screen reader.
+// with its frame on the screen and every control named and described for a screen reader.
 #include "backup/ui/backup_window.h"
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/file_exchange_window.h"
@@ -11,12 +11,14 @@
 #include "shell/ui/about_window.h"
 #include "shell/ui/exit_window.h"
 #include "shell/ui/main_window.h"
+#include "support/spoken_controls.h"
 #include "support/window_fixture.h"
 #include "update/ui/progress_window.h"
 #include "update/ui/update_window.h"
 #include "widgetkit/accessible_widgets.h"
 #include "widgetkit/window_frame.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -224,43 +226,93 @@ TEST(WindowFrame, EveryFrameOpensOnTheScreenTitleBarIncluded)
     }
 }
 
-// The controls a screen reader stops at, by role, in `iface` and below, that it could not name: no
-// name, or only the value they hold (a drop-down said as its chosen value, not as what it asks).
-void collectUnnamed(QAccessibleInterface* iface, const QString& path, QStringList& unnamed)
+void click(QWidget& window, const char* name)
 {
-    static const QList<QAccessible::Role> controls = {
-        QAccessible::PushButton,   QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
-        QAccessible::EditableText, QAccessible::SpinBox,  QAccessible::ProgressBar, QAccessible::Slider,
-        QAccessible::Table,        QAccessible::List,     QAccessible::Tree,        QAccessible::Graphic,
-        QAccessible::Link,         QAccessible::Cell,     QAccessible::ButtonMenu,  QAccessible::ButtonDropDown,
-    };
-    for (int i = 0; i < iface->childCount(); ++i) {
-        QAccessibleInterface* child = iface->child(i);
-        if (!child || child->state().invisible)
-            continue;
-        const QString here = path + u'/' + (child->object() ? child->object()->objectName() : QString());
-        const QString name = child->text(QAccessible::Name).trimmed();
-        if (controls.contains(child->role()) &&
-            (name.isEmpty() || (child->role() == QAccessible::ComboBox && name == child->text(QAccessible::Value))))
-            unnamed << here + QStringLiteral(" (role %1: \"%2\")").arg(int(child->role())).arg(name);
-        collectUnnamed(child, here, unnamed);
-    }
+    if (auto* button = childOf<QAbstractButton>(&window, QLatin1String(name)))
+        button->click();
 }
 
-// A screen reader names every control of every window, whatever page or panel is open, also a
-// drop-down once a value is chosen in it.
-TEST(Accessibility, EveryControlOfEveryWindowHasAName)
+// What opens, one at a time, the pages and panels a window keeps hidden at first, as its user
+// would, each by the object name of the panel or window it shows. A modal window one of them opens
+// is walked as it opens.
+using PageOpener = std::function<void(QWidget& window, WindowFixture& f)>;
+std::vector<std::pair<const char*, PageOpener>> hiddenPages(const QString& window)
+{
+    const auto clicking = [](const char* name) { return [name](QWidget& w, WindowFixture&) { click(w, name); }; };
+    if (window == u"Frm1") {
+        std::vector<std::pair<const char*, PageOpener>> pages = {
+            {"Frame10",
+             [](QWidget& w, WindowFixture&) {
+                 QString error;
+                 ASSERT_TRUE(static_cast<shell::MainWindow&>(w).load(&error, false)) << error.toStdString();
+                 click(w, "Command1");
+             }},
+            {"Frame8", clicking("Command9")},
+        };
+        // Each settings panel, from the settings menu.
+        const std::pair<const char*, const char*> settings[] = {{"Frame6", "Command68"},
+                                                                {"Frame9", "Command67"},
+                                                                {"Frame1", "Command66"},
+                                                                {"FrameAutoBackup", "CmdAutoBackup"},
+                                                                {"FrameTestLock", "CmdTestLock"}};
+        for (const auto& [panel, button] : settings) {
+            pages.emplace_back(panel, [button](QWidget& w, WindowFixture&) {
+                click(w, "Command9");
+                click(w, button);
+            });
+        }
+        // The windows the menu opens over the main window.
+        const std::pair<const char*, const char*> windows[] = {
+            {"FrmCode", "Command4"}, {"FrmReports", "cmdReports"}, {"Frmpas2", "Command11"}, {"FrmFaile", "Command5"}};
+        for (const auto& [shown, button] : windows)
+            pages.emplace_back(shown, clicking(button));
+        pages.emplace_back("FrmTest", [](QWidget& w, WindowFixture& f) {
+            f.dialogs.texts.enqueue(QStringLiteral("007"));
+            click(w, "Command2");
+        });
+        return pages;
+    }
+    if (window == u"FrmCode") {
+        return {{"FrmHistory", [](QWidget& w, WindowFixture&) {
+                     childOf<QLineEdit>(&w, QStringLiteral("Text3"))->setText(QStringLiteral("007"));
+                     click(w, "cmdHistory");
+                 }}};
+    }
+    if (window == u"FrmTest")
+        return {{"Frame2", clicking("Command1")}};
+    if (window == u"Frmpas2") {
+        return {{"Frame12", clicking("Command4")},
+                {"Frame5", [](QWidget& w, WindowFixture&) {
+                     click(w, "Command5");
+                     childOf<QLineEdit>(&w, QStringLiteral("Text4"))->setText(QStringLiteral("007"));
+                     click(w, "Command3");
+                 }}};
+    }
+    if (window == u"FrmFaile") {
+        return {{"Frame2", [](QWidget& w, WindowFixture& f) {
+                     f.dialogs.texts.enqueue(QStringLiteral("007"));
+                     click(w, "Print_Btn");
+                 }}};
+    }
+    if (window == u"FrmkLID")
+        return {{"TextHelp", clicking("CmdHelp")}};
+    if (window == u"Frmp")
+        return {{"FramTaf", clicking("CmdTaf")}, {"FrmCompare", clicking("CmdCompare")}};
+    if (window == u"Frmbackup")
+        return {{"Frame1", clicking("Command3")}};
+    return {};
+}
+
+// A screen reader names and describes every control of every window, whatever page or panel is
+// open and whatever window it opens, also a drop-down once a value is chosen in it.
+TEST(Accessibility, EveryControlOfEveryWindowHasANameAndADescription)
 {
     WindowFixture f;
     f.addExaminee({"007", "مريم", "رضايي", "A"});
-    QWidget parent;
-    parent.show();
-    for (const WindowCase& c : everyWindow()) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<QWidget> window = c.make(f.services(), &parent);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    QStringList problems;
+    QStringList walked;
+    const auto walk = [&](QWidget& window, const QString& path) {
+        for (QComboBox* combo : window.findChildren<QComboBox*>()) {
             if (combo->count() > 0)
                 combo->setCurrentIndex(combo->count() - 1);
             // Opened by a screen reader as by a click; a list that drops clicks is told as read-only.
@@ -271,11 +323,39 @@ TEST(Accessibility, EveryControlOfEveryWindowHasAName)
                       !showOnly)
                 << combo->objectName().toStdString();
         }
-        QStringList unnamed;
-        collectUnnamed(QAccessible::queryAccessibleInterface(window.get()), QLatin1String(c.name), unnamed);
-        EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u'\n').toStdString();
+        collectUnspoken(QAccessible::queryAccessibleInterface(&window), path, problems);
+        walked << path;
+    };
+    // Every window opened over another is walked too, as it opens.
+    widgetkit::Services services = f.services();
+    services.runModal = [&](QDialog& dialog) {
+        dialog.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        walk(dialog, dialog.objectName());
+        return int(QDialog::Rejected);
+    };
+    QWidget parent;
+    parent.show();
+    for (const WindowCase& c : everyWindow()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> window = c.make(services, &parent);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        walk(*window, QLatin1String(c.name));
+        for (const auto& [page, open] : hiddenPages(QLatin1String(c.name))) {
+            SCOPED_TRACE(page);
+            open(*window, f);
+            const QString path = QLatin1String(c.name) + u'/' + QLatin1String(page);
+            QWidget* shown = window->findChild<QWidget*>(QLatin1String(page));
+            if (shown && shown->isWindow() && shown->isVisible())
+                walk(*shown, path); // a window beside this one (the comparison)
+            else
+                EXPECT_TRUE((shown && shown->isVisible()) || walked.contains(QLatin1String(page)));
+            walk(*window, path);
+        }
         window->hide();
     }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(u'\n').toStdString();
 }
 
 } // namespace

@@ -58,10 +58,29 @@ AutomaticBackupPanel::AutomaticBackupPanel(const widgetkit::Services& services, 
 
     layout->addWidget(m_enabledBox, 0, 0, 1, 3);
     layout->addWidget(m_atExitBox, 1, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("پوشه نسخه ها:"), this), 2, 0);
+    auto* folderCaption = new QLabel(QStringLiteral("پوشه نسخه ها:"), this);
+    auto* passphraseCaption = new QLabel(QStringLiteral("فايل رمز عبور (رمزدار):"), this);
+    widgetkit::captionFor(folderCaption, m_folderEdit);
+    widgetkit::captionFor(passphraseCaption, m_passphraseFileEdit);
+    folderButton->setAccessibleName(QStringLiteral("انتخاب پوشه نسخه ها"));
+    passphraseButton->setAccessibleName(QStringLiteral("انتخاب فايل رمز عبور"));
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kEnabledBox, QStringLiteral("زده: نخستين اجراي هر روز از داده ها نسخه پشتيبان مي گيرد")},
+            {names::kAtExitBox, QStringLiteral("زده: هر خروج از برنامه هم نسخه پشتيبان مي گيرد")},
+            {names::kFolderEdit, QStringLiteral("پوشه اي كه نسخه هاي خودكار در آن نگه داشته مي شوند؛ خالي: پوشه Back")},
+            {names::kFolderButton, QStringLiteral("پوشه نسخه هاي خودكار را در پنجره پوشه ها برمي گزيند")},
+            {names::kPassphraseFileEdit, QStringLiteral("فايلي كه رمز نسخه هاي رمزدار در آن است؛ خالي: بدون رمز")},
+            {names::kPassphraseFileButton, QStringLiteral("فايل رمز عبور را در پنجره فايل ها برمي گزيند")},
+            {names::kSaveButton, QStringLiteral("تنظيمات پشتيبان گيري خودكار را ذخيره مي كند")},
+            {names::kCloseButton, QStringLiteral("اين تنظيمات را مي بندد")},
+        });
+
+    layout->addWidget(folderCaption, 2, 0);
     layout->addWidget(m_folderEdit, 2, 1);
     layout->addWidget(folderButton, 2, 2);
-    layout->addWidget(new QLabel(QStringLiteral("فايل رمز عبور (رمزدار):"), this), 3, 0);
+    layout->addWidget(passphraseCaption, 3, 0);
     layout->addWidget(m_passphraseFileEdit, 3, 1);
     layout->addWidget(passphraseButton, 3, 2);
     layout->addWidget(m_serverNote, 4, 0, 1, 3);

@@ -185,6 +185,25 @@ BackupWindow::BackupWindow(const widgetkit::Services& services, QWidget* parent)
     m_helpPanel->hide();
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_progress->setAccessibleName(QStringLiteral("پيشرفت كپي"));
+    help->setAccessibleName(QStringLiteral("راهنماي پشتيبان گيري"));
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kDestinationEdit, QStringLiteral("پوشه يا فايلي كه نسخه پشتيبان در آن نوشته مي شود")},
+            {names::kBrowseDestinationButton, QStringLiteral("پوشه ذخيره نسخه پشتيبان را در پنجره فايل ها برمي گزيند")},
+            {names::kBackupButton, QStringLiteral("از داده هاي آزمودني ها در محل نوشته شده نسخه پشتيبان مي گيرد")},
+            {names::kBackupFileEdit, QStringLiteral("فايل پشتيباني كه داده هاي كنوني را جايگزين مي كند")},
+            {names::kBrowseBackupButton, QStringLiteral("فايل پشتيبان را در پنجره فايل ها برمي گزيند")},
+            {names::kRestoreButton, QStringLiteral("پس از پرسش، داده ها را از فايل پشتيبان برمي گرداند")},
+            {names::kSealBox, QStringLiteral("اگر زده شود، رمزي پرسيده مي شود و نسخه پشتيبان با آن قفل مي شود")},
+            {names::kHelpButton, QStringLiteral("راهنماي پشتيبان گيري و بازيابي را زير پنجره نشان مي دهد")},
+            {names::kExitButton, QStringLiteral("پنجره پشتيبان گيري را مي بندد")},
+            {names::kProgress, QStringLiteral("چه اندازه از كپي نسخه پشتيبان انجام شده است")},
+            {names::kHelpText, QStringLiteral("چگونگي گرفتن نسخه پشتيبان و بازگرداندن آن")},
+            {names::kCloseHelpButton, QStringLiteral("راهنما را مي بندد")},
+        });
+
     m_controls = {m_destinationEdit,  m_backupFileEdit, browseDestinationButton,
                   browseBackupButton, backupButton,     restoreButton,
                   helpButton,         exitButton,       m_sealBox};

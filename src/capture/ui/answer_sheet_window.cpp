@@ -229,6 +229,18 @@ void AnswerSheetWindow::buildWindow()
 
     buildHelp();
 
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kCodeEdit, QStringLiteral("كد آزمودني اي كه پاسخنامه او وارد مي شود؛ Enter او را انتخاب مي كند")},
+            {names::kSelectButton, QStringLiteral("آزمودني با اين كد را انتخاب مي كند و پاسخنامه او را باز مي كند")},
+            {names::kNameEdit, QStringLiteral("نام آزمودني انتخاب شده، فقط خواندني")},
+            {names::kSaveButton, QStringLiteral("پاسخ هاي پاسخنامه را براي آزمودني ذخيره مي كند")},
+            {names::kHelpButton, QStringLiteral("راهنماي وارد كردن پاسخنامه را نشان مي دهد")},
+            {names::kExitButton, QStringLiteral("پنجره پاسخنامه را مي بندد")},
+            {names::kCloseHelpButton, QStringLiteral("راهنما را مي بندد")},
+        });
+
     connect(m_codeEdit, &QLineEdit::returnPressed, this, &AnswerSheetWindow::select);
     connect(m_selectButton, &QPushButton::clicked, this, &AnswerSheetWindow::select);
     connect(m_saveButton, &QPushButton::clicked, this, &AnswerSheetWindow::save);
@@ -282,6 +294,7 @@ QWidget* AnswerSheetWindow::buildSheet()
                 box->setObjectName(QString::fromLatin1(names::kItemBox).arg(item));
                 box->setProperty(kItemProperty, item);
                 box->setAccessibleName(QStringLiteral("پاسخ سوال %1").arg(item));
+                box->setAccessibleDescription(QStringLiteral("1 بلي، 2 خير، 0 بدون پاسخ"));
                 box->setMaxLength(1);
                 box->setAlignment(Qt::AlignCenter);
                 box->setFont(digitFont);

@@ -162,6 +162,21 @@ void FileExchangeWindow::buildWindow()
     m_saveButton->setEnabled(false);
     setMinimumWidth(560);
 
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kSelectButton,
+             QStringLiteral("كد آزمودني را مي پرسد و او را براي وارد كردن پاسخ ها انتخاب مي كند")},
+            {names::kAnswerFileChoice, QStringLiteral("پاسخ ها از فايلي كه نرم افزار آزمودني فرستاده خوانده مي شود")},
+            {names::kWorkbookChoice, QStringLiteral("پاسخ ها از فايل اكسل پر شده خوانده مي شود")},
+            {names::kAnswerFileButton, QStringLiteral("فايل پاسخ نرم افزار آزمودني را برمي گزيند و مي خواند")},
+            {names::kWorkbookButton, QStringLiteral("فايل اكسل پاسخ ها را برمي گزيند و مي خواند")},
+            {names::kSaveButton, QStringLiteral("پاسخ هاي خوانده شده را براي آزمودني ذخيره مي كند")},
+            {names::kBlankWorkbookButton, QStringLiteral("فايل اكسل خالي پاسخنامه را براي پر كردن ذخيره مي كند")},
+            {names::kExitButton, QStringLiteral("پنجره فايل آزمودني را مي بندد")},
+            {names::kDownloadAddressEdit, QStringLiteral("نشاني دانلود نرم افزار آزمودني، براي كپي كردن")},
+        });
+
     connect(m_selectButton, &QPushButton::clicked, this, &FileExchangeWindow::select);
     // toggled, not clicked: a screen reader's toggle chooses as a click does. Selecting an examinee
     // clears both, so choosing again always counts.

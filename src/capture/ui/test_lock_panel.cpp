@@ -82,6 +82,16 @@ TestLockPanel::TestLockPanel(const widgetkit::Services& services, QWidget* paren
     layout->addWidget(m_lockNote, 4, 0, 1, 3);
     layout->addWidget(close, 5, 0, 1, 3, Qt::AlignHCenter);
 
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kNewPinEdit, QStringLiteral("رمزي كه درمانگر براي پايان آزمون قفل شده مي نويسد")},
+            {names::kRepeatPinEdit, QStringLiteral("همان رمز تازه، دوباره، تا اشتباه نوشته نشده باشد")},
+            {names::kSavePinButton, QStringLiteral("رمز تازه درمانگر را به جاي رمز پيشين ذخيره مي كند")},
+            {names::kRemovePinButton, QStringLiteral("رمز درمانگر را پاك مي كند و قفل صفحه آزمون برداشته مي شود")},
+            {names::kCloseButton, QStringLiteral("تنظيمات قفل صفحه آزمون را مي بندد")},
+        });
+
     // Opening the panel puts the keyboard in the first PIN box.
     setFocusProxy(m_newPinEdit);
 
@@ -114,7 +124,9 @@ void TestLockPanel::reload(Database* settings)
                                                 "براي خروج، دكمه «پايان آزمون» را بزنيد و رمز درمانگر را وارد كنيد.")
                                : pinNeededText());
     // The reason is read with the box, which a screen reader reaches while it is disabled.
-    m_lockBox->setAccessibleDescription(hasPin ? QString() : pinNeededText());
+    m_lockBox->setAccessibleDescription(
+        hasPin ? QStringLiteral("زده: آزمودني تا رمز درمانگر نوشته نشود از صفحه آزمون بيرون نمي رود")
+               : pinNeededText());
 }
 
 void TestLockPanel::savePin()

@@ -117,6 +117,35 @@ void showInBox(QWidget* box, const QString& text)
         static_cast<QLineEdit*>(box)->setText(text);
 }
 
+// The last button ends the test: with the clinician's PIN when the screen is locked.
+QString saveAndExitDescription(bool locked)
+{
+    return locked ? QStringLiteral("خروج از آزمون با رمز درمانگر")
+                  : QStringLiteral("پاسخ ها را ذخيره مي كند و آزمون را مي بندد");
+}
+
+constexpr char16_t kSaveAndExit[] = u"ذخيره و خروج";
+constexpr char16_t kEndTest[] = u"پايان آزمون";
+
+// On the locked screen the examinee cannot leave half-way: the instructions' paragraph on saving
+// and leaving gives way to how the test ends there.
+QString lockedInstructions(const QString& instructions)
+{
+    const QString ending = QStringLiteral("هر پاسخ همان لحظه که انتخاب مي‌شود ذخيره مي‌شود. در پايان، دکمه‌ي "
+                                          "«%1» را بزنيد و صفحه را به "
+                                          "درمانگر بسپاريد.")
+                               .arg(QString::fromUtf16(kEndTest));
+    QStringList paragraphs = instructions.split(u'\n');
+    const auto leaving = std::find_if(paragraphs.begin(), paragraphs.end(), [](const QString& paragraph) {
+        return paragraph.contains(QString::fromUtf16(kSaveAndExit));
+    });
+    if (leaving == paragraphs.end())
+        paragraphs.append(ending);
+    else
+        *leaving = ending;
+    return paragraphs.join(u'\n');
+}
+
 } // namespace
 
 TestWindow::TestWindow(const widgetkit::Services& services, const QString& code, const QString& codeLabelText,
@@ -152,7 +181,8 @@ void TestWindow::buildWindow()
     titleFont.setPointSize(20);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_instructions = new QLabel(content.testInstructions, m_startPage);
+    m_instructionsText = content.testInstructions;
+    m_instructions = new QLabel(m_instructionsText, m_startPage);
     m_instructions->setObjectName(QLatin1String(names::kInstructions));
     m_instructions->setWordWrap(true);
     m_instructions->setAlignment(Qt::AlignTop | Qt::AlignLeading);
@@ -304,7 +334,7 @@ void TestWindow::buildWindow()
     m_answered = new QLabel(m_itemPage);
     m_answered->setObjectName(QLatin1String(names::kAnsweredCount));
     m_saveAndExitButton =
-        widgetkit::namedButton(names::kSaveAndExitButton, QStringLiteral("ذخيره و خروج"), m_itemPage, QSize(110, 0));
+        widgetkit::namedButton(names::kSaveAndExitButton, QString::fromUtf16(kSaveAndExit), m_itemPage, QSize(110, 0));
     for (QPushButton* b : {m_backButton, m_nextButton, m_saveAndExitButton})
         b->setMinimumHeight(36);
     navigation->addWidget(m_backButton);
@@ -328,6 +358,28 @@ void TestWindow::buildWindow()
     connect(m_saveAndExitButton, &QPushButton::clicked, this, &TestWindow::saveAndExit);
 
     buildPinPanel();
+
+    widgetkit::describeControls(
+        this, {
+                  {names::kStartButton, QStringLiteral("آزمون را از سؤال 1 آغاز مي كند")},
+                  {names::kCodeEdit, QStringLiteral("كد آزمودني اي كه به آزمون پاسخ مي دهد، فقط خواندني")},
+                  {names::kFirstNameEdit, QStringLiteral("نام آزمودني، فقط خواندني")},
+                  {names::kLastNameEdit, QStringLiteral("نام خانوادگي آزمودني، فقط خواندني")},
+                  {names::kAgeEdit, QStringLiteral("سن آزمودني، فقط خواندني")},
+                  {names::kDateEdit, QStringLiteral("تاريخ ثبت نام آزمودني، فقط خواندني")},
+                  {names::kTimeEdit, QStringLiteral("ساعت ثبت نام آزمودني، فقط خواندني")},
+                  {names::kGenderList, QStringLiteral("جنس آزمودني، فقط براي نمايش")},
+                  {names::kMaritalList, QStringLiteral("وضعيت تاهل آزمودني، فقط براي نمايش")},
+                  {names::kEducationList, QStringLiteral("ميزان تحصيلات آزمودني، فقط براي نمايش")},
+                  {names::kYesButton, QStringLiteral("پاسخ بلي به اين سؤال؛ كليد 1")},
+                  {names::kNoButton, QStringLiteral("پاسخ خير به اين سؤال؛ كليد 2")},
+                  {names::kBackButton, QStringLiteral("سؤال پيش از اين را نشان مي دهد")},
+                  {names::kNextButton, QStringLiteral("پاسخ را ذخيره مي كند و سؤال بعد را نشان مي دهد")},
+                  {names::kPinEdit, QStringLiteral("رمز درمانگر براي پايان دادن به آزمون قفل شده")},
+                  {names::kPinLeaveButton, QStringLiteral("با رمز نوشته شده آزمون را پايان مي دهد و مي بندد")},
+                  {names::kPinBackButton, QStringLiteral("رمز را رها مي كند و آزمون ادامه مي يابد")},
+                  {names::kSaveAndExitButton, saveAndExitDescription(false)},
+              });
 }
 
 void TestWindow::buildPinPanel()
@@ -425,8 +477,9 @@ void TestWindow::showLocked(bool locked)
     // The examinee sees no particulars, their own or anyone's; the title names no one either way.
     if (locked)
         m_particularsPanel->hide();
-    m_saveAndExitButton->setText(locked ? QStringLiteral("پايان آزمون") : QStringLiteral("ذخيره و خروج"));
-    m_saveAndExitButton->setAccessibleDescription(locked ? QStringLiteral("خروج از آزمون با رمز درمانگر") : QString());
+    m_saveAndExitButton->setText(QString::fromUtf16(locked ? kEndTest : kSaveAndExit));
+    m_instructions->setText(locked ? lockedInstructions(m_instructionsText) : m_instructionsText);
+    m_saveAndExitButton->setAccessibleDescription(saveAndExitDescription(locked));
     closePinPanel();
 }
 

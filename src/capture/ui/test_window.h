@@ -131,6 +131,7 @@ private:
     QWidget* m_startPage = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_instructions = nullptr;
+    QString m_instructionsText; // as the inventory's texts give them; the locked screen mends one paragraph
     QPushButton* m_startButton = nullptr;
 
     // Item page

@@ -30,9 +30,8 @@ constexpr char kTable[] = "grdCompare";
 
 const QColor kMarkedBand(0xFF, 0xEE, 0xCC);
 
-// A difference shown with its sign in front in this right-to-left table: isolated left to right.
-// A plus sign then stands in front; Qt 6.4 still sets a minus sign after the digits here (not on
-// the printed page or in the Word table).
+// A difference shown with its sign in front in this right-to-left table: isolated left to right,
+// as plain text "-6" would be set "6-" here.
 QString signFirst(QString difference)
 {
     return widgetkit::leftToRight(difference.remove(QChar(0x200E)));
@@ -76,6 +75,15 @@ ComparisonWindow::ComparisonWindow(std::function<void(const QString&)> compare, 
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+
+    widgetkit::describeControls(
+        this, {
+                  {names::kEarlierCode, QStringLiteral("كد آزمون پيشين همين آزمودني؛ كدهاي او پيشنهاد مي شوند")},
+                  {names::kCompareButton, QStringLiteral("نمره هاي نهايي اين آزمون را با آزمون پيشين مقايسه مي كند")},
+                  {names::kClearButton, QStringLiteral("مقايسه را از پروفايل و گزارش برمي دارد")},
+                  {names::kCloseButton, QStringLiteral("پنجره مقايسه را مي بندد")},
+                  {names::kTable, QStringLiteral("نمره هر مقياس در دو آزمون و تفاوت آن ها؛ تفاوت هاي مهم پررنگ است")},
+              });
 
     auto* chooser = new QHBoxLayout;
     chooser->addWidget(caption);

@@ -54,6 +54,13 @@ InterpretationPanel::InterpretationPanel(MessageSink& messages, QWidget* parent)
     auto* viewSavedButton =
         widgetkit::namedButton(names::kViewSavedButton, QStringLiteral("مشاهده تفسير ذخيره شده"), this);
     auto* saveButton = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره تفسير"), this);
+    widgetkit::describeControls(
+        this, {
+                  {names::kCloseButton, QStringLiteral("تفسير را مي بندد و به پروفايل باز مي گردد")},
+                  {names::kNewDraftButton, QStringLiteral("از نمره هاي آزمودني تفسير تازه اي مي نويسد")},
+                  {names::kViewSavedButton, QStringLiteral("تفسيري را كه پيش تر ذخيره شده نشان مي دهد")},
+                  {names::kSaveButton, QStringLiteral("متن تفسير را براي گزارش ها ذخيره مي كند")},
+              });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::hide);
     connect(newDraftButton, &QPushButton::clicked, this, &InterpretationPanel::newDraft);
     connect(viewSavedButton, &QPushButton::clicked, this, &InterpretationPanel::viewSaved);

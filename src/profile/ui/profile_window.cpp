@@ -66,21 +66,25 @@ ProfileWindow::ProfileWindow(const widgetkit::Services& services, std::function<
     struct BarButton {
         const char* name;
         const char* caption;
+        const char* description;
         void (ProfileWindow::*action)();
     };
     const BarButton buttons[] = {
-        {names::kExitButton, "خروج", nullptr},
-        {names::kPrintButton, "پرينت", &ProfileWindow::print},
-        {names::kWordButton, "خروجي Word ", &ProfileWindow::exportToWord},
-        {names::kPersianButton, "فارسي", nullptr},
-        {names::kEnglishButton, "انگليسي", nullptr},
-        {names::kInterpretationButton, "تفسير", &ProfileWindow::showInterpretationPanel},
-        {names::kComparisonButton, "مقايسه", &ProfileWindow::openComparison},
+        {names::kExitButton, "خروج", "پروفايل را مي بندد", nullptr},
+        {names::kPrintButton, "پرينت", "پروفايل را با چاپگر چاپ مي كند", &ProfileWindow::print},
+        {names::kWordButton, "خروجي Word ", "پروفايل را در يك فايل Word مي نويسد", &ProfileWindow::exportToWord},
+        {names::kPersianButton, "فارسي", "پروفايل را به فارسي نشان مي دهد", nullptr},
+        {names::kEnglishButton, "انگليسي", "پروفايل را به انگليسي نشان مي دهد", nullptr},
+        {names::kInterpretationButton, "تفسير", "تفسير سيستمي آزمودني را براي خواندن و ويرايش باز مي كند",
+         &ProfileWindow::showInterpretationPanel},
+        {names::kComparisonButton, "مقايسه", "اين پروفايل را با آزمون پيشين همين آزمودني مقايسه مي كند",
+         &ProfileWindow::openComparison},
     };
     for (const BarButton& c : buttons) {
         QPushButton* b = widgetkit::namedButton(c.name, QString::fromUtf8(c.caption), this);
         b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(b->text().trimmed());
+        b->setAccessibleDescription(QString::fromUtf8(c.description));
         // The bar's buttons are small: a skin's wide padding would leave no room for the caption.
         b->setStyleSheet(QStringLiteral("QPushButton { padding: 1px 2px; }"));
         if (c.action)

@@ -75,6 +75,13 @@ HistoryWindow::HistoryWindow(const widgetkit::Services& services, Database& exam
     buttons->addStretch();
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);
+    widgetkit::describeControls(
+        this, {
+                  {names::kTable,
+                   QStringLiteral("هر تغيير در داده هاي اين آزمودني با زمان، كاربر و ايستگاه، تازه ترين در بالا")},
+                  {names::kExportButton, QStringLiteral("رويدادهاي همه آزمودني ها را در يك فايل CSV مي نويسد")},
+                  {names::kCloseButton, QStringLiteral("پنجره تاريخچه را مي بندد")},
+              });
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::exportWholeTrail);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
     widgetkit::applyCurrentSkin(this, m_services.folder);

@@ -186,6 +186,17 @@ void LookupWindow::buildWindow()
     bottom->addWidget(exitButton, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 
+    widgetkit::describeControls(
+        this, {
+                  {names::kGrid, QStringLiteral("كد، نام و مشخصات آزمودني هاي ثبت شده؛ با نام يا گروه محدود مي شود")},
+                  {names::kFirstNameBox, QStringLiteral("فهرست را به آزمودني هاي اين نام محدود مي كند")},
+                  {names::kLastNameBox, QStringLiteral("فهرست را به آزمودني هاي اين نام خانوادگي محدود مي كند")},
+                  {names::kGroupBox, QStringLiteral("فهرست را به آزمودني هاي اين گروه محدود مي كند")},
+                  {names::kCodeBox, QStringLiteral("كد آزمودني براي حذف، يا براي ديدن تاريخچه او")},
+                  {names::kDeleteButton, QStringLiteral("آزمودني با كد نوشته شده را پس از پرسش حذف مي كند")},
+                  {names::kExitButton, QStringLiteral("پنجره كد آزمودني را مي بندد")},
+              });
+
     connect(deleteButton, &QPushButton::clicked, this, &LookupWindow::deleteExaminee);
     connect(m_codeBox, &QLineEdit::returnPressed, this, &LookupWindow::deleteExaminee);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);

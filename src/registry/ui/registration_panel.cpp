@@ -140,6 +140,19 @@ RegistrationPanel::RegistrationPanel(MessageSink& messages, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+
+    widgetkit::describeControls(
+        this, {
+                  {names::kCodeEdit, QStringLiteral("كد يكتاي آزمودني، فقط رقم؛ كد آزاد بعدي پيشنهاد شده است")},
+                  {names::kFirstNameEdit, QStringLiteral("نام كوچك آزمودني")},
+                  {names::kLastNameEdit, QStringLiteral("نام خانوادگي آزمودني")},
+                  {names::kAgeEdit, QStringLiteral("سن آزمودني به سال، دو رقم")},
+                  {names::kDateEdit, QStringLiteral("تاريخ شمسي اجراي آزمون، امروز از پيش نوشته شده است")},
+                  {names::kTimeEdit, QStringLiteral("ساعت ثبت نام، فقط خواندني")},
+                  {names::kSaveButton, QStringLiteral("آزمودني را با اين مشخصات ثبت مي كند")},
+                  {names::kCancelButton, QStringLiteral("ثبت نام را رها مي كند و چيزي ذخيره نمي شود")},
+              });
+    // The drop-downs are described by their tooltips.
 }
 
 QString RegistrationPanel::defaultCodeLabel()

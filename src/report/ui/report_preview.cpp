@@ -90,6 +90,18 @@ ReportPreviewWindow::ReportPreviewWindow(const widgetkit::Services& services, Re
     m_scroll->setWidget(m_page);
     layout->addWidget(m_scroll, 1);
 
+    widgetkit::describeControls(this,
+                                {
+                                    {names::kPrintButton, QStringLiteral("گزارش را با چاپگر چاپ مي كند")},
+                                    {names::kPdfButton, QStringLiteral("گزارش را در يك فايل PDF ذخيره مي كند")},
+                                    {names::kZoomInButton, QStringLiteral("صفحه را بزرگ تر نشان مي دهد")},
+                                    {names::kZoomOutButton, QStringLiteral("صفحه را كوچك تر نشان مي دهد")},
+                                    {names::kFitPageButton, QStringLiteral("همه صفحه را يكجا در پنجره نشان مي دهد")},
+                                    {names::kFitWidthButton, QStringLiteral("صفحه را به پهناي پنجره نشان مي دهد")},
+                                    {names::kCloseButton, QStringLiteral("پيش نمايش گزارش را مي بندد")},
+                                    {names::kPageImage, QStringLiteral("تصوير صفحه گزارش، همان گونه كه چاپ مي شود")},
+                                });
+
     connect(print, &QPushButton::clicked, this, &ReportPreviewWindow::print);
     connect(pdf, &QPushButton::clicked, this, &ReportPreviewWindow::saveAsPdf);
     connect(in, &QPushButton::clicked, this, &ReportPreviewWindow::zoomIn);

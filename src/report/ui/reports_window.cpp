@@ -128,6 +128,24 @@ ReportsWindow::ReportsWindow(const widgetkit::Services& services, QWidget* paren
     skippedCaption->setBuddy(m_skippedList);
     m_skippedList->setAccessibleName(widgetkit::spokenCaption(skippedCaption->text()));
 
+    widgetkit::describeControls(
+        this,
+        {
+            {names::kFromDate, QStringLiteral("نخستين تاريخ شمسي آزمون ها، مانند 1403/05/20؛ مي تواند خالي بماند")},
+            {names::kUntilDate, QStringLiteral("واپسين تاريخ شمسي آزمون ها، مانند 1403/05/20؛ مي تواند خالي بماند")},
+            {names::kGroup, QStringLiteral("گزارش ها را به آزمودني هاي يك گروه محدود مي كند")},
+            {names::kCodes, QStringLiteral("كدهاي آزمودني با فاصله يا ويرگول؛ مي تواند خالي بماند")},
+            {names::kFolder, QStringLiteral("پوشه اي كه فايل هاي گزارش در آن نوشته مي شوند")},
+            {names::kFolderButton, QStringLiteral("پوشه گزارش ها را در پنجره پوشه ها برمي گزيند")},
+            {names::kPdf, QStringLiteral("زده: از هر آزمودني يك فايل PDF ساخته مي شود")},
+            {names::kWord, QStringLiteral("زده: از هر آزمودني يك فايل Word ساخته مي شود")},
+            {names::kStart, QStringLiteral("گزارش آزمودني هاي برگزيده را در پوشه مي سازد")},
+            {names::kCancel, QStringLiteral("ساختن گزارش ها را متوقف مي كند")},
+            {names::kClose, QStringLiteral("پنجره گزارش گروهي را مي بندد")},
+            {names::kProgress, QStringLiteral("چند گزارش از همه ساخته شده است")},
+            {names::kSkipped, QStringLiteral("كد آزمودني هايي كه هنوز نمره گذاري نشده اند")},
+        });
+
     auto* column = new QVBoxLayout(this);
     column->addLayout(grid);
     column->addLayout(buttons);

@@ -96,6 +96,22 @@ QString chainCaption(ScoringButton button)
     }
 }
 
+// What a step of the chain does, said after its caption.
+QString chainDescription(ScoringButton button)
+{
+    switch (button) {
+    case ScoringButton::Keying:
+        return QStringLiteral("نمره خام هر مقياس را از پاسخ هاي آزمودني حساب مي كند");
+    case ScoringButton::Check:
+        return QStringLiteral("اعتبار پاسخ ها را مي سنجد و V و X را حساب مي كند");
+    case ScoringButton::Profile:
+        return QStringLiteral("نمره هاي نهايي را ذخيره مي كند و پروفايل آزمودني را باز مي كند");
+    default:
+        return QStringLiteral("ستون %1 جدول نمره ها را از ستون پيش از آن حساب مي كند")
+            .arg(catalogue::stages()[int(button) - int(ScoringButton::InitialBR) + 1].columnHeader);
+    }
+}
+
 // A cell of the score table: plain text, centred, never rich text.
 QLabel* cell(const QString& name, QWidget* parent, int width, int height)
 {
@@ -199,6 +215,7 @@ QWidget* ScoringWindow::buildCommands()
     for (int i = 0; i < int(m_chain.size()); ++i) {
         const auto button = ScoringButton(i);
         m_chain[size_t(i)] = widgetkit::namedButton(names::kChainButtons[i], chainCaption(button), panel, size);
+        m_chain[size_t(i)]->setAccessibleDescription(chainDescription(button));
         column->addWidget(m_chain[size_t(i)]);
         connect(m_chain[size_t(i)], &QPushButton::clicked, this, [this, button] {
             if (button == ScoringButton::Profile)
@@ -215,6 +232,16 @@ QWidget* ScoringWindow::buildCommands()
     column->addWidget(m_help);
     column->addStretch();
     column->addWidget(m_exit);
+
+    widgetkit::describeControls(
+        panel,
+        {
+            {names::kQuickButton, QStringLiteral("كد آزمودني را مي پرسد و همه مراحل نمره گذاري را يكجا انجام مي دهد")},
+            {names::kSelectButton, QStringLiteral("كد آزمودني را مي پرسد تا مراحل نمره گذاري يكي يكي انجام شود")},
+            {names::kPrintButton, QStringLiteral("جدول نمره هاي آزمودني را چاپ مي كند")},
+            {names::kHelpButton, QStringLiteral("راهنماي دو راه نمره گذاري را نشان مي دهد")},
+            {names::kExitButton, QStringLiteral("پنجره نمره گذاري را مي بندد")},
+        });
 
     connect(m_quick, &QPushButton::clicked, this, &ScoringWindow::quickScore);
     connect(m_select, &QPushButton::clicked, this, &ScoringWindow::selectExaminee);
@@ -378,6 +405,20 @@ QWidget* ScoringWindow::buildDemographics()
     addRow(QStringLiteral("وضعيت بستري"), m_inpatient);
 
     m_save = widgetkit::namedButton(names::kSaveButton, QStringLiteral("ذخيره تغييرات"), panel, QSize(120, 30));
+    widgetkit::describeControls(
+        panel, {
+                   {names::kCodeEdit, QStringLiteral("كد آزمودني انتخاب شده، فقط خواندني")},
+                   {names::kFirstNameEdit, QStringLiteral("نام آزمودني؛ با ذخيره تغييرات نوشته مي شود")},
+                   {names::kLastNameEdit, QStringLiteral("نام خانوادگي آزمودني؛ با ذخيره تغييرات نوشته مي شود")},
+                   {names::kAgeEdit, QStringLiteral("سن آزمودني؛ با ذخيره تغييرات نوشته مي شود")},
+                   {names::kDateEdit, QStringLiteral("تاريخ اجراي آزمون؛ با ذخيره تغييرات نوشته مي شود")},
+                   {names::kTimeEdit, QStringLiteral("ساعت اجراي آزمون؛ با ذخيره تغييرات نوشته مي شود")},
+                   {names::kMaritalChoice, m_marital->toolTip()},
+                   {names::kGenderChoice, m_gender->toolTip()},
+                   {names::kEducationChoice, m_education->toolTip()},
+                   {names::kInpatientChoice, m_inpatient->toolTip()},
+                   {names::kSaveButton, QStringLiteral("مشخصات ويرايش شده آزمودني را ذخيره مي كند")},
+               });
     form->addWidget(m_save, row, 0, 1, 2, Qt::AlignHCenter);
     connect(m_save, &QPushButton::clicked, this, &ScoringWindow::saveChanges);
     return panel;
@@ -439,6 +480,9 @@ void ScoringWindow::buildHelp()
     auto* close = widgetkit::namedButton(names::kCloseHelpButton, QStringLiteral("بستن"), m_helpPanel, QSize(104, 30));
     layout->addWidget(text, 1);
     layout->addWidget(close, 0, Qt::AlignHCenter);
+    text->setAccessibleName(QStringLiteral("راهنماي نمره گذاري"));
+    text->setAccessibleDescription(QStringLiteral("دو راه نمره گذاري: سريع، يا مرحله به مرحله"));
+    close->setAccessibleDescription(QStringLiteral("راهنما را مي بندد"));
     connect(close, &QPushButton::clicked, m_helpPanel, &QWidget::hide);
     m_helpPanel->hide();
 }

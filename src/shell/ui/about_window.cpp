@@ -57,6 +57,7 @@ AboutWindow::AboutWindow(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("بستن"));
+    buttons->button(QDialogButtonBox::Close)->setAccessibleDescription(QStringLiteral("پنجره درباره ما را مي بندد"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

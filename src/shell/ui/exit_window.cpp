@@ -104,6 +104,12 @@ ExitWindow::ExitWindow(QWidget* parent) : QWidget(parent), m_captionTimer(this)
         label->setProperty(widgetkit::AccessiblePictureButton::kPictureButton, true);
         label->setAccessibleName(label->toolTip());
     }
+    m_backupBox->setAccessibleDescription(
+        QStringLiteral("اگر زده شود، پيش از خروج از داده ها نسخه پشتيبان گرفته مي شود"));
+    for (QLabel* label : {m_confirm, m_confirmHighlighted})
+        label->setAccessibleDescription(QStringLiteral("برنامه را مي بندد"));
+    for (QLabel* label : {m_cancel, m_cancelHighlighted})
+        label->setAccessibleDescription(QStringLiteral("در برنامه مي ماند و به پنجره اصلي باز مي گردد"));
     for (QLabel* label : {m_confirm, m_confirmHighlighted, m_cancel, m_cancelHighlighted})
         label->installEventFilter(this);
     // The keyboard reaches both pictures: Tab goes backup box, confirm, cancel; Enter or Space

@@ -235,6 +235,8 @@ QGroupBox* MainWindow::updatePanel()
     advice->setWordWrap(true);
     auto* open = widgetkit::namedButton(names::kUpdateOpenButton, QStringLiteral("پنجره بروزرساني"), m_updatePanel);
     auto* close = widgetkit::namedButton(names::kUpdateCloseButton, QStringLiteral("بستن"), m_updatePanel);
+    open->setAccessibleDescription(QStringLiteral("پنجره بروزرساني را براي دانلود نسخه تازه باز مي كند"));
+    close->setAccessibleDescription(QStringLiteral("خبر نسخه تازه را مي بندد"));
     connect(open, &QPushButton::clicked, this, &MainWindow::openUpdate);
     connect(close, &QPushButton::clicked, m_updatePanel, &QWidget::hide);
     updateLayout->addWidget(m_newerRelease);
@@ -283,6 +285,13 @@ void MainWindow::buildLinks()
     }
     row->setGeometry(60, invitation->geometry().bottom() + 13, kContentRight - 120, 36);
     m_home = {banner, invitation, row};
+
+    banner->setAccessibleDescription(QStringLiteral("سايت برنامه را در مرورگر باز مي كند"));
+    widgetkit::describeControls(
+        row, {
+                 {names::kChannelButton, QStringLiteral("كانال برنامه را براي خبر بروزرساني ها در مرورگر باز مي كند")},
+                 {names::kProgramListButton, QStringLiteral("فهرست نرم افزارهاي ما را در مرورگر باز مي كند")},
+             });
 
     connect(channel, &QPushButton::clicked, this,
             [this] { widgetkit::followLink(m_services, m_services.web.channel); });
@@ -356,6 +365,23 @@ void MainWindow::buildMenu()
     auto* aboutButton = menuButton(names::kAboutButton, QStringLiteral("درباره ما"));
     auto* updateButton = menuButton(names::kUpdateButton, QStringLiteral("بروز رساني"));
     m_exitButton = menuButton(names::kExitButton, QStringLiteral("خروج"));
+
+    widgetkit::describeControls(
+        m_menuPanel,
+        {
+            {names::kRegisterButton, QStringLiteral("آزمودني تازه اي را با كد و مشخصاتش ثبت مي كند")},
+            {names::kTestButton, QStringLiteral("كد آزمودني را مي پرسد و آزمون را براي پاسخ دادن باز مي كند")},
+            {names::kScoringButton, QStringLiteral("پاسخ هاي آزمودني را نمره گذاري مي كند و پروفايل او را مي سازد")},
+            {names::kLookupButton, QStringLiteral("فهرست آزمودني ها را براي يافتن يا حذف كد نشان مي دهد")},
+            {names::kReportsButton, QStringLiteral("گزارش چند آزمودني را با هم به صورت PDF يا Word مي سازد")},
+            {names::kAnswerSheetButton, QStringLiteral("پاسخ هاي پاسخنامه كاغذي را وارد مي كند")},
+            {names::kFileButton,
+             QStringLiteral("پاسخ هاي آزمودني را از فايل نرم افزار آزمودني يا فايل اكسل وارد مي كند")},
+            {names::kSettingsButton, QStringLiteral("پوسته، مشخصات كلينيك، سوالات و ديگر تنظيمات را باز مي كند")},
+            {names::kAboutButton, QStringLiteral("نسخه برنامه و راه هاي تماس با ما را نشان مي دهد")},
+            {names::kUpdateButton, QStringLiteral("نسخه تازه برنامه را جستجو و دانلود مي كند")},
+            {names::kExitButton, QStringLiteral("پنجره خروج را باز مي كند؛ پيش از خروج مي توان نسخه پشتيبان گرفت")},
+        });
 
     for (const auto& [name, hint] : hints()) {
         auto* b = m_menuPanel->findChild<QPushButton*>(QLatin1String(name));

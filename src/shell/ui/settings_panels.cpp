@@ -174,6 +174,22 @@ QGroupBox* SettingsPanels::menu()
 
     layout->addLayout(buttons);
     layout->addLayout(logoColumn);
+    widgetkit::describeControls(
+        m_menu,
+        {
+            {names::kThemeButton, QStringLiteral("پوسته و رنگ هاي برنامه را عوض مي كند")},
+            {names::kClinicButton, QStringLiteral("نام، نشاني و راه هاي تماس كلينيك را براي گزارش ها ويرايش مي كند")},
+            {names::kItemsButton, QStringLiteral("متن سوال هاي پرسشنامه را يكي يكي ويرايش مي كند")},
+            {names::kLogoButton, QStringLiteral("تصويري را به عنوان آرم كلينيك در گزارش ها برمي گزيند")},
+            {names::kWordPathButton,
+             QStringLiteral("نام و جاي فايلي را كه خروجي Word پروفايل در آن نوشته مي شود برمي گزيند")},
+            {names::kAutomaticBackupButton,
+             QStringLiteral("پشتيبان گيري روزانه خودكار را روشن، خاموش يا تنظيم مي كند")},
+            {names::kTestLockButton,
+             QStringLiteral("صفحه آزمون را با رمز درمانگر قفل مي كند تا آزمودني از آن بيرون نرود")},
+            {names::kMenuCloseButton, QStringLiteral("تنظيمات را مي بندد")},
+            {names::kShowLogoBox, QStringLiteral("زده: آرم كلينيك در پروفايل ديده مي شود؛ برداشته: ديده نمي شود")},
+        });
     m_layout.place(m_menu, QRect(3015, 3780, 5235, 3375));
     m_menu->hide();
 
@@ -207,6 +223,14 @@ QGroupBox* SettingsPanels::themePanel()
     layout->addWidget(m_skinNumberBox, 0, 1);
     layout->addWidget(next, 0, 2);
     layout->addWidget(close, 1, 0, 1, 3, Qt::AlignHCenter);
+    widgetkit::describeControls(
+        m_themePanel,
+        {
+            {names::kSkinNumberBox, QStringLiteral("شماره پوسته برنامه؛ با نوشتن شماره، پوسته همان لحظه عوض مي شود")},
+            {names::kPreviousSkinButton, QStringLiteral("پوسته پيش از اين را نشان مي دهد")},
+            {names::kNextSkinButton, QStringLiteral("پوسته پس از اين را نشان مي دهد")},
+            {names::kThemeCloseButton, QStringLiteral("تغيير پوسته را مي بندد و پوسته برگزيده مي ماند")},
+        });
     m_layout.place(m_themePanel, QRect(3015, 1080, 3690, 2415));
     m_themePanel->hide();
 
@@ -270,6 +294,20 @@ QGroupBox* SettingsPanels::clinicPanel()
     buttons->addWidget(cancel);
     buttons->addStretch();
     layout->addLayout(buttons, row, 0, 1, 2);
+    widgetkit::describeControls(
+        m_clinicPanel, {
+                           {kClinicNameBox, QStringLiteral("نام كلينيك، در بالاي پنجره اصلي و گزارش ها")},
+                           {kAddressBox, QStringLiteral("نشاني كلينيك براي گزارش ها")},
+                           {kEmailBox, QStringLiteral("نشاني ايميل كلينيك براي گزارش ها")},
+                           {kMessengerBox, QStringLiteral("شناسه تلگرام كلينيك براي گزارش ها")},
+                           {kPhotosBox, QStringLiteral("شناسه اينستاگرام كلينيك براي گزارش ها")},
+                           {kWebsiteBox, QStringLiteral("نشاني سايت كلينيك براي گزارش ها")},
+                           {kMicroblogBox, QStringLiteral("شناسه تويتر كلينيك براي گزارش ها")},
+                           {kPhoneBox, QStringLiteral("شماره تلفن كلينيك براي گزارش ها")},
+                           {kCodeWordBox, QStringLiteral("عنواني كه به جاي «كد» كنار كد آزمودني نوشته مي شود")},
+                           {kClinicSaveButton, QStringLiteral("مشخصات كلينيك را ذخيره مي كند")},
+                           {kClinicCancelButton, QStringLiteral("تغييرات مشخصات كلينيك را كنار مي گذارد و مي بندد")},
+                       });
     m_layout.place(m_clinicPanel, QRect(1515, 540, 6725, 4890));
     m_clinicPanel->hide();
 
@@ -318,6 +356,15 @@ QGroupBox* SettingsPanels::itemEditor()
     layout->addLayout(top, 0, 0);
     layout->addWidget(m_itemTextEdit, 1, 0);
     layout->addLayout(bottom, 2, 0);
+    widgetkit::describeControls(
+        m_itemEditor, {
+                          {names::kItemNumberBox, QStringLiteral("شماره سوالي كه متن آن ويرايش مي شود، از 1 تا 175")},
+                          {names::kPreviousItemButton, QStringLiteral("سوال پيش از اين را باز مي كند")},
+                          {names::kNextItemButton, QStringLiteral("سوال پس از اين را باز مي كند")},
+                          {names::kItemTextEdit, QStringLiteral("متن سوالي كه به آزمودني نشان داده مي شود")},
+                          {names::kItemSaveButton, QStringLiteral("متن ويرايش شده اين سوال را ذخيره مي كند")},
+                          {names::kItemCloseButton, QStringLiteral("ويرايش سوالات را مي بندد")},
+                      });
     m_layout.place(m_itemEditor, QRect(990, 765, 7230, 2970));
     m_itemEditor->hide();
 

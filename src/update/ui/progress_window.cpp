@@ -50,6 +50,16 @@ const QString kInstallCaption = QStringLiteral("نصب نسخه جديد");
 const QString kErrorCaption = QStringLiteral("خطا");
 constexpr int kBarWidthTwips = 6700;
 
+// The download button starts a download or cancels the one running: its caption and what a screen
+// reader says of it change together.
+void showDownloadAction(QPushButton* button, bool running)
+{
+    button->setText(running ? kCancel : kDownload);
+    button->setAccessibleDescription(running
+                                         ? QStringLiteral("دانلود را متوقف مي كند و فايل نيمه كاره را پاك مي كند")
+                                         : QStringLiteral("نسخه تازه برنامه را دانلود مي كند تا پس از پرسش نصب شود"));
+}
+
 // The download control's picture: an arrow coming down onto a tray, on a blue disc.
 QPixmap downloadPicture(const QSize& size)
 {
@@ -148,6 +158,8 @@ ProgressWindow::ProgressWindow(const widgetkit::Services& services, QWidget* par
 
     m_downloadButton = widgetkit::namedButton(names::kDownloadButton, kDownload, this, QSize(110, 34));
     m_closeButton = widgetkit::namedButton(names::kCloseButton, QStringLiteral("بستن"), this, QSize(90, 34));
+    showDownloadAction(m_downloadButton, false);
+    m_closeButton->setAccessibleDescription(QStringLiteral("پنجره دانلود را مي بندد"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_downloadButton);
     buttons->addStretch();
@@ -178,7 +190,7 @@ QString ProgressWindow::destination() const
 void ProgressWindow::toggleDownload()
 {
     if (m_downloadButton->text() == kDownload) {
-        m_downloadButton->setText(kCancel);
+        showDownloadAction(m_downloadButton, true);
         m_downloader->DownloadFile(m_addressEdit->text(), destination());
     } else {
         m_downloader->Cancel();
@@ -205,7 +217,7 @@ void ProgressWindow::onComplete()
 {
     m_services.messages->show(Message::waiting(
         QStringLiteral("Success"), QStringLiteral("دانلود فايل با موفقيت به پايان رسيد "), MessageIcon::Information));
-    m_downloadButton->setText(kDownload);
+    showDownloadAction(m_downloadButton, false);
     handOffPackage();
 }
 
@@ -300,7 +312,7 @@ void ProgressWindow::setInstalling(bool installing)
 void ProgressWindow::setIdle()
 {
     // Idle again after an error or a cancel: no file is there, so the bar does not claim one.
-    m_downloadButton->setText(kDownload);
+    showDownloadAction(m_downloadButton, false);
     onProgress(0);
 }
 

@@ -49,6 +49,8 @@ UpdateWindow::UpdateWindow(const widgetkit::Services& services, QWidget* parent)
     m_checkButton =
         widgetkit::namedButton(names::kCheckButton, QStringLiteral("بررسي آپديت جديد"), this, QSize(160, 34));
     auto* exitButton = widgetkit::namedButton(names::kExitButton, QStringLiteral("خروج"), this, QSize(90, 34));
+    m_checkButton->setAccessibleDescription(QStringLiteral("از سايت برنامه مي پرسد كه نسخه تازه تري آمده است يا نه"));
+    exitButton->setAccessibleDescription(QStringLiteral("پنجره بروزرساني را مي بندد"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_checkButton);
     buttons->addStretch();

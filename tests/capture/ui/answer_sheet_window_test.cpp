@@ -3,6 +3,7 @@
 #include "capture/ui/answer_sheet_window.h"
 #include "capture/ui/capture_window_fixture.h"
 #include "storage/audit_trail.h"
+#include "support/spoken_controls.h"
 #include "widgetkit/window_frame.h"
 
 #include <QApplication>
@@ -591,6 +592,8 @@ TEST_F(DoubleKeyingTest, DisagreementsAreShownSideBySideAndSettledBeforeAnything
     auto* settle3 = child<QLineEdit>("TxtSettle_3");
     EXPECT_EQ(focus(), settle2);
     EXPECT_FALSE(settle2->accessibleName().isEmpty());
+    // Every control of the settling page is named and described, the two keyings said with each box.
+    EXPECT_EQ(unspokenControls(window.get()), QString());
 
     // Saving with one left unsettled says which, stores nothing and puts the cursor there.
     type("2");

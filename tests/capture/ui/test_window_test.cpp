@@ -3,6 +3,7 @@
 #include "capture/test_lock.h"
 #include "capture/ui/test_window.h"
 #include "content/inventory_content.h"
+#include "support/spoken_controls.h"
 #include "support/window_fixture.h"
 
 #include <QAbstractItemView>
@@ -467,6 +468,11 @@ TEST_F(LockedTestWindowTest, OnlyTheClinicianPinLeavesTheLockedScreen)
     ASSERT_TRUE(window->isLocked());
     EXPECT_TRUE(window->windowState() & Qt::WindowFullScreen);
     EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // The instructions send the examinee to the end button, not to a way out they do not have.
+    const QString instructions = child<QLabel>("SkinLabel4")->text();
+    EXPECT_TRUE(instructions.contains(QStringLiteral("«پايان آزمون»"))) << instructions.toStdString();
+    EXPECT_FALSE(instructions.contains(QStringLiteral("ذخيره و خروج"))) << instructions.toStdString();
+    EXPECT_TRUE(instructions.contains(QStringLiteral("«شروع»")));
     start();
     // The items and the answer keys, and nothing of any examinee: no particulars, no name, no code.
     EXPECT_FALSE(child<QWidget>("Frame1")->isVisible());
@@ -489,6 +495,10 @@ TEST_F(LockedTestWindowTest, OnlyTheClinicianPinLeavesTheLockedScreen)
     // The end button asks for the PIN; a wrong one says so and stays.
     child<QPushButton>("Command5")->click();
     ASSERT_TRUE(pinAsked());
+    // A screen reader names and describes the PIN panel's box and buttons, and the end button as
+    // the way out of a locked test.
+    EXPECT_EQ(unspokenControls(window.get()), QString());
+    EXPECT_EQ(child<QPushButton>("Command5")->accessibleDescription(), QStringLiteral("خروج از آزمون با رمز درمانگر"));
     typePin("73915083");
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(pinMessage().contains(QStringLiteral("رمز درست نيست"))) << pinMessage().toStdString();
@@ -534,6 +544,7 @@ TEST_F(LockedTestWindowTest, WithoutAPinTheTestDoesNotLock)
     run();
     EXPECT_FALSE(window->isLocked());
     EXPECT_FALSE(window->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(child<QLabel>("SkinLabel4")->text().contains(QStringLiteral("«ذخيره و خروج»")));
     start();
     EXPECT_TRUE(child<QWidget>("Frame1")->isVisible());
     EXPECT_TRUE(window->close());
