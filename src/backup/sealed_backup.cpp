@@ -10,26 +10,51 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sodium.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace velor::backup {
 
 namespace {
 
 constexpr char kMagic[8] = {'V', 'E', 'L', 'O', 'R', 'S', 'B', '\x1a'};
-constexpr quint8 kVersion = 1;
-constexpr quint8 kAlgorithm = 1; // Argon2id 1.3, XChaCha20-Poly1305 secretstream
-constexpr int kKeyCheckOffset = 76;
+constexpr quint8 kVersion = 2;
+constexpr quint8 kAlgorithm = 1;   // Argon2id 1.3, BLAKE2b subkeys, XChaCha20-Poly1305 secretstream
+constexpr int kFixedPartSize = 56; // what the first chunk of every segment authenticates
+constexpr int kWrappedKeyOffset = kFixedPartSize;
+constexpr int kKeyCheckOffset = 88;
 constexpr qint64 kAbytes = crypto_secretstream_xchacha20poly1305_ABYTES;
+constexpr qint64 kStreamHeaderSize = crypto_secretstream_xchacha20poly1305_HEADERBYTES;
+constexpr char kSegmentContext[crypto_kdf_CONTEXTBYTES + 1] = "VELORSEG";
 // What a restore spends on a header's key derivation at most: a hostile header must not ask for more.
 constexpr quint32 kMostPasses = 4;
 constexpr quint64 kMostMemory = quint64(256) << 20;
-// Chunks read or written with one call each.
-constexpr int kChunksPerCall = 16;
+// Bytes read or written with one call each, about: a worker holds twice that.
+constexpr quint64 kBytesPerCall = quint64(1) << 20;
+// Sealed bytes after which the calling thread has the disk flush what is written while the workers
+// go on: the disk's flush then runs beside the sealing, and the commit's sync finds little left.
+constexpr qint64 kFlushEvery = qint64(32) << 20;
 
-static_assert(crypto_secretstream_xchacha20poly1305_HEADERBYTES == 24);
+static_assert(kStreamHeaderSize == 24);
 static_assert(crypto_secretstream_xchacha20poly1305_KEYBYTES == 32);
+static_assert(crypto_kdf_KEYBYTES == 32);
+static_assert(kKeyCheckOffset + 32 == kSealedHeaderSize);
+
+using Key = std::array<unsigned char, 32>;
+
+quint64 chunksPerCall(quint32 chunkSize)
+{
+    return std::max<quint64>(1, kBytesPerCall / chunkSize);
+}
 
 bool sodiumReady()
 {
@@ -62,6 +87,10 @@ const unsigned char* bytesOf(const QByteArray& bytes)
 {
     return reinterpret_cast<const unsigned char*>(bytes.constData());
 }
+unsigned char* bytesOf(QByteArray& bytes)
+{
+    return reinterpret_cast<unsigned char*>(bytes.data());
+}
 
 std::array<unsigned char, 32> keyCheck(const QByteArray& headerBytes, const SealingKeys& keys)
 {
@@ -71,9 +100,277 @@ std::array<unsigned char, 32> keyCheck(const QByteArray& headerBytes, const Seal
     return check;
 }
 
+// The data key XOR the wrap key: wraps a data key, and unwraps a wrapped one.
+void xorWithWrapKey(const std::array<unsigned char, 32>& key, const Key& wrap, Key* out)
+{
+    for (size_t i = 0; i < out->size(); ++i)
+        (*out)[i] = key[i] ^ wrap[i];
+}
+
+// A key wiped when it goes out of scope.
+struct WipedKey {
+    Key bytes{};
+    WipedKey() = default;
+    WipedKey(const WipedKey&) = delete;
+    WipedKey& operator=(const WipedKey&) = delete;
+    ~WipedKey() { sodium_memzero(bytes.data(), bytes.size()); }
+};
+
 quint64 chunkCount(quint64 plainLength, quint32 chunkSize)
 {
     return plainLength == 0 ? 1 : (plainLength + chunkSize - 1) / chunkSize;
+}
+
+quint64 segmentSpan(const SealedHeader& h)
+{
+    return quint64(h.chunkSize) * h.chunksPerSegment;
+}
+
+quint64 segmentCount(const SealedHeader& h)
+{
+    return h.plainLength == 0 ? 1 : (h.plainLength + segmentSpan(h) - 1) / segmentSpan(h);
+}
+
+// Where segment i lies in the plain file and in the sealed one; all follows from the header.
+struct Segment {
+    quint64 index = 0;
+    qint64 plainOffset = 0;
+    qint64 plainLength = 0;
+    qint64 sealedOffset = 0;
+    quint64 chunks = 0;
+};
+
+Segment segmentAt(const SealedHeader& h, quint64 i)
+{
+    const quint64 span = segmentSpan(h);
+    Segment s;
+    s.index = i;
+    s.plainOffset = qint64(i * span);
+    s.plainLength = qint64(std::min(span, h.plainLength - i * span));
+    s.sealedOffset = qint64(kSealedHeaderSize + i * (kStreamHeaderSize + span + h.chunksPerSegment * kAbytes));
+    s.chunks = chunkCount(quint64(s.plainLength), h.chunkSize);
+    return s;
+}
+
+// Segment i's own key: a secretstream key is never shared by two segments, so none can stand in for
+// another.
+void deriveSegmentKey(const Key& dataKey, quint64 index, WipedKey* key)
+{
+    crypto_kdf_derive_from_key(key->bytes.data(), key->bytes.size(), index, kSegmentContext, dataKey.data());
+}
+
+// The buffers of one worker, wiped of plain bytes when it is done.
+struct Batch {
+    QByteArray plain;
+    QByteArray sealed;
+    explicit Batch(quint32 chunkSize)
+        : plain(qsizetype(chunkSize * chunksPerCall(chunkSize)), Qt::Uninitialized),
+          sealed(qsizetype(kStreamHeaderSize + (chunkSize + kAbytes) * chunksPerCall(chunkSize)), Qt::Uninitialized)
+    {}
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { sodium_memzero(plain.data(), size_t(plain.size())); }
+};
+
+// The segments of one file sealed or opened by worker threads, each taking the next index, while the
+// calling thread, the only one that may run the hooks (they process the window's events), reports the
+// bytes done. The first failure wins and stops the others.
+class SegmentRun {
+public:
+    using Work = std::function<void(SegmentRun&, quint64 index, Batch& buffers)>;
+    SegmentRun(quint64 count, quint32 chunkSize, Work work)
+        : m_count(count), m_chunkSize(chunkSize), m_work(std::move(work))
+    {}
+
+    // Whether the run has failed; workers look between batches.
+    bool stopped() const { return m_stopped.load(std::memory_order_relaxed); }
+    void addDone(qint64 bytes) { m_done.fetch_add(bytes, std::memory_order_relaxed); }
+    void fail(UnsealProblem problem, const QString& detail)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_failure.ok())
+            m_failure = {problem, detail};
+        m_stopped = true;
+    }
+
+    // `meanwhile`, if given, runs on the calling thread too, with the bytes done so far.
+    UnsealResult run(const CopyHooks& hooks, const std::function<void(qint64 done)>& meanwhile = {})
+    {
+        const quint64 most = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+        const int workers = int(std::min(m_count, most));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < workers; ++i) {
+            {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                ++m_working;
+            }
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                const std::lock_guard<std::mutex> hold(m_lock);
+                --m_working;
+                break;
+            }
+        }
+        // No thread to be had: the calling thread does the work, without hooks.
+        if (threads.empty()) {
+            ++m_working;
+            work();
+        }
+        qint64 reported = 0;
+        for (bool over = false; !over;) {
+            if (hooks.beforeBlock)
+                hooks.beforeBlock();
+            {
+                std::unique_lock<std::mutex> hold(m_lock);
+                over = m_finished.wait_for(hold, std::chrono::milliseconds(10), [this] { return m_working == 0; });
+            }
+            const qint64 done = m_done.load(std::memory_order_relaxed);
+            if (hooks.afterBlock && done > reported)
+                hooks.afterBlock(done - reported);
+            reported = done;
+            if (meanwhile && !over)
+                meanwhile(done);
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        return m_failure;
+    }
+
+private:
+    void work()
+    {
+        {
+            Batch buffers(m_chunkSize); // one set for all the worker's segments
+            for (quint64 i = m_next++; i < m_count && !stopped(); i = m_next++)
+                m_work(*this, i, buffers);
+        }
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            --m_working;
+        }
+        m_finished.notify_all();
+    }
+
+    const quint64 m_count;
+    const quint32 m_chunkSize;
+    const Work m_work;
+    std::atomic<quint64> m_next{0};
+    std::atomic<qint64> m_done{0};
+    std::atomic<bool> m_stopped{false};
+    std::mutex m_lock;
+    std::condition_variable m_finished;
+    int m_working = 0;
+    UnsealResult m_failure;
+};
+
+void sealSegment(SegmentRun& run, const SealedHeader& h, const Key& dataKey, quint64 index, Batch& batch,
+                 const ReadAt& read, const WriteAt& write)
+{
+    const Segment s = segmentAt(h, index);
+    WipedKey key;
+    deriveSegmentKey(dataKey, index, &key);
+    crypto_secretstream_xchacha20poly1305_state state;
+    crypto_secretstream_xchacha20poly1305_init_push(&state, bytesOf(batch.sealed), key.bytes.data());
+    qint64 sealedSize = kStreamHeaderSize; // the stream header goes out with the first batch
+    qint64 plainAt = s.plainOffset;
+    qint64 sealedAt = s.sealedOffset;
+    quint64 chunksLeft = s.chunks;
+    const qint64 plainEnd = s.plainOffset + s.plainLength;
+    QString why;
+    while (chunksLeft > 0 && !run.stopped()) {
+        const qint64 size =
+            std::min(qint64(std::min(chunksLeft, chunksPerCall(h.chunkSize)) * h.chunkSize), plainEnd - plainAt);
+        if (!read(plainAt, batch.plain.data(), size, &why)) {
+            run.fail(UnsealProblem::ReadFailed, why);
+            break;
+        }
+        qint64 at = 0;
+        do {
+            const qint64 part = std::min(qint64(h.chunkSize), size - at);
+            const bool first = chunksLeft == s.chunks;
+            const bool last = chunksLeft == 1;
+            unsigned long long length = 0;
+            crypto_secretstream_xchacha20poly1305_push(
+                &state, bytesOf(batch.sealed) + sealedSize, &length, bytesOf(batch.plain) + at, quint64(part),
+                first ? bytesOf(h.bytes) : nullptr, first ? quint64(kFixedPartSize) : 0,
+                last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                     : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
+            sealedSize += qint64(length);
+            at += part;
+            --chunksLeft;
+        } while (at < size);
+        if (!write(sealedAt, batch.sealed.constData(), sealedSize, &why)) {
+            run.fail(UnsealProblem::WriteFailed, why);
+            break;
+        }
+        plainAt += size;
+        sealedAt += sealedSize;
+        sealedSize = 0;
+        run.addDone(size);
+    }
+    sodium_memzero(&state, sizeof state);
+}
+
+void unsealSegment(SegmentRun& run, const SealedHeader& h, const Key& dataKey, quint64 index, Batch& batch,
+                   const ReadAt& read, const WriteAt& write)
+{
+    const Segment s = segmentAt(h, index);
+    WipedKey key;
+    deriveSegmentKey(dataKey, index, &key);
+    crypto_secretstream_xchacha20poly1305_state state;
+    qint64 plainAt = s.plainOffset;
+    qint64 sealedAt = s.sealedOffset;
+    quint64 chunksLeft = s.chunks;
+    const qint64 plainEnd = s.plainOffset + s.plainLength;
+    QString why;
+    while (chunksLeft > 0 && !run.stopped()) {
+        const bool firstBatch = chunksLeft == s.chunks;
+        const quint64 chunks = std::min(chunksLeft, chunksPerCall(h.chunkSize));
+        const qint64 size = std::min(qint64(chunks * h.chunkSize), plainEnd - plainAt);
+        const qint64 sealedSize = (firstBatch ? kStreamHeaderSize : 0) + size + qint64(chunks) * kAbytes;
+        if (!read(sealedAt, batch.sealed.data(), sealedSize, &why)) {
+            run.fail(UnsealProblem::ReadFailed, why);
+            break;
+        }
+        qint64 from = 0;
+        if (firstBatch) {
+            if (crypto_secretstream_xchacha20poly1305_init_pull(&state, bytesOf(batch.sealed), key.bytes.data()) != 0) {
+                run.fail(UnsealProblem::Changed, {});
+                break;
+            }
+            from = kStreamHeaderSize;
+        }
+        qint64 at = 0;
+        bool good = true;
+        do {
+            const qint64 part = std::min(qint64(h.chunkSize), size - at);
+            const bool first = chunksLeft == s.chunks;
+            unsigned long long length = 0;
+            unsigned char tag = 0;
+            good = crypto_secretstream_xchacha20poly1305_pull(&state, bytesOf(batch.plain) + at, &length, &tag,
+                                                              bytesOf(batch.sealed) + from, quint64(part + kAbytes),
+                                                              first ? bytesOf(h.bytes) : nullptr,
+                                                              first ? quint64(kFixedPartSize) : 0) == 0 &&
+                   // The final tag on the segment's last chunk and only there.
+                   (tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL) == (chunksLeft == 1);
+            from += part + kAbytes;
+            at += part;
+            --chunksLeft;
+        } while (good && at < size);
+        if (!good) {
+            run.fail(UnsealProblem::Changed, {});
+            break;
+        }
+        if (!write(plainAt, batch.plain.constData(), size, &why)) {
+            run.fail(UnsealProblem::WriteFailed, why);
+            break;
+        }
+        plainAt += size;
+        sealedAt += sealedSize;
+        run.addDone(size);
+    }
+    sodium_memzero(&state, sizeof state);
 }
 
 // A temporary name of the program folder the caller removes on every path.
@@ -92,12 +389,13 @@ private:
 
 quint64 SealedHeader::sealedLength() const
 {
-    return kSealedHeaderSize + plainLength + chunkCount(plainLength, chunkSize) * quint64(kAbytes);
+    return kSealedHeaderSize + segmentCount(*this) * kStreamHeaderSize + plainLength +
+           chunkCount(plainLength, chunkSize) * quint64(kAbytes);
 }
 
 SealingKeys::~SealingKeys()
 {
-    sodium_memzero(stream.data(), stream.size());
+    sodium_memzero(wrap.data(), wrap.size());
     sodium_memzero(check.data(), check.size());
 }
 
@@ -131,13 +429,15 @@ std::optional<SealedHeader> readSealedHeader(QIODevice& in, UnsealProblem* probl
     h.passes = u32At(bytes, 12);
     h.memoryBytes = u64At(bytes, 16);
     h.chunkSize = u32At(bytes, 24);
-    h.plainLength = u64At(bytes, 28);
-    std::memcpy(h.salt.data(), bytes.constData() + 36, h.salt.size());
-    std::memcpy(h.streamHeader.data(), bytes.constData() + 52, h.streamHeader.size());
+    h.chunksPerSegment = u32At(bytes, 28);
+    h.plainLength = u64At(bytes, 32);
+    std::memcpy(h.salt.data(), bytes.constData() + 40, h.salt.size());
+    std::memcpy(h.wrappedKey.data(), bytes.constData() + kWrappedKeyOffset, h.wrappedKey.size());
     std::memcpy(h.keyCheck.data(), bytes.constData() + kKeyCheckOffset, h.keyCheck.size());
     const bool sane = bytes[10] == 0 && bytes[11] == 0 && h.passes >= crypto_pwhash_OPSLIMIT_MIN &&
                       h.passes <= kMostPasses && h.memoryBytes >= crypto_pwhash_MEMLIMIT_MIN &&
                       h.memoryBytes <= kMostMemory && h.chunkSize >= 4096 && h.chunkSize <= (1u << 20) &&
+                      h.chunksPerSegment >= 1 && h.chunksPerSegment <= (1u << 16) &&
                       h.plainLength <= (quint64(1) << 40);
     if (!sane)
         return refuse(UnsealProblem::Changed);
@@ -153,7 +453,7 @@ bool deriveSealingKeys(const QByteArray& passphrase, const SealedHeader& header,
     const bool derived =
         crypto_pwhash(both.data(), both.size(), passphrase.constData(), quint64(passphrase.size()), header.salt.data(),
                       header.passes, size_t(header.memoryBytes), crypto_pwhash_ALG_ARGON2ID13) == 0;
-    std::memcpy(keys->stream.data(), both.data(), 32);
+    std::memcpy(keys->wrap.data(), both.data(), 32);
     std::memcpy(keys->check.data(), both.data() + 32, 32);
     sodium_memzero(both.data(), both.size());
     return derived;
@@ -165,69 +465,19 @@ bool keysFitHeader(const SealedHeader& header, const SealingKeys& keys)
     return sodium_memcmp(check.data(), header.keyCheck.data(), check.size()) == 0;
 }
 
-UnsealResult unsealChunks(QIODevice& in, qint64 inSize, const SealedHeader& header, const SealingKeys& keys,
-                          QIODevice& out, const CopyHooks& hooks)
+UnsealResult unsealSegments(const ReadAt& read, qint64 sealedSize, const SealedHeader& header, const SealingKeys& keys,
+                            const WriteAt& write, const CopyHooks& hooks)
 {
-    if (quint64(inSize) < header.sealedLength())
+    if (quint64(sealedSize) < header.sealedLength())
         return {UnsealProblem::Cut, {}};
-    if (quint64(inSize) > header.sealedLength())
+    if (quint64(sealedSize) > header.sealedLength())
         return {UnsealProblem::Changed, {}};
-    crypto_secretstream_xchacha20poly1305_state state;
-    if (crypto_secretstream_xchacha20poly1305_init_pull(&state, header.streamHeader.data(), keys.stream.data()) != 0)
-        return {UnsealProblem::Changed, {}};
-    const qint64 sealedChunk = qint64(header.chunkSize) + kAbytes;
-    QByteArray sealed(sealedChunk * kChunksPerCall, Qt::Uninitialized);
-    QByteArray plain(qint64(header.chunkSize) * kChunksPerCall, Qt::Uninitialized);
-    quint64 chunksLeft = chunkCount(header.plainLength, header.chunkSize);
-    qint64 cipherLeft = inSize - kSealedHeaderSize;
-    bool first = true;
-    UnsealResult result;
-    while (chunksLeft > 0) {
-        const qint64 want = std::min(cipherLeft, qint64(sealed.size()));
-        if (hooks.beforeBlock)
-            hooks.beforeBlock();
-        if (in.read(sealed.data(), want) != want) {
-            result = {UnsealProblem::ReadFailed, in.errorString()};
-            break;
-        }
-        qint64 at = 0;
-        qint64 plainSize = 0;
-        while (at < want) {
-            const qint64 size = std::min(sealedChunk, want - at);
-            unsigned long long length = 0;
-            unsigned char tag = 0;
-            const QByteArray& ad = first ? header.bytes : QByteArray();
-            if (crypto_secretstream_xchacha20poly1305_pull(
-                    &state, reinterpret_cast<unsigned char*>(plain.data()) + plainSize, &length, &tag,
-                    reinterpret_cast<const unsigned char*>(sealed.constData()) + at, quint64(size),
-                    first ? bytesOf(ad) : nullptr, first ? quint64(ad.size()) : 0) != 0) {
-                result = {UnsealProblem::Changed, {}};
-                break;
-            }
-            first = false;
-            --chunksLeft;
-            // The final tag on the last chunk and only there.
-            const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
-            if (final != (chunksLeft == 0)) {
-                result = {UnsealProblem::Changed, {}};
-                break;
-            }
-            at += size;
-            plainSize += qint64(length);
-        }
-        if (!result.ok())
-            break;
-        if (out.write(plain.constData(), plainSize) != plainSize) {
-            result = {UnsealProblem::WriteFailed, out.errorString()};
-            break;
-        }
-        if (hooks.afterBlock)
-            hooks.afterBlock(plainSize);
-        cipherLeft -= want;
-    }
-    sodium_memzero(&state, sizeof state);
-    sodium_memzero(plain.data(), size_t(plain.size()));
-    return result;
+    WipedKey dataKey;
+    xorWithWrapKey(header.wrappedKey, keys.wrap, &dataKey.bytes);
+    SegmentRun run(segmentCount(header), header.chunkSize, [&](SegmentRun& r, quint64 i, Batch& batch) {
+        unsealSegment(r, header, dataKey.bytes, i, batch, read, write);
+    });
+    return run.run(hooks);
 }
 
 bool sealFile(const QString& source, const QString& destination, const QByteArray& passphrase, QString* error,
@@ -247,16 +497,10 @@ bool sealFile(const QString& source, const QString& destination, const QByteArra
     SealedHeader header;
     header.passes = limits.passes;
     header.memoryBytes = limits.memoryBytes;
-    header.chunkSize = kSealedChunkSize;
+    header.chunkSize = limits.chunkSize;
+    header.chunksPerSegment = limits.chunksPerSegment;
     header.plainLength = quint64(in.size());
     randombytes_buf(header.salt.data(), header.salt.size());
-    SealingKeys keys;
-    if (!deriveSealingKeys(passphrase, header, &keys)) {
-        why = QStringLiteral("حافظه کافي براي ساختن کليد از رمز عبور نبود.");
-        return false;
-    }
-    crypto_secretstream_xchacha20poly1305_state state;
-    crypto_secretstream_xchacha20poly1305_init_push(&state, header.streamHeader.data(), keys.stream.data());
     QByteArray& bytes = header.bytes;
     bytes = QByteArray(kSealedHeaderSize, '\0');
     std::memcpy(bytes.data(), kMagic, sizeof kMagic);
@@ -265,11 +509,9 @@ bool sealFile(const QString& source, const QString& destination, const QByteArra
     putU32(bytes, 12, header.passes);
     putU64(bytes, 16, header.memoryBytes);
     putU32(bytes, 24, header.chunkSize);
-    putU64(bytes, 28, header.plainLength);
-    std::memcpy(bytes.data() + 36, header.salt.data(), header.salt.size());
-    std::memcpy(bytes.data() + 52, header.streamHeader.data(), header.streamHeader.size());
-    const std::array<unsigned char, 32> check = keyCheck(bytes, keys);
-    std::memcpy(bytes.data() + kKeyCheckOffset, check.data(), check.size());
+    putU32(bytes, 28, header.chunksPerSegment);
+    putU64(bytes, 32, header.plainLength);
+    std::memcpy(bytes.data() + 40, header.salt.data(), header.salt.size());
 
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -278,57 +520,70 @@ bool sealFile(const QString& source, const QString& destination, const QByteArra
     }
     // Owner only, whatever the umask, as every backup.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const auto writeFailed = [&] {
-        why = QStringLiteral("نوشتن در فايل %1 ممکن نشد: %2").arg(native(destination), out.errorString());
-        out.cancelWriting();
-        sodium_memzero(&state, sizeof state);
-        return false;
+
+    // The passphrase's keys take a tenth of a second of their own: they are made beside the
+    // encryption, which needs only the random data key, and go into the header at the end.
+    WipedKey dataKey;
+    randombytes_buf(dataKey.bytes.data(), dataKey.bytes.size());
+    SealingKeys keys;
+    bool derived = false;
+    const auto derive = [&] { derived = deriveSealingKeys(passphrase, header, &keys); };
+    std::thread deriving;
+    try {
+        deriving = std::thread(derive);
+    } catch (const std::system_error&) {
+        derive(); // no thread to be had: first the keys, then the encryption
+    }
+
+    const int inHandle = in.handle();
+    const int outHandle = out.handle();
+    const ReadAt read = [inHandle](qint64 at, char* data, qint64 size, QString* e) {
+        return readAt(inHandle, at, data, size, e);
     };
-    if (out.write(bytes) != bytes.size())
-        return writeFailed();
-    const qint64 chunk = header.chunkSize;
-    QByteArray plain(chunk * kChunksPerCall, Qt::Uninitialized);
-    QByteArray sealed((chunk + kAbytes) * kChunksPerCall, Qt::Uninitialized);
-    qint64 left = in.size();
-    bool first = true;
-    do {
-        const qint64 size = std::min(left, qint64(plain.size()));
-        if (hooks.beforeBlock)
-            hooks.beforeBlock();
-        if (in.read(plain.data(), size) != size) {
-            why = QStringLiteral("خواندن فايل %1 ممکن نشد: %2").arg(native(source), in.errorString());
-            out.cancelWriting();
-            sodium_memzero(&state, sizeof state);
+    const WriteAt write = [outHandle](qint64 at, const char* data, qint64 size, QString* e) {
+        if (!writeAt(outHandle, at, data, size, e))
             return false;
-        }
-        left -= size;
-        qint64 sealedSize = 0;
-        qint64 at = 0;
-        do {
-            const qint64 part = std::min(chunk, size - at);
-            const bool last = left == 0 && at + part == size;
-            unsigned long long length = 0;
-            crypto_secretstream_xchacha20poly1305_push(
-                &state, reinterpret_cast<unsigned char*>(sealed.data()) + sealedSize, &length,
-                reinterpret_cast<const unsigned char*>(plain.constData()) + at, quint64(part),
-                first ? bytesOf(bytes) : nullptr, first ? quint64(bytes.size()) : 0,
-                last ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
-                     : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE);
-            first = false;
-            sealedSize += qint64(length);
-            at += part;
-        } while (at < size);
-        if (out.write(sealed.constData(), sealedSize) != sealedSize)
-            return writeFailed();
         // The disk starts on each batch while the next is sealed; the commit's sync then waits less.
-        startWritingBack(out.handle(), out.pos() - sealedSize, sealedSize);
-        if (hooks.afterBlock)
-            hooks.afterBlock(size);
-    } while (left > 0);
-    sodium_memzero(&state, sizeof state);
-    sodium_memzero(plain.data(), size_t(plain.size()));
+        startWritingBack(outHandle, at, size);
+        return true;
+    };
+    SegmentRun run(segmentCount(header), header.chunkSize, [&](SegmentRun& r, quint64 i, Batch& batch) {
+        sealSegment(r, header, dataKey.bytes, i, batch, read, write);
+    });
+    qint64 flushed = 0;
+    UnsealResult sealed = run.run(hooks, [&](qint64 done) {
+        if (done - flushed >= kFlushEvery) {
+            syncWrittenData(outHandle);
+            flushed = done;
+        }
+    });
+    if (deriving.joinable())
+        deriving.join();
+    if (sealed.ok() && !derived) {
+        out.cancelWriting();
+        why = QStringLiteral("حافظه کافي براي ساختن کليد از رمز عبور نبود.");
+        return false;
+    }
+    if (sealed.ok()) {
+        xorWithWrapKey(dataKey.bytes, keys.wrap, &header.wrappedKey);
+        std::memcpy(bytes.data() + kWrappedKeyOffset, header.wrappedKey.data(), header.wrappedKey.size());
+        const std::array<unsigned char, 32> check = keyCheck(bytes, keys);
+        std::memcpy(bytes.data() + kKeyCheckOffset, check.data(), check.size());
+        if (!write(0, bytes.constData(), bytes.size(), &sealed.detail))
+            sealed.problem = UnsealProblem::WriteFailed;
+    }
+    if (sealed.problem == UnsealProblem::ReadFailed) {
+        out.cancelWriting();
+        why = QStringLiteral("خواندن فايل %1 ممکن نشد: %2").arg(native(source), sealed.detail);
+        return false;
+    }
+    if (!sealed.ok()) {
+        out.cancelWriting();
+        why = writeFailureText(destination, sealed.detail);
+        return false;
+    }
     if (!out.commit()) {
-        why = QStringLiteral("فايل %1 ذخيره نشد: %2").arg(native(destination), out.errorString());
+        why = writeFailureText(destination, out.errorString());
         return false;
     }
     return true;
@@ -356,9 +611,17 @@ UnsealResult unsealFile(const QString& sealed, const QString& destination, const
         return {UnsealProblem::WriteFailed, out.errorString()};
     // Owner only, whatever the umask: this file holds the examinees in the clear.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    UnsealResult result = unsealChunks(in, in.size(), *header, keys, out, hooks);
-    if (result.ok() && (!out.flush() || !syncFile(destination)))
-        result = {UnsealProblem::WriteFailed, out.errorString()};
+    const int inHandle = in.handle();
+    const int outHandle = out.handle();
+    UnsealResult result = unsealSegments(
+        [inHandle](qint64 at, char* data, qint64 size, QString* e) { return readAt(inHandle, at, data, size, e); },
+        in.size(), *header, keys,
+        [outHandle](qint64 at, const char* data, qint64 size, QString* e) {
+            return writeAt(outHandle, at, data, size, e);
+        },
+        hooks);
+    if (result.ok() && !syncFile(destination))
+        result = {UnsealProblem::WriteFailed, QString::fromLocal8Bit(std::strerror(errno))};
     out.close();
     if (!result.ok())
         QFile::remove(destination);

@@ -125,6 +125,7 @@ VELOR_DEFERRED(libsodium, int, crypto_generichash_final, (crypto_generichash_sta
 VELOR_DEFERRED(libsodium, int, crypto_hash_sha256_init, (crypto_hash_sha256_state *a), (a))
 VELOR_DEFERRED(libsodium, int, crypto_hash_sha256_update, (crypto_hash_sha256_state *a, const unsigned char *b, unsigned long long c), (a, b, c))
 VELOR_DEFERRED(libsodium, int, crypto_hash_sha256_final, (crypto_hash_sha256_state *a, unsigned char *b), (a, b))
+VELOR_DEFERRED(libsodium, int, crypto_kdf_derive_from_key, (unsigned char *a, size_t b, uint64_t c, const char d[crypto_kdf_CONTEXTBYTES], const unsigned char e[crypto_kdf_KEYBYTES]), (a, b, c, d, e))
 VELOR_DEFERRED(libsodium, int, crypto_pwhash, (unsigned char *const a, unsigned long long b, const char *const c, unsigned long long d, const unsigned char *const e, unsigned long long f, size_t g, int h), (a, b, c, d, e, f, g, h))
 VELOR_DEFERRED(libsodium, int, crypto_pwhash_str_alg, (char a[crypto_pwhash_STRBYTES], const char *const b, unsigned long long c, unsigned long long d, size_t e, int f), (a, b, c, d, e, f))
 VELOR_DEFERRED(libsodium, int, crypto_pwhash_str_verify, (const char a[crypto_pwhash_STRBYTES], const char *const b, unsigned long long c), (a, b, c))
