@@ -131,10 +131,12 @@ constexpr char16_t kEndTest[] = u"پايان آزمون";
 // and leaving gives way to how the test ends there.
 QString lockedInstructions(const QString& instructions)
 {
-    const QString ending = QStringLiteral("هر پاسخ همان لحظه که انتخاب مي‌شود ذخيره مي‌شود. در پايان، دکمه‌ي "
-                                          "«%1» را بزنيد و صفحه را به "
-                                          "درمانگر بسپاريد.")
-                               .arg(QString::fromUtf16(kEndTest));
+    const QStringList sentence = {
+        QStringLiteral("هر پاسخ همان لحظه که انتخاب مي‌شود ذخيره مي‌شود."),
+        QStringLiteral("در پايان، دکمه‌ي «%1» را بزنيد").arg(QString::fromUtf16(kEndTest)),
+        QStringLiteral("و صفحه را به درمانگر بسپاريد."),
+    };
+    const QString ending = sentence.join(u' ');
     QStringList paragraphs = instructions.split(u'\n');
     const auto leaving = std::find_if(paragraphs.begin(), paragraphs.end(), [](const QString& paragraph) {
         return paragraph.contains(QString::fromUtf16(kSaveAndExit));
