@@ -18,14 +18,8 @@ std::optional<QDate> dayOf(const QString& text)
     const QDate iso = QDate::fromString(text, Qt::ISODate);
     if (iso.isValid())
         return iso;
-    const QStringList parts = text.split(u'/');
-    if (parts.size() != 3)
-        return std::nullopt;
-    bool ok[3] = {false, false, false};
-    const PersianDate persian{parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2])};
-    if (!ok[0] || !ok[1] || !ok[2])
-        return std::nullopt;
-    return persian::toGregorian(persian);
+    const std::optional<PersianDate> persian = persian::parseDate(text);
+    return persian ? persian::toGregorian(*persian) : std::nullopt;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "registry/persian_calendar.h"
 
+#include "common/digits.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace velor::persian {
@@ -86,6 +89,18 @@ std::optional<QDate> toGregorian(const PersianDate& date)
             return day;
     }
     return std::nullopt;
+}
+
+std::optional<PersianDate> parseDate(const QString& typed)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
+    const QRegularExpressionMatch m = form.match(normalizeDigits(typed.trimmed()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const PersianDate date{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
+    if (!toGregorian(date))
+        return std::nullopt;
+    return date;
 }
 
 QString dateText(const QDate& date, int format)

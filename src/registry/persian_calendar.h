@@ -22,6 +22,10 @@ std::optional<PersianDate> fromGregorian(const QDate& date);
 // The Gregorian day of a Persian date; empty for a day the calendar does not have or before the epoch.
 std::optional<QDate> toGregorian(const PersianDate& date);
 
+// A date typed as the program shows it, year/month/day (1403/09/24 or 1403/9/24, in Latin, Persian
+// or Arabic-Indic digits, spaces around it); empty for any other text or a day the calendar lacks.
+std::optional<PersianDate> parseDate(const QString& typed);
+
 // Format 0: 1401/03/07, 1: 7 خرداد 1401, 2: شنبه 1401/3/7, 3: شنبه 7 خرداد 1401, 4: 1401.3.7.
 // Any other format, or a date before the epoch, gives the empty text.
 QString dateText(const QDate& date, int format = 0);

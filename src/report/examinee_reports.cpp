@@ -1,6 +1,5 @@
 #include "report/examinee_reports.h"
 
-#include "common/digits.h"
 #include "content/inventory_content.h"
 #include "registry/persian_calendar.h"
 #include "report/profile_painter.h"
@@ -15,7 +14,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace velor::report {
 
@@ -128,17 +126,13 @@ bool ReportMaker::writeWordDocument(const Profile& profile, const QString& path,
 
 std::optional<QString> storedTestDate(const QString& typed)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{1,2})/(\\d{1,2})$"));
-    const QRegularExpressionMatch m = form.match(normalizeDigits(typed.trimmed()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    const PersianDate date{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
-    if (!persian::toGregorian(date))
+    const std::optional<PersianDate> date = persian::parseDate(typed);
+    if (!date)
         return std::nullopt;
     return QStringLiteral("%1/%2/%3")
-        .arg(date.year, 4, 10, QChar(u'0'))
-        .arg(date.month, 2, 10, QChar(u'0'))
-        .arg(date.day, 2, 10, QChar(u'0'));
+        .arg(date->year, 4, 10, QChar(u'0'))
+        .arg(date->month, 2, 10, QChar(u'0'))
+        .arg(date->day, 2, 10, QChar(u'0'));
 }
 
 QString reportFileStem(const QString& code, const QString& name)

@@ -1,5 +1,6 @@
 #include "registry/persian_calendar.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 namespace persian = velor::persian;
@@ -67,6 +68,36 @@ TEST(PersianCalendar, EveryDayFollowsTheLastOneForAHundredYears)
             ASSERT_EQ(previous.day, persian::isLeapYear(previous.year) ? 30 : 29) << previous.year;
         }
         previous = p;
+    }
+}
+
+// Dates typed as the program shows them, in any of the digits a Persian keyboard gives; the day
+// must be one the calendar has (Esfand 30 only in a leap year).
+TEST(PersianCalendar, ParsesTypedDates)
+{
+    const struct {
+        const char* typed;
+        std::optional<std::array<int, 3>> date;
+    } cases[] = {
+        {"1403/09/24", std::array{1403, 9, 24}},
+        {" 1403/9/4 ", std::array{1403, 9, 4}},
+        {"۱۴۰۳/۰۹/۲۴", std::array{1403, 9, 24}},
+        {"١٤٠٣/٠٩/٢٤", std::array{1403, 9, 24}},
+        {"1403/12/30", std::array{1403, 12, 30}},
+        {"1402/12/30", std::nullopt},
+        {"1403/13/01", std::nullopt},
+        {"1403/00/10", std::nullopt},
+        {"03/9/24", std::nullopt},
+        {"1403-09-24", std::nullopt},
+        {"1403/09/24/1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::optional<velor::PersianDate> date = persian::parseDate(QString::fromUtf8(c.typed));
+        ASSERT_EQ(date.has_value(), c.date.has_value()) << c.typed;
+        if (date) {
+            EXPECT_EQ((std::array{date->year, date->month, date->day}), *c.date) << c.typed;
+        }
     }
 }
 
